@@ -1,0 +1,34 @@
+#include "testApp.h"
+
+#include "DpiAwareness.h"
+#include "WxMessageReporter.h"
+#include "testDialog.h"
+
+#include "CryptoProviders.h"
+#include "MessageReporter.h"
+
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+wxIMPLEMENT_APP(testApp);
+
+bool testApp::OnInit()
+{
+    // The base class is not called on purpose: the command line is ignored.
+    wxInitAllImageHandlers();
+    const DpiAwareness dpi;
+
+    WxMessageReporter reporter;
+    const ScopedMessageReporter reporting(reporter);
+    const CryptoProviders crypto;
+    if (!crypto.Loaded()) {
+        wxMessageBox(wxString::FromUTF8(crypto.ErrorText()), wxString::FromUTF8("Chyba"), wxOK | wxCENTRE);
+        return false;
+    }
+
+    testDialog dialog(nullptr, -1);
+    SetTopWindow(&dialog);
+    dialog.ShowModal();
+    // Returning false ends the process without entering a main loop.
+    return false;
+}

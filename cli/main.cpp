@@ -1,0 +1,104 @@
+// heslovna-cli: the program's per-file routines for scripts.
+//
+//   heslovna-cli encrypt [--aes256] [--force] FILE...
+//   heslovna-cli decrypt [--force] FILE...
+//
+// The password is read from standard input. Outputs go beside each input.
+
+#include "CliOptions.h"
+
+#include "CryptoProviders.h"
+#include "DecryptPdf.h"
+#include "EncryptPdf.h"
+#include "LastFileFailed.h"
+#include "MessageReporter.h"
+#include "OutputNaming.h"
+#include "PasswordPolicy.h"
+
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// Prints each message as one line naming the file it concerns.
+class StderrReporter : public MessageReporter
+{
+public:
+    void SetCurrentFile(const std::string& path) { m_file = path; }
+    void ShowMessage(const std::string& text, const std::string&) override
+    {
+        std::cerr << m_file << ": " << text << '\n';
+    }
+
+private:
+    std::string m_file;
+};
+
+std::string ReadPassword(std::istream& in)
+{
+    std::string password((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!password.empty() && password.back() == '\n') {
+        password.pop_back();
+        if (!password.empty() && password.back() == '\r')
+            password.pop_back();
+    }
+    return password;
+}
+
+bool OutputExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::status(path, error));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const cli::ParsedOptions options = cli::ParseOptions(argc, argv);
+    if (!options.valid) {
+        std::cerr << options.error << '\n' << cli::kUsage;
+        return 2;
+    }
+
+    const CryptoProviders crypto;
+    if (!crypto.Loaded()) {
+        std::cerr << crypto.ErrorText() << '\n';
+        return 1;
+    }
+
+    StderrReporter reporter;
+    const ScopedMessageReporter reporting(reporter);
+    const std::string password = ReadPassword(std::cin);
+
+    const auto algorithm = options.aes256 ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6
+                                          : PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+    if (options.encrypt) {
+        if (const auto refusal = RefuseEncryptionPassword(password, algorithm)) {
+            std::cerr << *refusal << '\n';
+            return 1;
+        }
+    }
+
+    bool allWritten = true;
+    for (const std::string& input : options.files) {
+        const std::string output = OutputPathFor(input, options.encrypt ? kEncryptedSuffix : kDecryptedSuffix);
+        reporter.SetCurrentFile(input);
+        if (!options.force && OutputExists(output)) {
+            reporter.ShowMessage("Cílový soubor \"" + output + "\" existuje, ponechán beze změny (--force jej přepíše)",
+                                 "");
+            allWritten = false;
+            continue;
+        }
+        g_lastFileFailed = 0;
+        if (options.encrypt)
+            EncryptPdf(input, output, password, password, algorithm, 0);
+        else
+            DecryptPdf(input, output, password);
+        if (g_lastFileFailed)
+            allWritten = false;
+    }
+    return allWritten ? 0 : 1;
+}

@@ -1,0 +1,103 @@
+#include "DecryptPdf.h"
+
+#include "DecryptionRepairs.h"
+#include "DocumentInspection.h"
+#include "LastFileFailed.h"
+#include "MessageReporter.h"
+#include "Messages.h"
+#include "PasswordEncoding.h"
+#include "PdfInput.h"
+#include "StandardEncryption.h"
+#include "VerifiedWrite.h"
+
+#include <optional>
+
+using namespace PoDoFo;
+
+namespace {
+
+enum class OpenResult { Opened, WrongPassword, Unsupported, Unreadable };
+
+void Fail(const char* text, const char* caption)
+{
+    ReportMessage(text, caption);
+    g_lastFileFailed = 1;
+}
+
+bool TryPassword(PdfInput& document, const std::string& bytes)
+{
+    try {
+        document.SetPassword(bytes);
+        return true;
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_InvalidPassword)
+            return false;
+        throw;
+    }
+}
+
+OpenResult Open(PdfInput& document, const std::string& password)
+{
+    try {
+        document.Parse();
+        return OpenResult::Opened;
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_UnsupportedFilter)
+            return OpenResult::Unsupported;
+        if (e.GetError() != ePdfError_InvalidPassword)
+            return OpenResult::Unreadable;
+    }
+    const PdfEncrypt* encryption = document.Parser().GetEncrypt();
+    if (!encryption)
+        return OpenResult::Unreadable;
+    for (const std::string& candidate : password::CandidatesForOpening(password, encryption->GetRevision())) {
+        try {
+            if (TryPassword(document, candidate))
+                return OpenResult::Opened;
+        } catch (const PdfError&) {
+            return OpenResult::Unreadable;
+        }
+    }
+    return OpenResult::WrongPassword;
+}
+
+} // namespace
+
+void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path& output, const std::string& password)
+{
+    try {
+        PdfInput document(input);
+        switch (Open(document, password)) {
+        case OpenResult::Opened:
+            break;
+        case OpenResult::WrongPassword:
+            return Fail(messages::kWrongPassword, messages::kErrorCaption);
+        case OpenResult::Unsupported:
+            return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
+        case OpenResult::Unreadable:
+            return Fail(messages::kUnreadable, messages::kErrorCaption);
+        }
+        const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
+        if (!pages)
+            return Fail(messages::kUnreadable, messages::kErrorCaption);
+        try {
+            RepairAfterDecryption(document);
+        } catch (const PdfError&) {
+            return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
+        }
+        const PdfVersionNumber version = DeclaredVersion(input, document.Objects(), document.Trailer());
+
+        try {
+            SecureWriter writer(&document.Parser());
+            DropOldEncryption(document, writer);
+            writer.SetPdfVersion(ToPodofoVersion(version));
+            WriteVerified(writer, output, version, ExpectedOutput{*pages, std::nullopt});
+        } catch (...) {
+            return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
+        }
+    } catch (const std::bad_alloc&) {
+        return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
+    } catch (...) {
+        return Fail(messages::kUnreadable, messages::kErrorCaption);
+    }
+}

@@ -1,0 +1,99 @@
+#include "DocumentInspection.h"
+
+#include <fstream>
+#include <set>
+#include <string>
+
+using namespace PoDoFo;
+
+namespace {
+
+constexpr int kMaxReferenceChain = 32;
+constexpr int kMaxTreeDepth = 256;
+
+const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictionary, const char* key)
+{
+    if (!dictionary || !dictionary->IsDictionary())
+        return nullptr;
+    return Resolve(objects, dictionary->GetDictionary().GetKey(PdfName(key)));
+}
+
+bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
+                 long& count)
+{
+    if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
+        return false;
+    const PdfObject* kids = DictionaryEntry(objects, node, "Kids");
+    if (!kids) {
+        ++count;
+        return true;
+    }
+    if (!kids->IsArray())
+        return false;
+    for (const PdfObject& kid : kids->GetArray()) {
+        if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
+            return false; // a page tree must not loop
+        if (!CountLeaves(objects, Resolve(objects, &kid), depth + 1, visited, count))
+            return false;
+    }
+    return true;
+}
+
+PdfVersionNumber ParseVersion(const std::string& text)
+{
+    if (text.size() < 3 || text[1] != '.' || !isdigit(static_cast<unsigned char>(text[0])) ||
+        !isdigit(static_cast<unsigned char>(text[2])))
+        return 0;
+    return (text[0] - '0') * 10 + (text[2] - '0');
+}
+
+PdfVersionNumber HeaderVersion(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string head(1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    const size_t at = head.find("%PDF-");
+    return at == std::string::npos ? 0 : ParseVersion(head.substr(at + 5, 3));
+}
+
+} // namespace
+
+const PdfObject* Resolve(PdfVecObjects& objects, const PdfObject* object)
+{
+    for (int step = 0; object && object->IsReference(); ++step) {
+        if (step == kMaxReferenceChain)
+            return nullptr;
+        object = objects.GetObject(object->GetReference());
+    }
+    return object;
+}
+
+std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    const PdfObject* pages = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages");
+    std::set<PdfReference> visited;
+    long count = 0;
+    if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count))
+        return std::nullopt;
+    return count;
+}
+
+PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PdfVecObjects& objects, const PdfObject& trailer)
+{
+    PdfVersionNumber version = HeaderVersion(file);
+    const PdfObject* catalogVersion = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Version");
+    if (catalogVersion && catalogVersion->IsName()) {
+        const PdfVersionNumber fromCatalog = ParseVersion(catalogVersion->GetName().GetName());
+        if (fromCatalog > version)
+            version = fromCatalog;
+    }
+    return version;
+}
+
+EPdfVersion ToPodofoVersion(PdfVersionNumber version)
+{
+    if (version >= 17 || version < 10)
+        return version < 10 ? ePdfVersion_1_4 : ePdfVersion_1_7;
+    return static_cast<EPdfVersion>(version - 10);
+}

@@ -1,0 +1,26 @@
+// Facts about a parsed document that the routines check before and after
+// writing.
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <filesystem>
+#include <optional>
+
+// Follows references until a direct object; nothing for a dangling one.
+const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject* object);
+
+// Number of pages in the page tree below the trailer's /Root; nothing when
+// the tree is missing, cyclic or malformed.
+std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// PDF version as major*10+minor (17 for 1.7, 20 for 2.0).
+using PdfVersionNumber = int;
+
+// The version a document claims: the higher of its header and the
+// catalogue's /Version entry.
+PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PoDoFo::PdfVecObjects& objects,
+                                 const PoDoFo::PdfObject& trailer);
+
+// PoDoFo's enumeration for versions it knows (up to 1.7).
+PoDoFo::EPdfVersion ToPodofoVersion(PdfVersionNumber version);

@@ -1,0 +1,3 @@
+#include "LastFileFailed.h"
+
+int g_lastFileFailed = 0;

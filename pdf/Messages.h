@@ -1,0 +1,26 @@
+// Texts the per-file routines show, in UTF-8.
+#pragma once
+
+namespace messages {
+
+inline constexpr const char* kMessageCaption = "Message";
+inline constexpr const char* kErrorCaption = "Chyba";
+
+inline constexpr const char* kAlreadyProtected = "Soubor je již heslem chráněn";
+inline constexpr const char* kSaveFailed = "Soubor se nepodařilo uložit";
+inline constexpr const char* kWrongPassword = "Nebylo zadáno správné heslo";
+inline constexpr const char* kDecryptSaveFailed =
+    "Soubor se nepodařilo uložit. Program je primárně určen k dešifrování souborů, které byly tímto programem "
+    "rovněž zašifrovány. Použité šifrování ve Vašem souboru nemusí být podporováno.";
+inline constexpr const char* kUnreadable =
+    "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.";
+
+inline constexpr const char* kEmptyPassword = "Heslo nesmí být prázdné";
+inline constexpr const char* kPasswordNotPdfDoc =
+    "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, ř, ě, ů). Zaškrtněte silné 256bit "
+    "šifrování, nebo zvolte heslo bez těchto znaků.";
+inline constexpr const char* kPasswordRejectedBySaslprep =
+    "Heslo obsahuje znaky, které nelze v PDF heslu použít (např. řídicí nebo nepřiřazené znaky Unicode). "
+    "Zvolte prosím jiné heslo.";
+
+} // namespace messages

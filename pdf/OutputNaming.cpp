@@ -1,0 +1,10 @@
+#include "OutputNaming.h"
+
+std::string OutputPathFor(const std::string& input, const std::string& suffix)
+{
+    const size_t lastSeparator = input.find_last_of("/\\");
+    const size_t lastDot = input.find_last_of('.');
+    const bool dotInFileName = lastDot != std::string::npos &&
+                               (lastSeparator == std::string::npos || lastDot > lastSeparator);
+    return (dotInFileName ? input.substr(0, lastDot) : input) + suffix;
+}

@@ -1,0 +1,78 @@
+// The program's only window: instructions, the two password fields, the
+// strong-cipher check box and the column of four buttons.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/dialog.h>
+
+#include <functional>
+
+class wxBoxSizer;
+class wxButton;
+class wxCheckBox;
+class wxFileDialog;
+class wxStaticText;
+class wxTextCtrl;
+
+
+class testDialog : public wxDialog
+{
+public:
+    testDialog(wxWindow* parent, wxWindowID id = wxID_ANY);
+    ~testDialog() override;
+
+    static const long ID_STATICTEXT4;
+    static const long ID_STATICTEXT5;
+    static const long ID_STATICTEXT1;
+    static const long ID_STATICTEXT2;
+    static const long ID_STATICTEXT6;
+    static const long ID_TEXTCTRL2;
+    static const long ID_STATICTEXT7;
+    static const long ID_TEXTCTRL3;
+    static const long ID_CHECKBOX1;
+    static const long ID_BUTTON1;
+    static const long ID_BUTTON2;
+    static const long ID_BUTTON5;
+    static const long ID_BUTTON6;
+
+    // How a batch learns which files to process. It returns false when the
+    // user cancelled the choice. The default shows FileDialog; tests replace
+    // it because the native GTK file dialog cannot be answered from a test.
+    using FileChooser = std::function<bool(wxArrayString& paths)>;
+    void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+    bool ChooseFiles(wxArrayString& paths) { return m_chooseFiles(paths); }
+
+    // Read by the batch commands.
+    wxString GetPasswordText() const;
+    wxString GetPasswordAgainText() const;
+    bool IsStrongCipherChecked() const;
+    wxFileDialog* GetFileDialog() const { return FileDialog; }
+
+    void OnEncryptClick(wxCommandEvent& event);
+    void OnDecryptClick(wxCommandEvent& event);
+    void OnAboutClick(wxCommandEvent& event);
+    void OnQuitClick(wxCommandEvent& event);
+
+private:
+    bool ShowFileDialog(wxArrayString& paths);
+
+    wxBoxSizer* MainSizer = nullptr;
+    wxButton* EncryptButton = nullptr;
+    wxButton* DecryptButton = nullptr;
+    wxButton* AboutButton = nullptr;
+    wxButton* QuitButton = nullptr;
+    wxCheckBox* StrongCipherCheck = nullptr;
+    wxFileDialog* FileDialog = nullptr;
+    wxStaticText* EncryptHintText = nullptr;
+    wxStaticText* PasswordLabel = nullptr;
+    wxStaticText* HowToText = nullptr;
+    wxStaticText* DecryptHintText = nullptr;
+    wxStaticText* PasswordHintText = nullptr;
+    wxStaticText* PasswordAgainLabel = nullptr;
+    wxTextCtrl* PasswordCtrl = nullptr;
+    wxTextCtrl* PasswordAgainCtrl = nullptr;
+
+    FileChooser m_chooseFiles;
+
+    wxDECLARE_EVENT_TABLE();
+};
