@@ -2,6 +2,7 @@
 
 #include "DecryptionRepairs.h"
 #include "DocumentInspection.h"
+#include "EncryptionSettings.h"
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
 #include "Messages.h"
@@ -36,16 +37,24 @@ bool TryPassword(PdfInput& document, const std::string& bytes)
     }
 }
 
+// Whether a failed parse is down to an encryption PoDoFo cannot handle
+// rather than to a damaged file.
+bool EncryptionBeyondReach(PdfInput& document, const PdfError& error)
+{
+    if (error.GetError() == ePdfError_UnsupportedFilter || error.GetError() == ePdfError_InvalidEncryptionDict)
+        return true;
+    const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(document);
+    return settings && settings->streamFiltersUnsupported;
+}
+
 OpenResult Open(PdfInput& document, const std::string& password)
 {
     try {
         document.Parse();
         return OpenResult::Opened;
     } catch (const PdfError& e) {
-        if (e.GetError() == ePdfError_UnsupportedFilter)
-            return OpenResult::Unsupported;
         if (e.GetError() != ePdfError_InvalidPassword)
-            return OpenResult::Unreadable;
+            return EncryptionBeyondReach(document, e) ? OpenResult::Unsupported : OpenResult::Unreadable;
     }
     const PdfEncrypt* encryption = document.Parser().GetEncrypt();
     if (!encryption)
@@ -82,6 +91,8 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         try {
             RepairAfterDecryption(document);
+        } catch (const UnsupportedEncryption&) {
+            return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
         } catch (const PdfError&) {
             return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
         }

@@ -1,10 +1,14 @@
 #include "DecryptionRepairs.h"
 
 #include "StandardEncryption.h"
+#include "EncryptionSettings.h"
 #include "PdfInput.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace PoDoFo;
@@ -76,36 +80,109 @@ bool DecryptedByPodofo(const PdfObject& object, const PdfReference* encryptionDi
     return !(object.IsDictionary() && HasName(object, "Type", "XRef"));
 }
 
-bool CarriesOwnCryptFilter(PdfVecObjects& objects, const PdfObject& stream)
+// Index of the /Crypt filter in the stream's /Filter array, if any.
+std::optional<size_t> CryptFilterIndex(const PdfObject& stream)
 {
     const PdfObject* filter = stream.GetDictionary().GetKey(PdfName::KeyFilter);
-    if (filter && filter->IsReference())
-        filter = objects.GetObject(filter->GetReference());
     if (!filter || !filter->IsArray())
-        return false;
-    for (const PdfObject& item : filter->GetArray())
-        if (item.IsName() && item.GetName() == PdfName("Crypt"))
-            return true;
-    return false;
+        return std::nullopt;
+    const PdfArray& filters = filter->GetArray();
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (filters[i].IsName() && filters[i].GetName() == PdfName("Crypt"))
+            return i;
+    return std::nullopt;
 }
 
-// Reads the objects again straight from the file, without decryption.
-void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& objects)
+// A stream's own /Crypt filter (Identity in practice) only makes sense in an
+// encrypted file, and a new encryption must not be bypassed by it.
+void RemoveCryptFilter(PdfObject& stream)
 {
-    if (objects.empty())
+    const std::optional<size_t> index = CryptFilterIndex(stream);
+    if (!index)
+        return;
+    PdfDictionary& dictionary = stream.GetDictionary();
+    PdfArray filters = dictionary.GetKey(PdfName::KeyFilter)->GetArray();
+    filters.erase(filters.begin() + static_cast<long>(*index));
+    const PdfObject* parameters = dictionary.GetKey(PdfName("DecodeParms"));
+    if (parameters && parameters->IsArray()) {
+        PdfArray remaining = parameters->GetArray();
+        if (*index < remaining.size())
+            remaining.erase(remaining.begin() + static_cast<long>(*index));
+        if (remaining.empty())
+            dictionary.RemoveKey(PdfName("DecodeParms"));
+        else
+            dictionary.AddKey(PdfName("DecodeParms"), remaining);
+    }
+    if (filters.empty())
+        dictionary.RemoveKey(PdfName::KeyFilter);
+    else
+        dictionary.AddKey(PdfName::KeyFilter, filters);
+}
+
+// PoDoFo remembers where an object's body starts, after "N G obj"; finds
+// the start of that header.
+pdf_int64 HeaderStart(std::istream& file, pdf_int64 bodyOffset)
+{
+    const pdf_int64 from = std::max<pdf_int64>(0, bodyOffset - 64);
+    std::string window(static_cast<size_t>(bodyOffset - from), '\0');
+    file.clear();
+    file.seekg(from);
+    file.read(window.data(), static_cast<std::streamsize>(window.size()));
+    const size_t keyword = window.rfind("obj");
+    if (!file || keyword == std::string::npos)
+        PODOFO_RAISE_ERROR_INFO(ePdfError_NoObject, "object header not found");
+    // Back over "<generation> <number>" and the blanks around them.
+    size_t at = keyword;
+    for (int numbers = 0; numbers < 2; ++numbers) {
+        while (at > 0 && PdfTokenizer::IsWhitespace(window[at - 1]))
+            --at;
+        while (at > 0 && isdigit(static_cast<unsigned char>(window[at - 1])))
+            --at;
+    }
+    return from + static_cast<pdf_int64>(at);
+}
+
+// Parses the object again straight from the file, without decryption.
+std::unique_ptr<PdfParserObject> ParseInTheClear(PdfInput& document, std::istream& file,
+                                                 const PdfRefCountedInputDevice& device,
+                                                 const PdfRefCountedBuffer& buffer, const PdfObject& stale)
+{
+    const auto& parsed = static_cast<const PdfParserObject&>(stale);
+    const pdf_int64 start = HeaderStart(file, parsed.GetOffset());
+    auto clear = std::make_unique<PdfParserObject>(&document.Objects(), device, buffer, static_cast<pdf_long>(start));
+    clear->SetLoadOnDemand(false);
+    clear->ParseFile(nullptr);
+    if (clear->Reference() != stale.Reference())
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "object moved");
+    return clear;
+}
+
+// Streams stored in the clear: the whole object is taken from the file.
+// Objects whose strings are stored in the clear: the value is taken from
+// the file and PoDoFo's decrypted stream data is kept.
+void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearStreams,
+                      const std::vector<PdfObject*>& clearStrings)
+{
+    if (clearStreams.empty() && clearStrings.empty())
         return;
     std::ifstream file(document.Path(), std::ios::binary);
     const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
     const PdfRefCountedBuffer buffer(kTokenBufferSize);
-    for (PdfObject* stale : objects) {
-        const auto* parsed = static_cast<PdfParserObject*>(stale);
-        auto clear = std::make_unique<PdfParserObject>(&document.Objects(), device, buffer, parsed->GetOffset());
-        clear->SetLoadOnDemand(false);
-        clear->ParseFile(nullptr);
-        if (clear->Reference() != stale->Reference() || !clear->HasStream())
-            PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "metadata stream moved");
+    for (PdfObject* stale : clearStreams) {
+        std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, device, buffer, *stale);
+        clear->GetStream(); // read the data while the file is open
         std::unique_ptr<PdfObject> removed(document.Objects().RemoveObject(stale->Reference(), false));
         document.Objects().push_back(clear.release());
+    }
+    for (PdfObject* target : clearStrings) {
+        const bool hasStream = target->HasStream();
+        if (hasStream)
+            target->GetStream(); // decrypt the data before the dictionary changes
+        std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, device, buffer, *target);
+        static_cast<PdfVariant&>(*target) = static_cast<const PdfVariant&>(*clear);
+        if (hasStream)
+            target->GetDictionary().AddKey(PdfName::KeyLength,
+                                           static_cast<pdf_int64>(target->GetStream()->GetLength()));
     }
 }
 
@@ -113,29 +190,34 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& objects
 
 void RepairAfterDecryption(PdfInput& document)
 {
-    const PdfEncrypt* encryption = document.Parser().GetEncrypt();
-    if (!encryption)
+    if (!document.Parser().GetEncrypt())
         return;
+    const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(document);
+    if (!settings || settings->streamFiltersUnsupported)
+        throw UnsupportedEncryption("crypt filters beyond one standard filter");
     PdfVecObjects& objects = document.Objects();
     const PdfReference* encryptionDictionary = EncryptionDictionaryReference(document.Trailer());
-    const bool aes256 = IsEncryptedAes256(encryption);
+    const bool aes256 = IsEncryptedAes256(document.Parser().GetEncrypt());
 
-    std::vector<PdfObject*> clearMetadata;
+    std::vector<PdfObject*> clearStreams;
+    std::vector<PdfObject*> clearStrings;
     for (PdfObject* object : objects) {
-        if (!DecryptedByPodofo(*object, encryptionDictionary) || !object->IsDictionary())
+        if (!DecryptedByPodofo(*object, encryptionDictionary))
             continue;
-        if (!encryption->IsMetadataEncrypted() && HasName(*object, "Type", "Metadata") &&
-            static_cast<PdfParserObject*>(object)->HasStreamToParse() && !CarriesOwnCryptFilter(objects, *object)) {
-            clearMetadata.push_back(object);
-            continue;
+        const bool stream = static_cast<PdfParserObject*>(object)->HasStreamToParse() || object->HasStream();
+        if (stream && object->IsDictionary() &&
+            ((!settings->metadataEncrypted && HasName(*object, "Type", "Metadata")) || CryptFilterIndex(*object))) {
+            clearStreams.push_back(object);
+        } else if (settings->stringsInClear) {
+            clearStrings.push_back(object);
+        } else if (aes256) {
+            StripPaddingBelow(*object, 0);
         }
-        if (aes256)
-            StripPaddingBelow(*object, 0);
     }
+    RereadInTheClear(document, clearStreams, clearStrings);
     for (PdfObject* object : objects)
-        if (aes256 && DecryptedByPodofo(*object, encryptionDictionary) && !object->IsDictionary())
-            StripPaddingBelow(*object, 0);
-    RereadInTheClear(document, clearMetadata);
+        if (object->IsDictionary() && object->HasStream())
+            RemoveCryptFilter(*object);
 }
 
 void DropOldEncryption(PdfInput& document, SecureWriter& writer)

@@ -2,9 +2,19 @@
 // document, so that the objects equal the original plain content.
 #pragma once
 
+#include <stdexcept>
+
 class PdfInput;
 
 class SecureWriter;
+
+// The document's encryption is arranged in a way these repairs cannot
+// turn into a faithful plain copy.
+class UnsupportedEncryption : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // After a successful open of an encrypted document (with or without a
 // typed password):
@@ -12,8 +22,12 @@ class SecureWriter;
 //   decrypted string; it is removed.
 // - /EncryptMetadata false: PoDoFo decrypts the clear XMP stream anyway
 //   (garbling it, or failing for AES); such streams are read again as they
-//   are in the file.
-// Throws PoDoFo::PdfError when an object cannot be read.
+//   are in the file; so are streams with their own /Crypt filter, which
+//   is then removed.
+// - /StrF Identity: PoDoFo decrypts strings that were never encrypted;
+//   the objects are read again with their strings as stored.
+// Throws UnsupportedEncryption, or PoDoFo::PdfError when an object cannot
+// be read.
 void RepairAfterDecryption(PdfInput& document);
 
 // Removes the input's own encryption dictionary so that neither a stale

@@ -96,7 +96,11 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         // A file that opened without a password may still carry an old
         // encryption dictionary; its strings are already decrypted.
-        RepairAfterDecryption(document);
+        try {
+            RepairAfterDecryption(document);
+        } catch (const UnsupportedEncryption&) {
+            return Fail(messages::kSaveFailed, messages::kErrorCaption);
+        }
 
         const PdfVersionNumber version =
             std::max(DeclaredVersion(input, document.Objects(), document.Trailer()), traits.minimumVersion);

@@ -1,0 +1,53 @@
+#include "EncryptionSettings.h"
+
+#include "ObjectLocator.h"
+#include "PdfInput.h"
+
+using namespace PoDoFo;
+
+namespace {
+
+std::optional<PdfName> NameEntry(const PdfDictionary& dictionary, const char* key)
+{
+    const PdfObject* entry = dictionary.GetKey(PdfName(key));
+    if (entry && entry->IsName())
+        return entry->GetName();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
+{
+    try {
+        const PdfObject* trailer = document.Parser().GetTrailer();
+        if (!trailer || !trailer->IsDictionary())
+            return std::nullopt;
+        const PdfObject* entry = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
+        std::unique_ptr<PdfObject> fromFile;
+        if (entry && entry->IsReference())
+            fromFile = ReadObjectFromFile(document.Path(), entry->GetReference());
+        const PdfObject* encrypt = fromFile ? fromFile.get() : entry;
+        if (!encrypt || !encrypt->IsDictionary())
+            return std::nullopt;
+        const PdfDictionary& dictionary = encrypt->GetDictionary();
+        EncryptionSettings settings;
+        const PdfObject* encryptMetadata = dictionary.GetKey(PdfName("EncryptMetadata"));
+        if (encryptMetadata && encryptMetadata->IsBool())
+            settings.metadataEncrypted = encryptMetadata->GetBool();
+
+        const PdfObject* version = dictionary.GetKey(PdfName("V"));
+        if (version && version->IsNumber() && version->GetNumber() >= 4) {
+            const PdfName identity("Identity");
+            const std::optional<PdfName> strings = NameEntry(dictionary, "StrF");
+            const std::optional<PdfName> streams = NameEntry(dictionary, "StmF");
+            const std::optional<PdfName> files = NameEntry(dictionary, "EFF");
+            // Absent /StrF or /StmF mean Identity as well.
+            settings.stringsInClear = !strings || *strings == identity;
+            settings.streamFiltersUnsupported = !streams || *streams == identity || (files && *files != *streams);
+        }
+        return settings;
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
