@@ -63,8 +63,8 @@ OpenResult Open(PdfInput& document, const std::string& password)
         try {
             if (TryPassword(document, candidate))
                 return OpenResult::Opened;
-        } catch (const PdfError&) {
-            return OpenResult::Unreadable;
+        } catch (const PdfError& e) {
+            return EncryptionBeyondReach(document, e) ? OpenResult::Unsupported : OpenResult::Unreadable;
         }
     }
     return OpenResult::WrongPassword;

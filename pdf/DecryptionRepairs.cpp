@@ -30,20 +30,31 @@ bool HasName(const PdfObject& dictionaryObject, const char* key, const char* val
 }
 
 // PKCS#7 padding as AES-CBC leaves it: n bytes of value n, 1 <= n <= 16.
+// PoDoFo keeps a UTF-16 string without its byte order mark, which counts
+// towards the padded length all the same.
 void StripAesPadding(PdfObject& object)
 {
     const PdfString& string = object.GetString();
-    const pdf_long length = static_cast<pdf_long>(string.GetLength());
-    if (length == 0 || length % 16 != 0)
+    const pdf_long stored = static_cast<pdf_long>(string.GetLength());
+    const pdf_long length = stored + (string.IsUnicode() ? 2 : 0);
+    if (stored == 0 || length % 16 != 0)
         return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(string.GetString());
-    const unsigned char padding = bytes[length - 1];
-    if (padding == 0 || padding > 16)
+    const unsigned char padding = bytes[stored - 1];
+    if (padding == 0 || padding > 16 || padding > stored)
         return;
-    for (pdf_long i = length - padding; i < length; ++i)
+    for (pdf_long i = stored - padding; i < stored; ++i)
         if (bytes[i] != padding)
             return;
-    const PdfString unpadded(reinterpret_cast<const char*>(bytes), length - padding, string.IsHex());
+    const pdf_long kept = stored - padding;
+    PdfString unpadded;
+    if (string.IsUnicode()) {
+        if (kept % 2 != 0)
+            return;
+        unpadded = PdfString(reinterpret_cast<const pdf_utf16be*>(bytes), kept / 2);
+    } else {
+        unpadded = PdfString(reinterpret_cast<const char*>(bytes), kept, string.IsHex());
+    }
     // Assign the value only: the object keeps its reference.
     static_cast<PdfVariant&>(object) = PdfVariant(unpadded);
 }

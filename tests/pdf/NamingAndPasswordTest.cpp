@@ -1,0 +1,101 @@
+// Output names and the byte forms of typed passwords.
+#include "OutputNaming.h"
+#include "PasswordEncoding.h"
+#include "PasswordPolicy.h"
+#include "Messages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NamingCase
+{
+    const char* input;
+    const char* suffix;
+    const char* output;
+};
+
+class OutputNamingTest : public ::testing::TestWithParam<NamingCase>
+{
+};
+
+TEST_P(OutputNamingTest, ReplacesTheExtensionOfTheFileNameOnly)
+{
+    EXPECT_EQ(OutputPathFor(GetParam().input, GetParam().suffix), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputNamingTest,
+    ::testing::Values(NamingCase{"C:\\dir\\report.PDF", kEncryptedSuffix, "C:\\dir\\report_enc.pdf"},
+                      NamingCase{"C:\\dir\\a.b.pdf", kEncryptedSuffix, "C:\\dir\\a.b_enc.pdf"},
+                      NamingCase{"C:\\ver.2\\report", kEncryptedSuffix, "C:\\ver.2\\report_enc.pdf"},
+                      NamingCase{"/home/eva/ver.2/report", kDecryptedSuffix, "/home/eva/ver.2/report_dec.pdf"},
+                      NamingCase{"/home/eva/a.txt", kDecryptedSuffix, "/home/eva/a_dec.pdf"},
+                      NamingCase{"/home/eva/smlouva č. 5.pdf", kEncryptedSuffix, "/home/eva/smlouva č. 5_enc.pdf"},
+                      NamingCase{"/home/eva/.pdf", kEncryptedSuffix, "/home/eva/_enc.pdf"}));
+
+TEST(PasswordEncodingTest, PdfDocEncodingCoversWesternLettersButNotCzechHacek)
+{
+    EXPECT_EQ(password::ToPdfDocEncoding("abc"), std::optional<std::string>("abc"));
+    EXPECT_EQ(password::ToPdfDocEncoding("Šáž€"), std::optional<std::string>("\x97\xE1\x9E\xA0"));
+    EXPECT_EQ(password::ToPdfDocEncoding("čeština"), std::nullopt);
+    EXPECT_EQ(password::ToPdfDocEncoding("ř"), std::nullopt);
+}
+
+TEST(PasswordEncodingTest, WindowsCodePagesMapCzechAndWesternLetters)
+{
+    EXPECT_EQ(password::ToWindows1250("čřěů"), std::optional<std::string>("\xE8\xF8\xEC\xF9"));
+    EXPECT_EQ(password::ToWindows1252("äöü€"), std::optional<std::string>("\xE4\xF6\xFC\x80"));
+    EXPECT_EQ(password::ToWindows1252("č"), std::nullopt);
+    EXPECT_EQ(password::ToWindows1250("\xC3"), std::nullopt); // broken UTF-8
+}
+
+TEST(PasswordEncodingTest, DecomposedLettersAreComposed)
+{
+    EXPECT_EQ(password::NormalizeNfc("e\xCC\x81"), "\xC3\xA9"); // e + combining acute -> é
+    EXPECT_EQ(password::ForAes128("e\xCC\x81"), std::optional<std::string>("\xE9"));
+}
+
+TEST(PasswordEncodingTest, OpeningTriesEveryLikelyEncodingForOlderRevisions)
+{
+    const auto older = password::CandidatesForOpening("čaj", 4);
+    EXPECT_EQ(older, (std::vector<std::string>{"\xC4\x8D" "aj", "\xE8" "aj"})); // UTF-8, Windows-1250
+    const auto latin = password::CandidatesForOpening("é", 3);
+    EXPECT_EQ(latin, (std::vector<std::string>{"\xC3\xA9", "\xE9"})); // PDFDoc = 1250 = 1252 here
+    EXPECT_EQ(password::CandidatesForOpening("čaj", 6), (std::vector<std::string>{"\xC4\x8D" "aj"}));
+}
+
+struct RefusalCase
+{
+    const char* password;
+    PoDoFo::PdfEncrypt::EPdfEncryptAlgorithm algorithm;
+    const char* message; // nullptr: accepted
+};
+
+class PasswordPolicyTest : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(PasswordPolicyTest, RefusesPasswordsThatCannotProtect)
+{
+    const auto refusal = RefuseEncryptionPassword(GetParam().password, GetParam().algorithm);
+    if (GetParam().message)
+        EXPECT_EQ(refusal, std::optional<std::string>(GetParam().message));
+    else
+        EXPECT_EQ(refusal, std::nullopt);
+}
+
+constexpr auto kAes128 = PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+constexpr auto kAes256 = PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, PasswordPolicyTest,
+    ::testing::Values(RefusalCase{"", kAes128, messages::kEmptyPassword},
+                      RefusalCase{"", kAes256, messages::kEmptyPassword},
+                      RefusalCase{"čeština", kAes128, messages::kPasswordNotPdfDoc},
+                      RefusalCase{"čeština", kAes256, nullptr},
+                      RefusalCase{"Grüße€", kAes128, nullptr},
+                      RefusalCase{"tab\x07zvonek", kAes256, messages::kPasswordRejectedBySaslprep},
+                      RefusalCase{"heslo", kAes128, nullptr}));
+
+} // namespace
