@@ -54,7 +54,9 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "id");
 
     MainSizer = new wxBoxSizer(wxHORIZONTAL);
-    auto* TextGrid = new wxFlexGridSizer(5, 1, 0, 0);
+    // One fixed column and as many rows as items (six): wxWidgets 3.2 asserts
+    // when a grid created for five rows receives a sixth item.
+    auto* TextGrid = new wxFlexGridSizer(0, 1, 0, 0);
 
     HowToText = new wxStaticText(this, ID_STATICTEXT4, ui::Translated(ui::text::kHowTo), wxDefaultPosition,
                                  wxDefaultSize, 0, "ID_STATICTEXT4");
@@ -112,6 +114,7 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
     FileDialog = new wxFileDialog(this, ui::Translated(ui::text::kFileDialogMessage), wxEmptyString, wxEmptyString,
                                   ui::Translated(ui::text::kFileDialogWildcard), wxFD_OPEN | wxFD_MULTIPLE,
                                   wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    FileDialog->SetName("wxFileDialog"); // wxGTK does not pass the name on
 
     MainSizer->Fit(this);
     MainSizer->SetSizeHints(this);

@@ -1,0 +1,91 @@
+// heslovna-cli as a script would use it.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+class CommandLineToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteSamplePdf(m_dir / "a.pdf");
+        WriteSamplePdf(m_dir / "b.pdf", SampleOptions{2, "1.5", false});
+    }
+
+    CommandResult Cli(const std::string& arguments, const std::string& standardInput)
+    {
+        return RunCommand("printf '%s' " + Quote(standardInput) + " | " + Quote(HESLOVNA_CLI) + " " + arguments);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(CommandLineToolTest, ProtectsAndUnprotectsManyFilesInOneRun)
+{
+    // One trailing newline of the password is dropped, as `echo` adds it.
+    const CommandResult encrypted =
+        Cli("encrypt --aes256 " + Quote(m_dir / "a.pdf") + " " + Quote(m_dir / "b.pdf"), "heslo s mezerou\n");
+    ASSERT_EQ(encrypted.exitCode, 0) << encrypted.output;
+    EXPECT_EQ(encrypted.output, "");
+    EXPECT_NE(QpdfEncryption(m_dir / "b_enc.pdf", "heslo s mezerou").find("R = 6"), std::string::npos);
+
+    const CommandResult decrypted =
+        Cli("decrypt " + Quote(m_dir / "a_enc.pdf") + " " + Quote(m_dir / "b_enc.pdf"), "heslo s mezerou");
+    ASSERT_EQ(decrypted.exitCode, 0) << decrypted.output;
+    EXPECT_EQ(PdfText(m_dir / "b_enc_dec.pdf"), PdfText(m_dir / "b.pdf"));
+    EXPECT_EQ(QpdfPageCount(m_dir / "a_enc_dec.pdf"), 3);
+}
+
+TEST_F(CommandLineToolTest, ExistingOutputIsKeptUnlessForced)
+{
+    WriteFile(m_dir / "a_enc.pdf", "keep me");
+    const CommandResult kept = Cli("encrypt " + Quote(m_dir / "a.pdf") + " " + Quote(m_dir / "b.pdf"), "heslo");
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(ReadFile(m_dir / "a_enc.pdf"), "keep me");
+    EXPECT_TRUE(fs::exists(m_dir / "b_enc.pdf")) << "the other file is still processed";
+    EXPECT_EQ(std::count(kept.output.begin(), kept.output.end(), '\n'), 1) << kept.output;
+    EXPECT_EQ(kept.output.rfind((m_dir / "a.pdf").string() + ": ", 0), 0u) << kept.output;
+
+    const CommandResult forced = Cli("encrypt --force " + Quote(m_dir / "a.pdf"), "heslo");
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
+}
+
+TEST_F(CommandLineToolTest, EachFailingFileGetsOneLineWithTheProgramsMessage)
+{
+    WriteFile(m_dir / "broken.pdf", "not a pdf");
+    const CommandResult result =
+        Cli("decrypt " + Quote(m_dir / "broken.pdf") + " " + Quote(m_dir / "a.pdf"), "heslo");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, (m_dir / "broken.pdf").string() +
+                                 ": Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.\n");
+    EXPECT_TRUE(fs::exists(m_dir / "a_dec.pdf"));
+    EXPECT_FALSE(fs::exists(m_dir / "broken_dec.pdf"));
+}
+
+TEST_F(CommandLineToolTest, PasswordRefusalsStopBeforeAnyFile)
+{
+    const CommandResult empty = Cli("encrypt " + Quote(m_dir / "a.pdf"), "\n");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.output, "Heslo nesmí být prázdné\n");
+    const CommandResult czech = Cli("encrypt " + Quote(m_dir / "a.pdf"), "čeština");
+    EXPECT_EQ(czech.exitCode, 1);
+    EXPECT_NE(czech.output.find("128bit"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_dir / "a_enc.pdf"));
+}
+
+TEST_F(CommandLineToolTest, UsageErrorsExitWithTwo)
+{
+    for (const char* arguments : {"", "encrypt", "shred x.pdf", "decrypt --aes256 x.pdf", "encrypt --bogus x.pdf"}) {
+        const CommandResult result = Cli(arguments, "heslo");
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_NE(result.output.find("Použití:"), std::string::npos) << arguments;
+    }
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+} // namespace
