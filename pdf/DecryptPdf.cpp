@@ -1,15 +1,12 @@
 #include "DecryptPdf.h"
 
-#include "DecryptionRepairs.h"
-#include "DocumentInspection.h"
+#include "DocumentCopy.h"
 #include "EncryptionSettings.h"
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
 #include "Messages.h"
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
-#include "StandardEncryption.h"
-#include "VerifiedWrite.h"
 
 #include <optional>
 
@@ -86,24 +83,13 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         case OpenResult::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
-        const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
-        if (!pages)
+        switch (WriteCopy(document, output, CopySettings{})) {
+        case CopyOutcome::Written:
+            return;
+        case CopyOutcome::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
-        try {
-            RepairAfterDecryption(document);
-        } catch (const UnsupportedEncryption&) {
-            return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
-        } catch (const PdfError&) {
-            return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
-        }
-        const PdfVersionNumber version = DeclaredVersion(input, document.Objects(), document.Trailer());
-
-        try {
-            SecureWriter writer(&document.Parser());
-            DropOldEncryption(document, writer);
-            writer.SetPdfVersion(ToPodofoVersion(version));
-            WriteVerified(writer, output, version, ExpectedOutput{*pages, std::nullopt});
-        } catch (...) {
+        case CopyOutcome::Unsupported:
+        case CopyOutcome::NotSaved:
             return Fail(messages::kDecryptSaveFailed, messages::kErrorCaption);
         }
     } catch (const std::bad_alloc&) {

@@ -1,16 +1,13 @@
 #include "EncryptPdf.h"
 
-#include "DecryptionRepairs.h"
-#include "DocumentInspection.h"
+#include "DocumentCopy.h"
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
 #include "Messages.h"
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
 #include "StandardEncryption.h"
-#include "VerifiedWrite.h"
 
-#include <algorithm>
 #include <optional>
 
 using namespace PoDoFo;
@@ -91,27 +88,17 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
                 return Fail(messages::kAlreadyProtected, messages::kMessageCaption);
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
-        const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
-        if (!pages)
+        CopySettings settings;
+        settings.encryption = CreateEncryption(*user, *owner, permissions, algorithm);
+        settings.password = *user;
+        settings.minimumVersion = traits.minimumVersion;
+        switch (WriteCopy(document, output, std::move(settings))) {
+        case CopyOutcome::Written:
+            return;
+        case CopyOutcome::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
-        // A file that opened without a password may still carry an old
-        // encryption dictionary; its strings are already decrypted.
-        try {
-            RepairAfterDecryption(document);
-        } catch (const UnsupportedEncryption&) {
-            return Fail(messages::kSaveFailed, messages::kErrorCaption);
-        }
-
-        const PdfVersionNumber version =
-            std::max(DeclaredVersion(input, document.Objects(), document.Trailer()), traits.minimumVersion);
-
-        try {
-            SecureWriter writer(&document.Parser());
-            DropOldEncryption(document, writer);
-            writer.SetEncryption(CreateEncryption(*user, *owner, permissions, algorithm));
-            writer.SetPdfVersion(ToPodofoVersion(version));
-            WriteVerified(writer, output, version, ExpectedOutput{*pages, *user});
-        } catch (...) {
+        case CopyOutcome::Unsupported:
+        case CopyOutcome::NotSaved:
             return Fail(messages::kSaveFailed, messages::kErrorCaption);
         }
     } catch (const std::bad_alloc&) {

@@ -280,6 +280,23 @@ private:
         std::memcpy(m_uValue + 16, filler.data(), 16);
     }
 
+    // U/O = hash(password, validation salt [, U]) + validation salt + key
+    // salt; UE/OE = the file key wrapped with hash(password, key salt [, U]).
+    static void MakePasswordEntries(const Bytes& password, const Bytes& userEntry, const Bytes& fileKey,
+                                    unsigned char entry[48], unsigned char wrappedKey[32])
+    {
+        const Bytes salts = Random(16);
+        const Bytes validationSalt(salts.begin(), salts.begin() + 8);
+        const Bytes keySalt(salts.begin() + 8, salts.end());
+        const Bytes hash = HashR6(password, validationSalt, userEntry);
+        std::memcpy(entry, hash.data(), 32);
+        std::memcpy(entry + 32, salts.data(), 16);
+        const Bytes wrap = HashR6(password, keySalt, userEntry);
+        const Bytes zeroIv(16, 0);
+        const Bytes wrapped = AesCbcEncrypt(wrap.data(), 32, zeroIv.data(), fileKey.data(), 32, false);
+        std::memcpy(wrappedKey, wrapped.data(), 32);
+    }
+
     // ISO 32000-2 algorithms 8 (U, UE), 9 (O, OE) and 10 (Perms).
     void GenerateAes256Entries()
     {
@@ -289,27 +306,10 @@ private:
         std::memcpy(m_encryptionKey, fileKey.data(), 32);
         const Bytes none;
 
-        const Bytes userSalts = Random(16);
-        const Bytes userValidation(userSalts.begin(), userSalts.begin() + 8);
-        const Bytes userKeySalt(userSalts.begin() + 8, userSalts.end());
-        const Bytes userHash = HashR6(user, userValidation, none);
-        std::memcpy(m_uValue, userHash.data(), 32);
-        std::memcpy(m_uValue + 32, userSalts.data(), 16);
-        const Bytes userWrap = HashR6(user, userKeySalt, none);
         const Bytes zeroIv(16, 0);
-        const Bytes ue = AesCbcEncrypt(userWrap.data(), 32, zeroIv.data(), fileKey.data(), 32, false);
-        std::memcpy(m_ueValue, ue.data(), 32);
-
+        MakePasswordEntries(user, none, fileKey, m_uValue, m_ueValue);
         const Bytes u(m_uValue, m_uValue + 48);
-        const Bytes ownerSalts = Random(16);
-        const Bytes ownerValidation(ownerSalts.begin(), ownerSalts.begin() + 8);
-        const Bytes ownerKeySalt(ownerSalts.begin() + 8, ownerSalts.end());
-        const Bytes ownerHash = HashR6(owner, ownerValidation, u);
-        std::memcpy(m_oValue, ownerHash.data(), 32);
-        std::memcpy(m_oValue + 32, ownerSalts.data(), 16);
-        const Bytes ownerWrap = HashR6(owner, ownerKeySalt, u);
-        const Bytes oe = AesCbcEncrypt(ownerWrap.data(), 32, zeroIv.data(), fileKey.data(), 32, false);
-        std::memcpy(m_oeValue, oe.data(), 32);
+        MakePasswordEntries(owner, u, fileKey, m_oValue, m_oeValue);
 
         Bytes perms = LittleEndian(static_cast<uint32_t>(m_pValue), 4);
         perms.insert(perms.end(), {0xFF, 0xFF, 0xFF, 0xFF});

@@ -1,0 +1,41 @@
+#include "DocumentCopy.h"
+
+#include "DecryptionRepairs.h"
+#include "PdfInput.h"
+#include "StandardEncryption.h"
+#include "VerifiedWrite.h"
+
+#include <algorithm>
+
+using namespace PoDoFo;
+
+CopyOutcome WriteCopy(PdfInput& document, const std::filesystem::path& output, CopySettings settings)
+{
+    const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
+    if (!pages)
+        return CopyOutcome::Unreadable;
+    // Also for a file that opened without a password: its strings were
+    // decrypted on the way in.
+    try {
+        RepairAfterDecryption(document);
+    } catch (const UnsupportedEncryption&) {
+        return CopyOutcome::Unsupported;
+    } catch (const PdfError&) {
+        return CopyOutcome::Unsupported;
+    }
+    const PdfVersionNumber version = std::max(
+        DeclaredVersion(document.Path(), document.Objects(), document.Trailer()), settings.minimumVersion);
+
+    try {
+        SecureWriter writer(&document.Parser());
+        DropOldEncryption(document, writer);
+        if (settings.encryption)
+            writer.SetEncryption(std::move(settings.encryption));
+        writer.SetPdfVersion(ToPodofoVersion(version));
+        WriteVerified(writer, output, version, ExpectedOutput{*pages, settings.password});
+    } catch (...) {
+        // Library errors, I/O errors, a failed read-back, exhausted memory.
+        return CopyOutcome::NotSaved;
+    }
+    return CopyOutcome::Written;
+}
