@@ -47,14 +47,18 @@ void StripAesPadding(PdfObject& object)
         if (bytes[i] != padding)
             return;
     const pdf_long kept = stored - padding;
-    PdfString unpadded;
-    if (string.IsUnicode()) {
-        if (kept % 2 != 0)
-            return;
-        unpadded = PdfString(reinterpret_cast<const pdf_utf16be*>(bytes), kept / 2);
-    } else {
-        unpadded = PdfString(reinterpret_cast<const char*>(bytes), kept, string.IsHex());
+    if (string.IsUnicode() && kept % 2 != 0)
+        return;
+    // Rebuilt from hex digits: PdfString's byte constructor would take a
+    // leading FF FE for a byte order mark and swap the bytes after it.
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex = string.IsUnicode() ? "FEFF" : "";
+    for (pdf_long i = 0; i < kept; ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
     }
+    PdfString unpadded;
+    unpadded.SetHexData(hex.data(), static_cast<pdf_long>(hex.size()));
     // Assign the value only: the object keeps its reference.
     static_cast<PdfVariant&>(object) = PdfVariant(unpadded);
 }

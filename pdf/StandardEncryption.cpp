@@ -202,7 +202,12 @@ public:
     void Encrypt(const unsigned char* in, pdf_long inLength, unsigned char* out, pdf_long outLength) const override
     {
         const Bytes key = ObjectKey();
-        const Bytes iv = Random(kIvLength);
+        // PoDoFo wraps an encrypted string in a PdfString, which takes a
+        // leading FF FE for a UTF-16LE byte order mark and swaps the bytes.
+        // An IV never starts so, which costs nothing of its unpredictability.
+        Bytes iv = Random(kIvLength);
+        while (iv[0] == 0xFF && iv[1] == 0xFE)
+            iv = Random(kIvLength);
         const Bytes cipher = AesCbcEncrypt(key.data(), key.size(), iv.data(), in, static_cast<size_t>(inLength), true);
         if (static_cast<pdf_long>(cipher.size()) + kIvLength != outLength)
             CryptoFailure("unexpected AES output length");

@@ -133,17 +133,12 @@ TEST_F(RemoveProtectionTest, OwnOutputOfBothStrengthsRoundTrips)
         g_lastFileFailed = 0;
         {
             const ScopedMessageReporter reporting(m_recorder);
-            EncryptPdf(m_plain, locked, "Heslo-ěščř", "Heslo-ěščř", algorithm, 0);
-        }
-        if (algorithm == PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2) {
-            // Czech letters cannot be stored for AES-128; the routine refuses.
-            ASSERT_EQ(g_lastFileFailed, 1);
-            m_recorder.messages.clear();
-            continue;
+            EncryptPdf(m_plain, locked, "Grüße-Heslo", "Grüße-Heslo", algorithm, 0);
         }
         ASSERT_EQ(g_lastFileFailed, 0);
-        Decrypt(locked, m_dir / "own_dec.pdf", "Heslo-ěščř");
-        ExpectPlainCopyOf(locked, "Heslo-ěščř", m_dir / "own_dec.pdf");
+        Decrypt(locked, m_dir / "own_dec.pdf", "Grüße-Heslo");
+        ExpectPlainCopyOf(locked, "Grüße-Heslo", m_dir / "own_dec.pdf");
+        EXPECT_EQ(CompareObjects(m_plain, "", m_dir / "own_dec.pdf", ""), "") << "our writer keeps object numbers";
     }
 }
 

@@ -80,7 +80,8 @@ void WriteSamplePdf(const fs::path& path, const SampleOptions& options)
     objects.push_back(catalog + " >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    objects.push_back("<< /Title " + Utf16Title() + " /Author (Jan Nov\\341k) /Producer (heslovna tests) >>");
+    objects.push_back("<< /Title " + Utf16Title() + " /Author (Jan Nov\\341k) /Producer (heslovna tests) /Keywords " +
+                      options.keywords + " >>");
     objects.push_back("<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>");
     objects.push_back("<< /Title (Kapitola 1) /Parent 5 0 R /Dest [" + std::to_string(firstPage) +
                       " 0 R /Fit] >>");

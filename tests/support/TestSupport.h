@@ -35,6 +35,9 @@ struct SampleOptions
     int pages = 3;
     std::string version = "1.4";
     bool withMetadata = false; // an XMP stream referenced from the catalogue
+    // Extra /Keywords entry of the document information, written as given
+    // (e.g. a hex string of binary bytes).
+    std::string keywords = "(heslovna)";
 };
 
 // Writes a small valid PDF: one line of text per page ("Strana N"), a
