@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include "AppIcon.h"
 #include "DpiAwareness.h"
 #include "WxMessageReporter.h"
 #include "testDialog.h"
@@ -27,6 +28,7 @@ bool testApp::OnInit()
     }
 
     testDialog dialog(nullptr, -1);
+    dialog.SetIcons(ApplicationIcons());
     SetTopWindow(&dialog);
     dialog.ShowModal();
     // Returning false ends the process without entering a main loop.

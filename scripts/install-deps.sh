@@ -8,6 +8,8 @@ packages=(
   libgtest-dev
   # test oracles and the headless display for GUI tests
   xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3
+  # validators for the desktop entry and AppStream data, and the packager
+  desktop-file-utils appstream dpkg-dev
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev)

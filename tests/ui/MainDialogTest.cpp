@@ -1,4 +1,5 @@
 // The main window as the user meets it.
+#include "AppIcon.h"
 #include "DialogTesting.h"
 #include "testDialog.h"
 
@@ -139,6 +140,14 @@ TEST_F(MainDialogTest, SizersHoldTextsOnTheLeftAndButtonsOnTheRight)
         EXPECT_EQ(buttons->GetItem(i)->GetBorder(), 5);
     }
     EXPECT_EQ(m_dialog->GetMinSize(), m_dialog->GetSize()) << "sized to fit, and no smaller";
+}
+
+TEST(ApplicationIconTest, ComesInEveryDrawnSize)
+{
+    const wxIconBundle icons = ApplicationIcons();
+    ASSERT_EQ(icons.GetIconCount(), 6u);
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_EQ(icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE).GetWidth(), size) << size;
 }
 
 TEST_F(MainDialogTest, AboutShowsThreeParagraphsAndOk)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -27,6 +29,9 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv))
         return 1;
     wxSetAssertHandler(ReportAssertion);
+    // Logged errors go to the test output instead of a dialog nobody closes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxInitAllImageHandlers(); // as the program does at start-up
     int result = 1;
     {
         const CryptoProviders crypto;

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Validates the desktop entry and AppStream data, builds the Debian package
+# and checks what it holds and depends on.
+# Usage: packaging_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+passes=0
+failures=0
+check() {
+  if "$@"; then echo "ok   $*"; passes=$((passes + 1)); else echo "FAIL $*"; failures=$((failures + 1)); fi
+}
+
+check desktop-file-validate "$source_dir/data/cz.heslovna.Heslovna.desktop"
+check appstreamcli validate --no-net "$source_dir/data/cz.heslovna.Heslovna.metainfo.xml"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$build_dir" && cpack -G DEB -B "$work" >/dev/null)
+deb=$(ls "$work"/heslovna_*.deb)
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/heslovna ./usr/bin/heslovna-cli \
+            ./usr/share/applications/cz.heslovna.Heslovna.desktop \
+            ./usr/share/metainfo/cz.heslovna.Heslovna.metainfo.xml \
+            ./usr/share/icons/hicolor/scalable/apps/cz.heslovna.Heslovna.svg \
+            ./usr/share/icons/hicolor/48x48/apps/cz.heslovna.Heslovna.png; do
+  check grep -q " $path\$" <<< "$contents"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libwxgtk3.2 libpodofo0.9.8 libssl3 libidn12; do
+  check grep -q "$library" <<< "$depends"
+done
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
