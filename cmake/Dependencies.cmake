@@ -3,6 +3,7 @@
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 find_package(OpenSSL 1.1 REQUIRED)
+find_package(ZLIB REQUIRED)
 
 # PoDoFo: Debian ships a pkg-config file; elsewhere (vcpkg on Windows)
 # point CMAKE_PREFIX_PATH at the installation.

@@ -1,5 +1,6 @@
 #include "PdfInput.h"
 
+#include "PreflightScan.h"
 #include "ObjectListRepair.h"
 
 #include <cerrno>
@@ -24,6 +25,8 @@ void PdfInput::Parse()
     // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
     PdfError::EnableLogging(false);
     PdfError::EnableDebug(false);
+    if (!SafeToParse(m_path))
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
     m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(&m_file)), true);
     RemoveDuplicateObjects(m_objects);
 }

@@ -4,6 +4,7 @@
 #include "SafeOutputFile.h"
 
 #include <string>
+#include <system_error>
 
 using namespace PoDoFo;
 
@@ -33,6 +34,12 @@ void CheckReadsBack(const std::filesystem::path& file, const ExpectedOutput& exp
 void WriteVerified(PdfWriter& writer, const std::filesystem::path& output, PdfVersionNumber version,
                    const ExpectedOutput& expected)
 {
+    // A link that points nowhere is not a file the user agreed to replace,
+    // and writing through it would create a file somewhere else.
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(output, error)) &&
+        !std::filesystem::exists(std::filesystem::status(output, error)))
+        throw std::system_error(std::make_error_code(std::errc::file_exists), "dangling link at the output");
     SafeOutputFile file(output);
     {
         PdfOutputDevice device(&file.Stream());

@@ -211,6 +211,25 @@ TEST_F(BatchCommandTest, FailureInTheMiddleIsReportedAndTheBatchGoesOn)
     EXPECT_FALSE(fs::exists(m_dir / "bad_enc.pdf"));
 }
 
+TEST_F(BatchCommandTest, FolderThatVanishesAfterTheChoiceFailsOnlyItsFile)
+{
+    fs::create_directory(m_dir / "gone");
+    WriteSamplePdf(m_dir / "gone" / "b.pdf");
+    m_dialog->SetFileChooser([this](wxArrayString& paths) {
+        for (const fs::path& path : {m_dir / "a.pdf", m_dir / "gone" / "b.pdf", m_dir / "c.pdf"})
+            paths.Add(wxString::FromUTF8(path.string()));
+        fs::remove_all(m_dir / "gone");
+        return true;
+    });
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  ExpectMessage("Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.", "Chyba"),
+                  ExpectMessage(kEncryptDone, kDone));
+    EXPECT_TRUE(fs::exists(m_dir / "a_enc.pdf"));
+    EXPECT_TRUE(fs::exists(m_dir / "c_enc.pdf"));
+    EXPECT_FALSE(fs::exists(m_dir / "gone"));
+}
+
 TEST_F(BatchCommandTest, DecryptsAndReportsAWrongPasswordPerFile)
 {
     ASSERT_EQ(RunCommand("qpdf --encrypt heslo heslo 256 -- " + Quote(m_dir / "a.pdf") + " " +

@@ -1,0 +1,98 @@
+// libFuzzer target: arbitrary bytes through both per-file routines.
+//
+// Each input is written to a file and protected (AES-128, or AES-256 when
+// the first byte is odd) and then opened for removal with a fixed password.
+// Besides crashes and sanitizer reports it checks the routines' promises:
+// a reported failure leaves no output and no temporary file behind, and a
+// reported success leaves exactly the output.
+#include "CryptoProviders.h"
+#include "DecryptPdf.h"
+#include "EncryptPdf.h"
+#include "LastFileFailed.h"
+#include "MessageReporter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CountingReporter : public MessageReporter
+{
+public:
+    void ShowMessage(const std::string&, const std::string&) override { ++messages; }
+    int messages = 0;
+};
+
+fs::path WorkFolder()
+{
+    static const fs::path folder = [] {
+        fs::path path = fs::temp_directory_path() / ("heslovna-fuzz-" + std::to_string(getpid()));
+        fs::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+size_t FilesIn(const fs::path& folder)
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+// The routine's outcome must match what it left on disk.
+void CheckOutcome(const CountingReporter& reporter, const fs::path& output, const fs::path& folder, size_t before)
+{
+    const bool failed = g_lastFileFailed != 0;
+    if (failed != (reporter.messages > 0))
+        std::abort(); // a failure without a message, or a message on success
+    if (failed != !fs::exists(output))
+        std::abort(); // output left behind on failure, or missing on success
+    if (FilesIn(folder) != before + (failed ? 0 : 1))
+        std::abort(); // a temporary file stayed
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const CryptoProviders providers;
+    const fs::path folder = WorkFolder();
+    const fs::path input = folder / "input.pdf";
+    {
+        std::ofstream out(input, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const auto algorithm = size > 0 && (data[0] & 1) ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3
+                                                     : PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+    const fs::path encrypted = folder / "input_enc.pdf";
+    const fs::path decrypted = folder / "input_dec.pdf";
+    {
+        CountingReporter reporter;
+        const ScopedMessageReporter reporting(reporter);
+        const size_t before = FilesIn(folder);
+        g_lastFileFailed = 0;
+        EncryptPdf(input, encrypted, "heslo", "heslo", algorithm, 0);
+        CheckOutcome(reporter, encrypted, folder, before);
+    }
+    {
+        CountingReporter reporter;
+        const ScopedMessageReporter reporting(reporter);
+        const size_t before = FilesIn(folder);
+        g_lastFileFailed = 0;
+        DecryptPdf(input, decrypted, "heslo");
+        CheckOutcome(reporter, decrypted, folder, before);
+    }
+    std::error_code ignored;
+    fs::remove(encrypted, ignored);
+    fs::remove(decrypted, ignored);
+    return 0;
+}

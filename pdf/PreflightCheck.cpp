@@ -1,0 +1,67 @@
+#include "PreflightScan.h"
+
+#include "ObjectLocator.h"
+
+#include <fstream>
+#include <memory>
+
+using namespace PoDoFo;
+
+namespace {
+
+bool StringOfAtLeast(const PdfDictionary& dictionary, const char* key, size_t length)
+{
+    const PdfObject* entry = dictionary.GetKey(PdfName(key));
+    return entry && (entry->IsString() || entry->IsHexString()) &&
+           static_cast<size_t>(entry->GetString().GetLength()) >= length;
+}
+
+// The entries PoDoFo reads without checking, with the lengths it copies.
+bool EncryptionDictionaryIsSafe(const PdfObject& object)
+{
+    if (!object.IsDictionary())
+        return true; // PoDoFo reports this one itself
+    const PdfDictionary& dictionary = object.GetDictionary();
+    const PdfObject* version = dictionary.GetKey(PdfName("V"));
+    if (!version || !version->IsNumber() || version->GetNumber() < 5)
+        return true;
+    return StringOfAtLeast(dictionary, "O", 48) && StringOfAtLeast(dictionary, "U", 48) &&
+           StringOfAtLeast(dictionary, "OE", 32) && StringOfAtLeast(dictionary, "UE", 32) &&
+           StringOfAtLeast(dictionary, "Perms", 16);
+}
+
+std::unique_ptr<PdfObject> ReadDirectDictionary(const std::filesystem::path& path, long long offset)
+{
+    std::ifstream file(path, std::ios::binary);
+    try {
+        PdfVecObjects scratch;
+        const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
+        const PdfRefCountedBuffer buffer(4096);
+        PdfParserObject parsed(&scratch, device, buffer, static_cast<pdf_long>(offset));
+        parsed.SetLoadOnDemand(false);
+        parsed.ParseFile(nullptr, true); // a bare value, as in a trailer
+        return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(parsed));
+    } catch (const PdfError&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool SafeToParse(const std::filesystem::path& file)
+{
+    const PreflightFindings findings = ScanBeforeParsing(file);
+    if (findings.tooDeep)
+        return false;
+    for (const PdfReference& reference : findings.encryptReferences) {
+        const std::unique_ptr<PdfObject> dictionary = ReadObjectFromFile(file, reference);
+        if (dictionary && !EncryptionDictionaryIsSafe(*dictionary))
+            return false;
+    }
+    for (const long long offset : findings.directEncryptOffsets) {
+        const std::unique_ptr<PdfObject> dictionary = ReadDirectDictionary(file, offset);
+        if (dictionary && !EncryptionDictionaryIsSafe(*dictionary))
+            return false;
+    }
+    return true;
+}
