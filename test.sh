@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (GUI tests headless under Xvfb).
+#   ./test.sh              the normal build
+#   ./test.sh --sanitize   the same tests built with AddressSanitizer and
+#                          UndefinedBehaviorSanitizer (slower)
+# Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
+build=build-test
+options=()
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  build=build-sanitize
+  options+=(-DHESLOVNA_SANITIZE=ON)
+fi
 scripts/install-deps.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHESLOVNA_WERROR=ON -DHESLOVNA_BUILD_TESTS=ON
-cmake --build build-test -j"$(nproc)"
-cd build-test
-ctest --output-on-failure --timeout 600 "$@"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHESLOVNA_WERROR=ON -DHESLOVNA_BUILD_TESTS=ON "${options[@]}"
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure --timeout 900 "$@"

@@ -26,7 +26,7 @@ std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
         const PdfObject* entry = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
         std::unique_ptr<PdfObject> fromFile;
         if (entry && entry->IsReference())
-            fromFile = ReadObjectFromFile(document.Path(), entry->GetReference());
+            fromFile = ReadDictionaryWithKey(document.Path(), entry->GetReference(), "Filter");
         const PdfObject* encrypt = fromFile ? fromFile.get() : entry;
         if (!encrypt || !encrypt->IsDictionary())
             return std::nullopt;

@@ -1,6 +1,8 @@
 #include "ObjectListRepair.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -26,4 +28,18 @@ void RemoveDuplicateObjects(PdfVecObjects& objects)
             }
         }
     }
+}
+
+void RemoveFreeEntriesInUse(PdfVecObjects& objects)
+{
+    std::set<unsigned int> inUse;
+    for (const PdfObject* object : objects)
+        inUse.insert(object->Reference().ObjectNumber());
+    // PoDoFo offers no way to edit its free list; the list itself is an
+    // ordinary (non-const) member, so editing it through this reference is
+    // well defined.
+    auto& freeList = const_cast<TPdfReferenceList&>(objects.GetFreeObjects());
+    freeList.erase(std::remove_if(freeList.begin(), freeList.end(),
+                                  [&inUse](const PdfReference& free) { return inUse.count(free.ObjectNumber()) > 0; }),
+                   freeList.end());
 }

@@ -14,14 +14,14 @@ bool IsDelimiterOrSpace(char c)
     return PdfTokenizer::IsWhitespace(c) || PdfTokenizer::IsDelimiter(c);
 }
 
-// Offset of the last "N G obj" header in the file.
-std::optional<pdf_long> FindLastHeader(std::istream& file, const PdfReference& reference)
+// Offsets of every "N G obj" header in the file.
+std::vector<pdf_long> FindHeaders(std::istream& file, const PdfReference& reference)
 {
     const std::string header = std::to_string(reference.ObjectNumber()) + " " +
                                std::to_string(reference.GenerationNumber()) + " obj";
     constexpr size_t kChunk = 1 << 20;
     std::vector<char> block(kChunk + header.size() + 1);
-    std::optional<pdf_long> found;
+    std::vector<pdf_long> found;
     pdf_long blockStart = 0;
     size_t carried = 0;
     file.clear();
@@ -36,8 +36,9 @@ std::optional<pdf_long> FindLastHeader(std::istream& file, const PdfReference& r
             const bool startsToken = (blockStart == 0 && at == 0) || (at > 0 && IsDelimiterOrSpace(view[at - 1]));
             const size_t end = at + header.size();
             const bool endsToken = end == length || IsDelimiterOrSpace(view[end]);
-            if (startsToken && endsToken)
-                found = blockStart + static_cast<pdf_long>(at);
+            const pdf_long offset = blockStart + static_cast<pdf_long>(at);
+            if (startsToken && endsToken && (found.empty() || found.back() != offset))
+                found.push_back(offset);
         }
         // Keep the tail so that a header split between blocks is still seen.
         carried = std::min(length, header.size() + 1);
@@ -49,27 +50,36 @@ std::optional<pdf_long> FindLastHeader(std::istream& file, const PdfReference& r
 
 } // namespace
 
-std::unique_ptr<PdfObject> ReadObjectFromFile(const std::filesystem::path& path, const PdfReference& reference)
+std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const std::filesystem::path& path,
+                                                              const PdfReference& reference)
 {
+    std::vector<std::unique_ptr<PdfObject>> definitions;
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return nullptr;
-    const std::optional<pdf_long> offset = FindLastHeader(file, reference);
-    if (!offset)
-        return nullptr;
-    file.clear();
-    try {
-        PdfVecObjects scratch;
-        const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
-        const PdfRefCountedBuffer buffer(4096);
-        PdfParserObject parsed(&scratch, device, buffer, *offset);
-        parsed.SetLoadOnDemand(false);
-        parsed.ParseFile(nullptr);
-        if (parsed.Reference() != reference)
-            return nullptr;
-        // A plain copy that no longer needs the file.
-        return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(parsed));
-    } catch (const PdfError&) {
-        return nullptr;
+        return definitions;
+    for (const pdf_long offset : FindHeaders(file, reference)) {
+        file.clear();
+        try {
+            PdfVecObjects scratch;
+            const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
+            const PdfRefCountedBuffer buffer(4096);
+            PdfParserObject parsed(&scratch, device, buffer, offset);
+            parsed.SetLoadOnDemand(false);
+            parsed.ParseFile(nullptr);
+            if (parsed.Reference() == reference) // a plain copy that no longer needs the file
+                definitions.push_back(std::make_unique<PdfObject>(static_cast<const PdfVariant&>(parsed)));
+        } catch (const PdfError&) {
+        }
     }
+    return definitions;
+}
+
+std::unique_ptr<PdfObject> ReadDictionaryWithKey(const std::filesystem::path& path, const PdfReference& reference,
+                                                 const char* key)
+{
+    std::vector<std::unique_ptr<PdfObject>> definitions = ReadObjectDefinitions(path, reference);
+    for (auto it = definitions.rbegin(); it != definitions.rend(); ++it)
+        if ((*it)->IsDictionary() && (*it)->GetDictionary().HasKey(PdfName(key)))
+            return std::move(*it);
+    return nullptr;
 }

@@ -6,10 +6,19 @@
 #include <memory>
 #include <optional>
 
-// Reads one indirect object straight from a PDF file, without decryption.
+#include <vector>
+
+// Reads an indirect object straight from a PDF file, without decryption.
 // PoDoFo keeps no copy of the encryption dictionary once it has built its
 // handler from it, so this is how the dictionary's settings are learnt.
-// Finds the object's last definition ("N G obj") by scanning the file.
-// Nothing when it is not found or cannot be parsed.
-std::unique_ptr<PoDoFo::PdfObject> ReadObjectFromFile(const std::filesystem::path& file,
-                                                      const PoDoFo::PdfReference& reference);
+//
+// Every definition ("N G obj") found by scanning the file, in file order;
+// those that cannot be parsed are left out. A file may define the same
+// number more than once (incremental updates, linearization, damage).
+std::vector<std::unique_ptr<PoDoFo::PdfObject>> ReadObjectDefinitions(const std::filesystem::path& file,
+                                                                      const PoDoFo::PdfReference& reference);
+
+// The last definition that is a dictionary with the given key; nothing when
+// there is none.
+std::unique_ptr<PoDoFo::PdfObject> ReadDictionaryWithKey(const std::filesystem::path& file,
+                                                         const PoDoFo::PdfReference& reference, const char* key);

@@ -29,10 +29,12 @@ void PdfInput::Parse()
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
     m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(&m_file)), true);
     RemoveDuplicateObjects(m_objects);
+    RemoveFreeEntriesInUse(m_objects);
 }
 
 void PdfInput::SetPassword(const std::string& password)
 {
     m_parser.SetPassword(password);
     RemoveDuplicateObjects(m_objects);
+    RemoveFreeEntriesInUse(m_objects);
 }

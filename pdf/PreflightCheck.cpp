@@ -53,11 +53,11 @@ bool SafeToParse(const std::filesystem::path& file)
     const PreflightFindings findings = ScanBeforeParsing(file);
     if (findings.tooDeep)
         return false;
-    for (const PdfReference& reference : findings.encryptReferences) {
-        const std::unique_ptr<PdfObject> dictionary = ReadObjectFromFile(file, reference);
-        if (dictionary && !EncryptionDictionaryIsSafe(*dictionary))
-            return false;
-    }
+    // Whichever definition PoDoFo's cross-reference data leads to must be safe.
+    for (const PdfReference& reference : findings.encryptReferences)
+        for (const std::unique_ptr<PdfObject>& definition : ReadObjectDefinitions(file, reference))
+            if (!EncryptionDictionaryIsSafe(*definition))
+                return false;
     for (const long long offset : findings.directEncryptOffsets) {
         const std::unique_ptr<PdfObject> dictionary = ReadDirectDictionary(file, offset);
         if (dictionary && !EncryptionDictionaryIsSafe(*dictionary))
