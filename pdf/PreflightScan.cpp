@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace PoDoFo;
@@ -30,8 +31,18 @@ public:
 
     void Feed(const char* data, size_t length)
     {
-        for (size_t i = 0; i < length && !m_tooDeep; ++i, ++m_offset)
+        size_t i = 0;
+        while (i < length && !m_tooDeep) {
+            if (m_state == State::StreamData) {
+                const size_t used = SkipStreamData(data + i, length - i);
+                i += used;
+                m_offset += static_cast<long long>(used);
+                continue;
+            }
             Step(data[i]);
+            ++i;
+            ++m_offset;
+        }
         m_findings.tooDeep = m_tooDeep;
     }
 
@@ -70,8 +81,8 @@ private:
                 m_state = State::Normal;
             break;
         case State::StreamData:
-            StepStream(c);
-            break;
+            break; // handled in bulk by Feed
+
         }
     }
 
@@ -123,13 +134,13 @@ private:
             break;
         }
         Remember(c);
-        if (m_followStreams && EndsWith(m_recent, "/Encrypt")) {
+        if (c == 't' && m_followStreams && EndsWith(m_recent, "/Encrypt")) {
             m_capturing = true;
             m_captured.clear();
         }
-        if (EndsWith(m_recent, "obj") && !EndsWith(m_recent, "endobj"))
+        if (c == 'j' && EndsWith(m_recent, "obj") && !EndsWith(m_recent, "endobj"))
             m_dictionary.clear();
-        if (m_followStreams && EndsWith(m_recent, "stream") && !EndsWith(m_recent, "endstream"))
+        if (c == 'm' && m_followStreams && EndsWith(m_recent, "stream") && !EndsWith(m_recent, "endstream"))
             EnterStream();
     }
 
@@ -138,23 +149,42 @@ private:
         m_state = State::StreamData;
         m_recent.clear();
         m_streamBytes.clear();
+        m_streamTail.clear();
         m_objectStream = m_dictionary.find("/ObjStm") != std::string::npos &&
                          m_dictionary.find("/FlateDecode") != std::string::npos;
     }
 
-    void StepStream(char c)
+    // Stream data is skipped in bulk up to "endstream"; the few bytes before
+    // a chunk's end are kept so that a keyword split between chunks is seen.
+    size_t SkipStreamData(const char* data, size_t length)
     {
-        m_recent.push_back(c);
-        if (m_recent.size() > 16)
-            m_recent.erase(0, m_recent.size() - 16);
+        static constexpr char kEnd[] = "endstream";
+        constexpr size_t kEndLength = sizeof kEnd - 1;
+        const std::string window = m_streamTail + std::string(data, std::min(length, kEndLength));
+        size_t consumed = 0;
+        size_t at = window.find(kEnd);
+        if (at != std::string::npos && at < m_streamTail.size()) {
+            consumed = at + kEndLength - m_streamTail.size();
+        } else {
+            const std::string_view view(data, length);
+            at = view.find(kEnd);
+            consumed = at == std::string_view::npos ? length : at + kEndLength;
+        }
+        const bool ended = at != std::string_view::npos;
         if (m_objectStream && m_streamBytes.size() < kMaxObjectStream)
-            m_streamBytes.push_back(c);
-        if (EndsWith(m_recent, "endstream")) {
+            m_streamBytes.append(data, std::min(consumed, kMaxObjectStream - m_streamBytes.size()));
+        if (ended) {
             if (m_objectStream)
                 ScanInflated();
             m_state = State::Normal;
             m_dictionary.clear();
+            m_streamTail.clear();
+        } else {
+            m_streamTail.append(data, length);
+            if (m_streamTail.size() > kEndLength - 1)
+                m_streamTail.erase(0, m_streamTail.size() - (kEndLength - 1));
         }
+        return consumed;
     }
 
     // The object stream's objects, decompressed, are scanned like the file.
@@ -217,9 +247,9 @@ private:
 
     void Remember(char c)
     {
+        if (m_recent.size() >= 64)
+            m_recent.erase(0, 48); // keep the last 16 bytes, rarely
         m_recent.push_back(c);
-        if (m_recent.size() > 16)
-            m_recent.erase(0, m_recent.size() - 16);
         if (m_dictionary.size() < kDictionaryWindow)
             m_dictionary.push_back(c);
     }
@@ -243,6 +273,7 @@ private:
     std::string m_recent;
     std::string m_dictionary;
     std::string m_streamBytes;
+    std::string m_streamTail;
     long long m_offset = 0;
     bool m_capturing = false;
     std::string m_captured;

@@ -1,0 +1,84 @@
+// Input that would crash PoDoFo's parser is refused before it gets there.
+#include "EncryptPdf.h"
+#include "LastFileFailed.h"
+#include "Messages.h"
+#include "PreflightScan.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+std::string Nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<</A ";
+    text += "1";
+    for (int i = 0; i < depth; ++i)
+        text += ">>";
+    return text;
+}
+
+TEST(PreflightTest, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
+{
+    TempDir dir;
+    SampleOptions options;
+    options.keywords = Nested(50000); // PoDoFo's recursion overflows an 8 MB stack at about 20000
+    WriteSamplePdf(dir / "deep.pdf", options);
+    EXPECT_FALSE(SafeToParse(dir / "deep.pdf"));
+
+    MessageRecorder recorder;
+    const ScopedMessageReporter reporting(recorder);
+    g_lastFileFailed = 0;
+    EncryptPdf(dir / "deep.pdf", dir / "deep_enc.pdf", "heslo", "heslo", PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
+    EXPECT_FALSE(fs::exists(dir / "deep_enc.pdf"));
+}
+
+TEST(PreflightTest, NestingInsideCompressedObjectStreamsCounts)
+{
+    TempDir dir;
+    for (const int depth : {100, 400}) {
+        SampleOptions options;
+        options.keywords = Nested(depth);
+        const fs::path plain = dir / ("plain" + std::to_string(depth) + ".pdf");
+        const fs::path packed = dir / ("packed" + std::to_string(depth) + ".pdf");
+        WriteSamplePdf(plain, options);
+        const CommandResult made =
+            RunCommand("qpdf --object-streams=generate --compress-streams=y " + Quote(plain) + " " + Quote(packed));
+        ASSERT_NE(made.exitCode, 2) << made.output;
+        ASSERT_EQ(ReadFile(packed).find("/Keywords"), std::string::npos) << "the object must be compressed";
+        EXPECT_EQ(SafeToParse(packed), depth <= kMaxNesting) << depth;
+    }
+}
+
+TEST(PreflightTest, StringsCommentsAndStreamsDoNotCount)
+{
+    TempDir dir;
+    SampleOptions options;
+    options.keywords = "(" + std::string(1000, '[') + ") % " + std::string(1000, '[') + "\n";
+    WriteSamplePdf(dir / "brackets.pdf", options);
+    EXPECT_TRUE(SafeToParse(dir / "brackets.pdf"));
+}
+
+TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
+{
+    TempDir dir;
+    WriteSamplePdf(dir / "plain.pdf");
+    ASSERT_EQ(RunCommand("qpdf --encrypt u o 256 -- " + Quote(dir / "plain.pdf") + " " + Quote(dir / "locked.pdf"))
+                  .exitCode,
+              0);
+    EXPECT_TRUE(SafeToParse(dir / "locked.pdf"));
+    std::string bytes = ReadFile(dir / "locked.pdf");
+    const size_t perms = bytes.find("/Perms");
+    ASSERT_NE(perms, std::string::npos);
+    bytes.replace(perms, 6, "/Perm2"); // PoDoFo would dereference the missing entry
+    WriteFile(dir / "broken.pdf", bytes);
+    EXPECT_FALSE(SafeToParse(dir / "broken.pdf"));
+}
+
+} // namespace
