@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Times heslovna-cli against qpdf and mutool on the same inputs, alternating
+# the tools, median of N runs (default 3) of wall time and peak memory
+# (GNU time). Prints a table with the ratios ours/peer.
+# Usage: bench/run-benchmark.sh [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+missing=()
+for p in time qpdf mupdf-tools python3; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update && $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+scripts/install-deps.sh --run-only
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHESLOVNA_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target heslovna-cli >/dev/null
+cli=$PWD/build-bench/heslovna-cli
+
+work=${BENCH_WORK:-$PWD/build-bench/work}
+if [ ! -f "$work/large.pdf" ]; then
+  echo "Making the inputs in $work ..."
+  python3 bench/make_inputs.py "$work"
+fi
+cd "$work"
+printf 'heslo' > password.txt
+large_mb=$(( $(stat -c %s large.pdf) / 1048576 ))
+
+# measure NAME COMMAND...: appends "seconds kilobytes" to NAME.times
+measure() {
+  local name=$1; shift
+  /usr/bin/time -f "%e %M" -o time.out "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
+  cat time.out >> "$name.times"
+}
+rm -f ./*.times
+
+# A protected copy for the removal runs, made once by each tool's own peer-neutral input: ours.
+"$cli" encrypt --aes256 --force large.pdf < password.txt
+cp large_enc.pdf protected.pdf
+
+small=(small/*.pdf)
+for ((i = 1; i <= runs; i++)); do
+  measure enc_ours sh -c "'$cli' encrypt --aes256 --force large.pdf < password.txt"
+  measure enc_qpdf qpdf --encrypt heslo heslo 256 -- large.pdf large_qpdf.pdf
+  measure enc_mutool mutool clean -E aes-256 -U heslo -O heslo large.pdf large_mutool.pdf
+  measure dec_ours sh -c "'$cli' decrypt --force protected.pdf < password.txt"
+  measure dec_qpdf qpdf --decrypt --password=heslo protected.pdf protected_qpdf.pdf
+  measure dec_mutool mutool clean -p heslo protected.pdf protected_mutool.pdf
+  measure batch_ours sh -c "'$cli' encrypt --aes256 --force ${small[*]} < password.txt"
+  measure batch_qpdf sh -c "for f in ${small[*]}; do qpdf --encrypt heslo heslo 256 -- \$f \${f%.pdf}_q.pdf; done"
+  measure batch_mutool sh -c "for f in ${small[*]}; do mutool clean -E aes-256 -U heslo -O heslo \$f \${f%.pdf}_m.pdf; done"
+done
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+seconds() { cut -d' ' -f1 "$1.times" | median; }
+megabytes() { cut -d' ' -f2 "$1.times" | median | awk '{printf "%.1f", $1/1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
+
+printf '\nInput: large.pdf %s MB, %s small files; median of %s runs\n\n' "$large_mb" "${#small[@]}" "$runs"
+printf '| task | ours s | qpdf s | mutool s | ours/qpdf | ours/mutool | ours MB | qpdf MB | mutool MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
+for task in enc dec batch; do
+  o=$(seconds ${task}_ours); q=$(seconds ${task}_qpdf); m=$(seconds ${task}_mutool)
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$task" "$o" "$q" "$m" "$(ratio "$o" "$q")" \
+    "$(ratio "$o" "$m")" "$(megabytes ${task}_ours)" "$(megabytes ${task}_qpdf)" "$(megabytes ${task}_mutool)"
+done
+printf '\nMemory goal for the large file: %s MB (64 MiB + 10 %% of the input)\n' \
+  "$(awk -v s="$(stat -c %s large.pdf)" 'BEGIN {printf "%.1f", 64 + s / 1048576 / 10}')"
