@@ -8,6 +8,7 @@
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
 
+#include <memory>
 #include <optional>
 
 using namespace PoDoFo;
@@ -72,7 +73,8 @@ OpenResult Open(PdfInput& document, const std::string& password)
 void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path& output, const std::string& password)
 {
     try {
-        PdfInput document(input);
+        auto opened = std::make_unique<PdfInput>(input);
+        PdfInput& document = *opened;
         switch (Open(document, password)) {
         case OpenResult::Opened:
             break;
@@ -83,7 +85,7 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         case OpenResult::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
-        switch (WriteCopy(document, output, CopySettings{})) {
+        switch (WriteCopy(std::move(opened), output, CopySettings{})) {
         case CopyOutcome::Written:
             return;
         case CopyOutcome::Unreadable:

@@ -1,6 +1,6 @@
 #include "DecryptionRepairs.h"
 
-#include "StandardEncryption.h"
+#include "DocumentWriter.h"
 #include "EncryptionSettings.h"
 #include "PdfInput.h"
 
@@ -219,7 +219,8 @@ void RepairAfterDecryption(PdfInput& document)
     for (PdfObject* object : objects) {
         if (!DecryptedByPodofo(*object, encryptionDictionary))
             continue;
-        const bool stream = static_cast<PdfParserObject*>(object)->HasStreamToParse() || object->HasStream();
+        // HasStreamToParse does not load the data, which stays on disk until written.
+        const bool stream = static_cast<PdfParserObject*>(object)->HasStreamToParse();
         if (stream && object->IsDictionary() &&
             ((!settings->metadataEncrypted && HasName(*object, "Type", "Metadata")) || CryptFilterIndex(*object))) {
             clearStreams.push_back(object);
@@ -231,7 +232,7 @@ void RepairAfterDecryption(PdfInput& document)
     }
     RereadInTheClear(document, clearStreams, clearStrings);
     for (PdfObject* object : objects)
-        if (object->IsDictionary() && object->HasStream())
+        if (object->IsDictionary())
             RemoveCryptFilter(*object);
 }
 

@@ -2,6 +2,8 @@
 
 #include "DecryptionRepairs.h"
 #include "PdfInput.h"
+#include "SafeOutputFile.h"
+#include "DocumentWriter.h"
 #include "StandardEncryption.h"
 #include "VerifiedWrite.h"
 
@@ -9,8 +11,9 @@
 
 using namespace PoDoFo;
 
-CopyOutcome WriteCopy(PdfInput& document, const std::filesystem::path& output, CopySettings settings)
+CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::path& output, CopySettings settings)
 {
+    PdfInput& document = *input;
     const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
     if (!pages)
         return CopyOutcome::Unreadable;
@@ -27,12 +30,16 @@ CopyOutcome WriteCopy(PdfInput& document, const std::filesystem::path& output, C
         DeclaredVersion(document.Path(), document.Objects(), document.Trailer()), settings.minimumVersion);
 
     try {
-        SecureWriter writer(&document.Parser());
-        DropOldEncryption(document, writer);
-        if (settings.encryption)
-            writer.SetEncryption(std::move(settings.encryption));
-        writer.SetPdfVersion(ToPodofoVersion(version));
-        WriteVerified(writer, output, version, ExpectedOutput{*pages, settings.password});
+        std::unique_ptr<SafeOutputFile> written;
+        {
+            SecureWriter writer(&document.Parser());
+            DropOldEncryption(document, writer);
+            if (settings.encryption)
+                writer.SetEncryption(std::move(settings.encryption));
+            written = WriteToTemporaryFile(writer, output, version);
+        }
+        input.reset();
+        VerifyAndCommit(*written, ExpectedOutput{*pages, settings.password});
     } catch (...) {
         // Library errors, I/O errors, a failed read-back, exhausted memory.
         return CopyOutcome::NotSaved;

@@ -31,4 +31,7 @@ enum class CopyOutcome
     NotSaved,        // writing, reading back or renaming failed
 };
 
-CopyOutcome WriteCopy(PdfInput& document, const std::filesystem::path& output, CopySettings settings);
+// Takes the document: it is released once written, before the copy is read
+// back, so that the two are never in memory together.
+CopyOutcome WriteCopy(std::unique_ptr<PdfInput> document, const std::filesystem::path& output,
+                      CopySettings settings);

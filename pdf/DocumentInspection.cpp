@@ -90,10 +90,3 @@ PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PdfVecObject
     }
     return version;
 }
-
-EPdfVersion ToPodofoVersion(PdfVersionNumber version)
-{
-    if (version >= 17 || version < 10)
-        return version < 10 ? ePdfVersion_1_4 : ePdfVersion_1_7;
-    return static_cast<EPdfVersion>(version - 10);
-}

@@ -22,5 +22,3 @@ using PdfVersionNumber = int;
 PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PoDoFo::PdfVecObjects& objects,
                                  const PoDoFo::PdfObject& trailer);
 
-// PoDoFo's enumeration for versions it knows (up to 1.7).
-PoDoFo::EPdfVersion ToPodofoVersion(PdfVersionNumber version);

@@ -8,6 +8,7 @@
 #include "PdfInput.h"
 #include "StandardEncryption.h"
 
+#include <memory>
 #include <optional>
 
 using namespace PoDoFo;
@@ -80,7 +81,8 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         return Fail(messages::kPasswordNotPdfDoc, messages::kMessageCaption);
 
     try {
-        PdfInput document(input);
+        auto opened = std::make_unique<PdfInput>(input);
+        PdfInput& document = *opened;
         try {
             document.Parse();
         } catch (const PdfError& e) {
@@ -92,7 +94,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         settings.encryption = CreateEncryption(*user, *owner, permissions, algorithm);
         settings.password = *user;
         settings.minimumVersion = traits.minimumVersion;
-        switch (WriteCopy(document, output, std::move(settings))) {
+        switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;
         case CopyOutcome::Unreadable:

@@ -235,31 +235,6 @@ void SafeOutputFile::Finish()
         throw std::system_error(EIO, std::generic_category(), "write");
 }
 
-void SafeOutputFile::Patch(long long offset, const char* bytes, size_t length)
-{
-#ifdef _WIN32
-    int fd = -1;
-    if (_wsopen_s(&fd, m_temporary.c_str(), _O_WRONLY | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE) != 0)
-        ThrowErrno("open");
-#else
-    const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        ThrowErrno("open");
-#endif
-    try {
-        if (SeekTo(fd, offset) < 0)
-            ThrowErrno("seek");
-        WriteAll(fd, bytes, length);
-        if (SyncToDisk(fd) != 0)
-            ThrowErrno("fsync");
-    } catch (...) {
-        CloseFile(fd);
-        throw;
-    }
-    if (CloseFile(fd) != 0)
-        ThrowErrno("close");
-}
-
 void SafeOutputFile::Commit()
 {
     // std::filesystem::rename replaces an existing file in one step on POSIX

@@ -25,8 +25,6 @@ public:
     // Flushes everything to disk and closes the file; throws
     // std::system_error on any error seen since the file was created.
     void Finish();
-    // Overwrites bytes already written; only after Finish().
-    void Patch(long long offset, const char* bytes, size_t length);
     // Renames the finished file over the target; throws std::system_error.
     void Commit();
 

@@ -358,15 +358,3 @@ std::unique_ptr<PdfEncrypt> Create(const std::string& userPassword, const std::s
 }
 
 } // namespace standard_security
-
-void SecureWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
-{
-    delete m_pEncrypt;
-    m_pEncrypt = encryption.release();
-}
-
-void SecureWriter::RemoveTrailerEntry(const char* key)
-{
-    if (m_pTrailer && m_pTrailer->IsDictionary())
-        m_pTrailer->GetDictionary().RemoveKey(PdfName(key));
-}

@@ -35,17 +35,3 @@ std::unique_ptr<PoDoFo::PdfEncrypt> Create(const std::string& userPassword, cons
 std::optional<std::string> PrepareAes256Password(const std::string& utf8Password);
 
 } // namespace standard_security
-
-// A writer that takes our own encryption object (PdfWriter::SetEncrypted
-// would clone it through PoDoFo's factory and lose it).
-class SecureWriter : public PoDoFo::PdfWriter
-{
-public:
-    explicit SecureWriter(PoDoFo::PdfParser* parser)
-        : PoDoFo::PdfWriter(parser)
-    {
-    }
-    void SetEncryption(std::unique_ptr<PoDoFo::PdfEncrypt> encryption);
-    // The writer keeps its own copy of the input's trailer.
-    void RemoveTrailerEntry(const char* key);
-};

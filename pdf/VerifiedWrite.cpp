@@ -1,5 +1,6 @@
 #include "VerifiedWrite.h"
 
+#include "DocumentWriter.h"
 #include "PdfInput.h"
 #include "SafeOutputFile.h"
 
@@ -31,8 +32,8 @@ void CheckReadsBack(const std::filesystem::path& file, const ExpectedOutput& exp
 
 } // namespace
 
-void WriteVerified(PdfWriter& writer, const std::filesystem::path& output, PdfVersionNumber version,
-                   const ExpectedOutput& expected)
+std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const std::filesystem::path& output,
+                                                     PdfVersionNumber version)
 {
     // A link that points nowhere is not a file the user agreed to replace,
     // and writing through it would create a file somewhere else.
@@ -40,17 +41,17 @@ void WriteVerified(PdfWriter& writer, const std::filesystem::path& output, PdfVe
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(output, error)) &&
         !std::filesystem::exists(std::filesystem::status(output, error)))
         throw std::system_error(std::make_error_code(std::errc::file_exists), "dangling link at the output");
-    SafeOutputFile file(output);
+    auto file = std::make_unique<SafeOutputFile>(output);
     {
-        PdfOutputDevice device(&file.Stream());
-        writer.Write(&device);
+        PdfOutputDevice device(&file->Stream());
+        writer.WriteDocument(device, version);
     }
-    file.Finish();
-    if (version > 17) {
-        // PoDoFo writes at most "%PDF-1.7"; the header has the same length.
-        const std::string digits = std::to_string(version / 10) + "." + std::to_string(version % 10);
-        file.Patch(5, digits.data(), digits.size());
-    }
+    file->Finish();
+    return file;
+}
+
+void VerifyAndCommit(SafeOutputFile& file, const ExpectedOutput& expected)
+{
     CheckReadsBack(file.TemporaryPath(), expected);
     file.Commit();
 }

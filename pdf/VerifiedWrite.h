@@ -7,6 +7,7 @@
 #include <podofo/podofo.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,14 @@ struct ExpectedOutput
     std::optional<std::string> password;
 };
 
-// Writes the document to a temporary file beside `output`, raises its
-// header to `version` when that is above what PoDoFo can write (2.0),
-// reads it back to confirm `expected`, and only then renames it to
-// `output`. Throws on any failure, after removing the temporary file.
-void WriteVerified(PoDoFo::PdfWriter& writer, const std::filesystem::path& output, PdfVersionNumber version,
-                   const ExpectedOutput& expected);
+class SafeOutputFile;
+class SecureWriter;
+
+// Writes the document to a temporary file beside `output` with the header
+// `version`. The file is removed again unless it is committed.
+std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const std::filesystem::path& output,
+                                                     PdfVersionNumber version);
+
+// Reads the written file back to confirm `expected` and only then renames
+// it to its output name. Throws on any failure.
+void VerifyAndCommit(SafeOutputFile& file, const ExpectedOutput& expected);
