@@ -40,7 +40,8 @@ rm -f ./*.times
 "$cli" encrypt --aes256 --force large.pdf < password.txt
 cp large_enc.pdf protected.pdf
 
-small=(small/*.pdf)
+small=(small/doc-???.pdf)
+mkdir -p out-qpdf out-mutool
 for ((i = 1; i <= runs; i++)); do
   measure enc_ours sh -c "'$cli' encrypt --aes256 --force large.pdf < password.txt"
   measure enc_qpdf qpdf --encrypt heslo heslo 256 -- large.pdf large_qpdf.pdf
@@ -49,8 +50,8 @@ for ((i = 1; i <= runs; i++)); do
   measure dec_qpdf qpdf --decrypt --password=heslo protected.pdf protected_qpdf.pdf
   measure dec_mutool mutool clean -p heslo protected.pdf protected_mutool.pdf
   measure batch_ours sh -c "'$cli' encrypt --aes256 --force ${small[*]} < password.txt"
-  measure batch_qpdf sh -c "for f in ${small[*]}; do qpdf --encrypt heslo heslo 256 -- \$f \${f%.pdf}_q.pdf; done"
-  measure batch_mutool sh -c "for f in ${small[*]}; do mutool clean -E aes-256 -U heslo -O heslo \$f \${f%.pdf}_m.pdf; done"
+  measure batch_qpdf sh -c "for f in ${small[*]}; do qpdf --encrypt heslo heslo 256 -- \$f out-qpdf/\${f#small/}; done"
+  measure batch_mutool sh -c "for f in ${small[*]}; do mutool clean -E aes-256 -U heslo -O heslo \$f out-mutool/\${f#small/}; done"
 done
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }

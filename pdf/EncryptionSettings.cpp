@@ -25,9 +25,14 @@ std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
             return std::nullopt;
         const PdfObject* entry = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
         std::unique_ptr<PdfObject> fromFile;
-        if (entry && entry->IsReference())
-            fromFile = ReadDictionaryWithKey(document.Path(), entry->GetReference(), "Filter");
-        const PdfObject* encrypt = fromFile ? fromFile.get() : entry;
+        const PdfObject* encrypt = entry;
+        if (entry && entry->IsReference()) {
+            encrypt = document.BridgedEncryption(entry->GetReference());
+            if (!encrypt) {
+                fromFile = ReadDictionaryWithKey(document.Path(), entry->GetReference(), "Filter");
+                encrypt = fromFile.get();
+            }
+        }
         if (!encrypt || !encrypt->IsDictionary())
             return std::nullopt;
         const PdfDictionary& dictionary = encrypt->GetDictionary();

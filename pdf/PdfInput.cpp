@@ -3,10 +3,86 @@
 #include "PreflightScan.h"
 #include "ObjectListRepair.h"
 
+#include "TrailerBridge.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 using namespace PoDoFo;
+
+namespace {
+
+// The file's bytes followed by bytes that exist only in memory.
+class AppendedStreamBuffer : public std::streambuf
+{
+public:
+    AppendedStreamBuffer(const std::filesystem::path& path, std::string suffix)
+        : m_suffix(std::move(suffix)), m_buffer(1 << 16)
+    {
+        if (!m_file.open(path, std::ios::in | std::ios::binary))
+            throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
+        m_fileSize = static_cast<long long>(std::filesystem::file_size(path));
+    }
+
+protected:
+    int_type underflow() override
+    {
+        m_start += egptr() - eback();
+        const long long total = m_fileSize + static_cast<long long>(m_suffix.size());
+        if (m_start >= total) {
+            setg(nullptr, nullptr, nullptr);
+            return traits_type::eof();
+        }
+        size_t length = 0;
+        if (m_start < m_fileSize) {
+            m_file.pubseekpos(m_start, std::ios::in);
+            const auto wanted = static_cast<std::streamsize>(std::min<long long>(m_buffer.size(), m_fileSize - m_start));
+            length = static_cast<size_t>(m_file.sgetn(m_buffer.data(), wanted));
+            if (length == 0) {
+                setg(nullptr, nullptr, nullptr);
+                return traits_type::eof();
+            }
+        } else {
+            const size_t from = static_cast<size_t>(m_start - m_fileSize);
+            length = std::min(m_buffer.size(), m_suffix.size() - from);
+            std::memcpy(m_buffer.data(), m_suffix.data() + from, length);
+        }
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + length);
+        return traits_type::to_int_type(*gptr());
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        const long long current = m_start + (gptr() - eback());
+        const long long total = m_fileSize + static_cast<long long>(m_suffix.size());
+        const long long target = dir == std::ios_base::beg ? offset : dir == std::ios_base::cur ? current + offset
+                                                                                                 : total + offset;
+        if (target < 0 || target > total)
+            return pos_type(off_type(-1));
+        m_start = target;
+        setg(nullptr, nullptr, nullptr);
+        return pos_type(target);
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode mode) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, mode);
+    }
+
+private:
+    std::filebuf m_file;
+    long long m_fileSize = 0;
+    std::string m_suffix;
+    std::vector<char> m_buffer;
+    long long m_start = 0; // file position of eback()
+};
+
+} // namespace
 
 PdfInput::PdfInput(const std::filesystem::path& path)
     : m_path(path), m_parser(&m_objects)
@@ -15,9 +91,17 @@ PdfInput::PdfInput(const std::filesystem::path& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::system_error(error ? error : std::make_error_code(std::errc::invalid_argument), "not a file");
-    m_file.open(path, std::ios::in | std::ios::binary);
-    if (!m_file)
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
+    if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(path)) {
+        m_bridgedEncryption = std::move(bridge->encryption);
+        m_bridgedReference = bridge->encryptionReference;
+        m_buffer = std::make_unique<AppendedStreamBuffer>(path, std::move(bridge->suffix));
+        m_file = std::make_unique<std::istream>(m_buffer.get());
+    } else {
+        auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+        if (!*file)
+            throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
+        m_file = std::move(file);
+    }
 }
 
 void PdfInput::Parse()
@@ -27,7 +111,7 @@ void PdfInput::Parse()
     PdfError::EnableDebug(false);
     if (!SafeToParse(m_path))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
-    m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(&m_file)), true);
+    m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
     RemoveDuplicateObjects(m_objects);
     RemoveFreeEntriesInUse(m_objects);
 }
@@ -37,4 +121,9 @@ void PdfInput::SetPassword(const std::string& password)
     m_parser.SetPassword(password);
     RemoveDuplicateObjects(m_objects);
     RemoveFreeEntriesInUse(m_objects);
+}
+
+const PdfObject* PdfInput::BridgedEncryption(const PdfReference& reference) const
+{
+    return m_bridgedEncryption && reference == m_bridgedReference ? m_bridgedEncryption.get() : nullptr;
 }

@@ -4,7 +4,7 @@
 #include <podofo/podofo.h>
 
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -27,10 +27,17 @@ public:
     PoDoFo::PdfParser& Parser() { return m_parser; }
     const PoDoFo::PdfObject& Trailer() const { return *m_parser.GetTrailer(); }
 
+    // The encryption dictionary held directly in a trailer that PoDoFo
+    // could not find by itself (see TrailerBridge); nothing otherwise.
+    const PoDoFo::PdfObject* BridgedEncryption(const PoDoFo::PdfReference& reference) const;
+
 private:
     std::filesystem::path m_path;
+    std::unique_ptr<PoDoFo::PdfObject> m_bridgedEncryption;
+    PoDoFo::PdfReference m_bridgedReference;
     // The stream outlives the parser, which reads objects from it on demand.
-    std::ifstream m_file;
+    std::unique_ptr<std::streambuf> m_buffer;
+    std::unique_ptr<std::istream> m_file;
     PoDoFo::PdfVecObjects m_objects;
     PoDoFo::PdfParser m_parser;
 };

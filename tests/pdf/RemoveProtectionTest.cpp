@@ -85,6 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         Revision{"r6_clear_metadata", "--encrypt uživatel vlastník 256 --cleartext-metadata --"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RemoveProtectionTest, FilesProtectedByMupdfOpen)
+{
+    // mutool writes the AES-256 encryption dictionary into the trailer, which
+    // then ends further from the end of the file than PoDoFo looks.
+    for (const char* method : {"aes-256", "aes-128", "rc4-128"}) {
+        const fs::path locked = m_dir / (std::string(method) + ".pdf");
+        const CommandResult made = RunCommand(std::string("mutool clean -E ") + method + " -U uživatel -O vlastník " +
+                                              Quote(m_plain) + " " + Quote(locked));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        const fs::path output = m_dir / (std::string(method) + "_dec.pdf");
+        Decrypt(locked, output, "uživatel");
+        ExpectPlainCopyOf(locked, "uživatel", output);
+        EXPECT_EQ(ReadFile(locked).find("trailer"), ReadFile(locked).rfind("trailer")) << "the file itself is untouched";
+    }
+}
+
 TEST_F(RemoveProtectionTest, OwnerPasswordOpensToo)
 {
     const fs::path locked = Protect("r6.pdf", "--encrypt uživatel vlastník 256 --");
