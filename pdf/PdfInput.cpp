@@ -17,7 +17,9 @@ using namespace PoDoFo;
 
 namespace {
 
-// The file's bytes followed by bytes that exist only in memory.
+// The file's bytes, optionally followed by bytes that exist only in memory.
+// It also keeps the read position itself: PoDoFo asks for it after nearly
+// every token, and a file stream would ask the system each time.
 class AppendedStreamBuffer : public std::streambuf
 {
 public:
@@ -64,6 +66,10 @@ protected:
                                                                                                  : total + offset;
         if (target < 0 || target > total)
             return pos_type(off_type(-1));
+        if (eback() && target >= m_start && target < m_start + (egptr() - eback())) {
+            setg(eback(), eback() + (target - m_start), egptr()); // within the buffer: no reading
+            return pos_type(target);
+        }
         m_start = target;
         setg(nullptr, nullptr, nullptr);
         return pos_type(target);
@@ -91,17 +97,14 @@ PdfInput::PdfInput(const std::filesystem::path& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::system_error(error ? error : std::make_error_code(std::errc::invalid_argument), "not a file");
+    std::string suffix;
     if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(path)) {
         m_bridgedEncryption = std::move(bridge->encryption);
         m_bridgedReference = bridge->encryptionReference;
-        m_buffer = std::make_unique<AppendedStreamBuffer>(path, std::move(bridge->suffix));
-        m_file = std::make_unique<std::istream>(m_buffer.get());
-    } else {
-        auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
-        if (!*file)
-            throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
-        m_file = std::move(file);
+        suffix = std::move(bridge->suffix);
     }
+    m_buffer = std::make_unique<AppendedStreamBuffer>(path, std::move(suffix));
+    m_file = std::make_unique<std::istream>(m_buffer.get());
 }
 
 void PdfInput::Parse()

@@ -37,6 +37,39 @@ Bytes Random(size_t length)
     return bytes;
 }
 
+// Algorithms fetched once: OpenSSL 3 would look each one up on every use
+// of EVP_sha256() and friends, which dominates the revision 6 hash.
+struct Algorithms
+{
+    EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD* sha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
+    EVP_MD* sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
+    EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    EVP_CIPHER* aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    EVP_CIPHER* aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    Algorithms(const Algorithms&) = delete;
+    Algorithms& operator=(const Algorithms&) = delete;
+    Algorithms() = default;
+    ~Algorithms()
+    {
+        EVP_MD_free(sha256);
+        EVP_MD_free(sha384);
+        EVP_MD_free(sha512);
+        EVP_MD_free(md5);
+        EVP_CIPHER_free(aes128);
+        EVP_CIPHER_free(aes256);
+    }
+};
+
+const Algorithms& Fetched()
+{
+    static const Algorithms algorithms;
+    if (!algorithms.sha256 || !algorithms.sha384 || !algorithms.sha512 || !algorithms.md5 || !algorithms.aes128 ||
+        !algorithms.aes256)
+        CryptoFailure("OpenSSL lacks an algorithm of the standard security handler");
+    return algorithms;
+}
+
 Bytes Digest(const EVP_MD* md, const Bytes& data)
 {
     Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
@@ -61,7 +94,7 @@ Bytes AesCbcEncrypt(const unsigned char* key, size_t keyLength, const unsigned c
 {
     using Context = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
     const Context ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const EVP_CIPHER* cipher = keyLength == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+    const EVP_CIPHER* cipher = keyLength == 16 ? Fetched().aes128 : Fetched().aes256;
     Bytes out(length + 16);
     int moved = 0;
     int finalMoved = 0;
@@ -114,18 +147,28 @@ Bytes LittleEndian(uint32_t value, size_t bytes)
 // Revision 6 password hash (ISO 32000-2, 7.6.4.3.4, algorithm 2.B).
 Bytes HashR6(const Bytes& password, const Bytes& salt, const Bytes& userKey)
 {
-    Bytes k = Digest(EVP_sha256(), Concat({&password, &salt, &userKey}));
+    const Algorithms& algorithms = Fetched();
+    Bytes k = Digest(algorithms.sha256, Concat({&password, &salt, &userKey}));
+    using Context = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+    const Context ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    Bytes k1;
+    Bytes e;
     for (unsigned round = 1;; ++round) {
         const Bytes block = Concat({&password, &k, &userKey});
-        Bytes k1;
-        k1.reserve(block.size() * 64);
+        k1.clear();
         for (int i = 0; i < 64; ++i)
             k1.insert(k1.end(), block.begin(), block.end());
-        const Bytes e = AesCbcEncrypt(k.data(), 16, k.data() + 16, k1.data(), k1.size(), false);
+        e.resize(k1.size());
+        int moved = 0;
+        if (!ctx || EVP_EncryptInit_ex2(ctx.get(), algorithms.aes128, k.data(), k.data() + 16, nullptr) != 1 ||
+            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+            EVP_EncryptUpdate(ctx.get(), e.data(), &moved, k1.data(), static_cast<int>(k1.size())) != 1 ||
+            static_cast<size_t>(moved) != k1.size())
+            CryptoFailure("AES encryption failed");
         unsigned sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += e[static_cast<size_t>(i)];
-        const EVP_MD* next = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+        const EVP_MD* next = sum % 3 == 0 ? algorithms.sha256 : sum % 3 == 1 ? algorithms.sha384 : algorithms.sha512;
         k = Digest(next, e);
         if (round >= 64 && e.back() <= round - 32)
             break;
@@ -242,7 +285,7 @@ private:
         const Bytes number = LittleEndian(m_curReference.ObjectNumber(), 3);
         const Bytes generation = LittleEndian(m_curReference.GenerationNumber(), 2);
         const Bytes salt = {'s', 'A', 'l', 'T'};
-        Bytes key = Digest(EVP_md5(), Concat({&fileKey, &number, &generation, &salt}));
+        Bytes key = Digest(Fetched().md5, Concat({&fileKey, &number, &generation, &salt}));
         key.resize(16);
         return key;
     }
@@ -253,9 +296,9 @@ private:
         const Bytes user = PadPassword(m_userPass);
         const Bytes owner = PadPassword(m_ownerPass.empty() ? m_userPass : m_ownerPass);
 
-        Bytes ownerKey = Digest(EVP_md5(), owner);
+        Bytes ownerKey = Digest(Fetched().md5, owner);
         for (int i = 0; i < 50; ++i)
-            ownerKey = Digest(EVP_md5(), ownerKey);
+            ownerKey = Digest(Fetched().md5, ownerKey);
         Bytes o = user;
         for (int i = 0; i < 20; ++i) {
             Bytes roundKey = ownerKey;
@@ -267,13 +310,13 @@ private:
 
         const Bytes permissions = LittleEndian(static_cast<uint32_t>(m_pValue), 4);
         const Bytes id(m_documentId.begin(), m_documentId.end());
-        Bytes key = Digest(EVP_md5(), Concat({&user, &o, &permissions, &id}));
+        Bytes key = Digest(Fetched().md5, Concat({&user, &o, &permissions, &id}));
         for (int i = 0; i < 50; ++i)
-            key = Digest(EVP_md5(), key);
+            key = Digest(Fetched().md5, key);
         std::memcpy(m_encryptionKey, key.data(), 16);
 
         const Bytes padding(kPasswordPadding, kPasswordPadding + 32);
-        Bytes u = Digest(EVP_md5(), Concat({&padding, &id}));
+        Bytes u = Digest(Fetched().md5, Concat({&padding, &id}));
         for (int i = 0; i < 20; ++i) {
             Bytes roundKey = key;
             for (unsigned char& byte : roundKey)
