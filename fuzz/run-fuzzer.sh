@@ -28,5 +28,5 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 # Fork mode keeps going after a crash, so one finding does not end the run.
 ./build-fuzz/protect_and_remove_fuzzer -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-  -max_len=131072 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  -max_len=131072 -report_slow_units=60 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -artifact_prefix=fuzz/regressions/ build-fuzz/corpus "$seeds"
