@@ -2,6 +2,7 @@
 
 #include "DocumentWriter.h"
 #include "EncryptionSettings.h"
+#include "ObjectLocator.h"
 #include "PdfInput.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 using namespace PoDoFo;
 
 namespace {
-
-constexpr size_t kTokenBufferSize = 4096;
 
 const PdfReference* EncryptionDictionaryReference(const PdfObject& trailer)
 {
@@ -158,15 +157,11 @@ pdf_int64 HeaderStart(std::istream& file, pdf_int64 bodyOffset)
 }
 
 // Parses the object again straight from the file, without decryption.
-std::unique_ptr<PdfParserObject> ParseInTheClear(PdfInput& document, std::istream& file,
-                                                 const PdfRefCountedInputDevice& device,
-                                                 const PdfRefCountedBuffer& buffer, const PdfObject& stale)
+std::unique_ptr<PdfParserObject> ParseInTheClear(PdfInput& document, std::istream& file, const PdfObject& stale)
 {
     const auto& parsed = static_cast<const PdfParserObject&>(stale);
     const pdf_int64 start = HeaderStart(file, parsed.GetOffset());
-    auto clear = std::make_unique<PdfParserObject>(&document.Objects(), device, buffer, static_cast<pdf_long>(start));
-    clear->SetLoadOnDemand(false);
-    clear->ParseFile(nullptr);
+    auto clear = ParseObjectAt(file, document.Objects(), static_cast<pdf_long>(start), false);
     if (clear->Reference() != stale.Reference())
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "object moved");
     return clear;
@@ -181,11 +176,8 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearSt
     if (clearStreams.empty() && clearStrings.empty())
         return;
     std::ifstream file(document.Path(), std::ios::binary);
-    const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
-    const PdfRefCountedBuffer buffer(kTokenBufferSize);
     for (PdfObject* stale : clearStreams) {
-        std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, device, buffer, *stale);
-        clear->GetStream(); // read the data while the file is open
+        std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *stale);
         std::unique_ptr<PdfObject> removed(document.Objects().RemoveObject(stale->Reference(), false));
         document.Objects().push_back(clear.release());
     }
@@ -193,7 +185,7 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearSt
         const bool hasStream = target->HasStream();
         if (hasStream)
             target->GetStream(); // decrypt the data before the dictionary changes
-        std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, device, buffer, *target);
+        std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *target);
         static_cast<PdfVariant&>(*target) = static_cast<const PdfVariant&>(*clear);
         if (hasStream)
             target->GetDictionary().AddKey(PdfName::KeyLength,

@@ -50,6 +50,20 @@ std::vector<pdf_long> FindHeaders(std::istream& file, const PdfReference& refere
 
 } // namespace
 
+std::unique_ptr<PdfParserObject> ParseObjectAt(std::istream& file, PdfVecObjects& owner, pdf_long offset,
+                                               bool bareValue)
+{
+    file.clear();
+    const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
+    const PdfRefCountedBuffer buffer(4096);
+    auto parsed = std::make_unique<PdfParserObject>(&owner, device, buffer, offset);
+    parsed->SetLoadOnDemand(false);
+    parsed->ParseFile(nullptr, bareValue);
+    if (!bareValue && parsed->HasStreamToParse())
+        parsed->GetStream(); // while the caller's file is certainly open
+    return parsed;
+}
+
 std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const std::filesystem::path& path,
                                                               const PdfReference& reference)
 {
@@ -57,17 +71,12 @@ std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const std::filesys
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return definitions;
+    PdfVecObjects scratch;
     for (const pdf_long offset : FindHeaders(file, reference)) {
-        file.clear();
         try {
-            PdfVecObjects scratch;
-            const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
-            const PdfRefCountedBuffer buffer(4096);
-            PdfParserObject parsed(&scratch, device, buffer, offset);
-            parsed.SetLoadOnDemand(false);
-            parsed.ParseFile(nullptr);
-            if (parsed.Reference() == reference) // a plain copy that no longer needs the file
-                definitions.push_back(std::make_unique<PdfObject>(static_cast<const PdfVariant&>(parsed)));
+            const std::unique_ptr<PdfParserObject> parsed = ParseObjectAt(file, scratch, offset, false);
+            if (parsed->Reference() == reference) // a plain copy that no longer needs the file
+                definitions.push_back(std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
         } catch (const PdfError&) {
         }
     }

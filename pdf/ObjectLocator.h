@@ -6,7 +6,16 @@
 #include <memory>
 #include <optional>
 
+#include <istream>
 #include <vector>
+
+// Parses, without decryption, what stands at `offset` in `file`: with
+// `bareValue` a single value (as after the "trailer" keyword), otherwise an
+// indirect object "N G obj … endobj" with its stream data. `owner` resolves
+// an indirect /Length. Throws PoDoFo::PdfError when nothing can be parsed.
+// The object reads from `file`, which must outlive it.
+std::unique_ptr<PoDoFo::PdfParserObject> ParseObjectAt(std::istream& file, PoDoFo::PdfVecObjects& owner,
+                                                       PoDoFo::pdf_long offset, bool bareValue);
 
 // Reads an indirect object straight from a PDF file, without decryption.
 // PoDoFo keeps no copy of the encryption dictionary once it has built its

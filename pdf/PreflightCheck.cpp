@@ -35,12 +35,8 @@ std::unique_ptr<PdfObject> ReadDirectDictionary(const std::filesystem::path& pat
     std::ifstream file(path, std::ios::binary);
     try {
         PdfVecObjects scratch;
-        const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
-        const PdfRefCountedBuffer buffer(4096);
-        PdfParserObject parsed(&scratch, device, buffer, static_cast<pdf_long>(offset));
-        parsed.SetLoadOnDemand(false);
-        parsed.ParseFile(nullptr, true); // a bare value, as in a trailer
-        return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(parsed));
+        const auto parsed = ParseObjectAt(file, scratch, static_cast<pdf_long>(offset), true);
+        return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
     } catch (const PdfError&) {
         return nullptr;
     }

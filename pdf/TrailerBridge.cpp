@@ -1,5 +1,7 @@
 #include "TrailerBridge.h"
 
+#include "ObjectLocator.h"
+
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -51,14 +53,8 @@ std::optional<TrailerBridge> BridgeForDistantTrailer(const std::filesystem::path
     const long long dictionaryOffset = size - static_cast<long long>(tail.size()) + static_cast<long long>(keyword) + 7;
     PdfObject trailer;
     try {
-        file.clear();
         PdfVecObjects scratch;
-        const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
-        const PdfRefCountedBuffer buffer(4096);
-        PdfParserObject parsed(&scratch, device, buffer, static_cast<pdf_long>(dictionaryOffset));
-        parsed.SetLoadOnDemand(false);
-        parsed.ParseFile(nullptr, true);
-        trailer = static_cast<const PdfVariant&>(parsed);
+        trailer = static_cast<const PdfVariant&>(*ParseObjectAt(file, scratch, static_cast<pdf_long>(dictionaryOffset), true));
     } catch (const PdfError&) {
         return std::nullopt;
     }
