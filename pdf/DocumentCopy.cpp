@@ -1,10 +1,9 @@
 #include "DocumentCopy.h"
 
 #include "DecryptionRepairs.h"
+#include "DocumentWriter.h"
 #include "PdfInput.h"
 #include "SafeOutputFile.h"
-#include "DocumentWriter.h"
-#include "StandardEncryption.h"
 #include "VerifiedWrite.h"
 
 #include <algorithm>

@@ -79,6 +79,12 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
     const std::optional<std::string> owner = HandlerBytes(ownerPassword, traits.aes256);
     if (!user || !owner)
         return Fail(messages::kPasswordNotPdfDoc, messages::kMessageCaption);
+    std::unique_ptr<PdfEncrypt> encryption;
+    try {
+        encryption = CreateEncryption(*user, *owner, permissions, algorithm);
+    } catch (const PdfError&) {
+        return Fail(messages::kPasswordRejectedBySaslprep, messages::kMessageCaption);
+    }
 
     try {
         auto opened = std::make_unique<PdfInput>(input);
@@ -91,7 +97,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
         CopySettings settings;
-        settings.encryption = CreateEncryption(*user, *owner, permissions, algorithm);
+        settings.encryption = std::move(encryption);
         settings.password = *user;
         settings.minimumVersion = traits.minimumVersion;
         switch (WriteCopy(std::move(opened), output, std::move(settings))) {

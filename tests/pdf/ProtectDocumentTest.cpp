@@ -246,6 +246,13 @@ TEST_F(ProtectDocumentTest, FullDiskKeepsTheExistingOutputIntact)
     EXPECT_EQ(left, (std::vector<std::string>{"big.pdf", "big_enc.pdf"})) << "no temporary file may stay";
 }
 
+TEST_F(ProtectDocumentTest, PasswordSaslprepRefusesIsReportedAsSuch)
+{
+    Encrypt(m_dir / "input.pdf", m_dir / "input_enc.pdf", "zvonek\x07", kAes256);
+    ExpectOnlyMessage(messages::kPasswordRejectedBySaslprep, messages::kMessageCaption);
+    EXPECT_FALSE(fs::exists(m_dir / "input_enc.pdf"));
+}
+
 TEST_F(ProtectDocumentTest, NonAsciiFileNamesWork)
 {
     const fs::path input = m_dir / "smlouva č. 5.pdf";
