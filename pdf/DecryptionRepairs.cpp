@@ -1,6 +1,5 @@
 #include "DecryptionRepairs.h"
 
-#include "DocumentWriter.h"
 #include "EncryptionSettings.h"
 #include "ObjectLocator.h"
 #include "PdfInput.h"
@@ -15,12 +14,6 @@
 using namespace PoDoFo;
 
 namespace {
-
-const PdfReference* EncryptionDictionaryReference(const PdfObject& trailer)
-{
-    const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName("Encrypt"));
-    return entry && entry->IsReference() ? &entry->GetReference() : nullptr;
-}
 
 bool HasName(const PdfObject& dictionaryObject, const char* key, const char* value)
 {
@@ -83,13 +76,12 @@ bool IsEncryptedAes256(const PdfEncrypt* encryption)
                           encryption->GetEncryptAlgorithm() == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6);
 }
 
-bool DecryptedByPodofo(const PdfObject& object, const PdfReference* encryptionDictionary)
+bool DecryptedByPodofo(const PdfObject& object)
 {
     // Objects read from object streams were never encrypted on their own,
-    // and neither are the encryption dictionary and cross-reference streams.
+    // and neither are cross-reference streams. (PoDoFo never puts the
+    // encryption dictionary into the object list.)
     if (!dynamic_cast<const PdfParserObject*>(&object))
-        return false;
-    if (encryptionDictionary && object.Reference() == *encryptionDictionary)
         return false;
     return !(object.IsDictionary() && HasName(object, "Type", "XRef"));
 }
@@ -203,13 +195,12 @@ void RepairAfterDecryption(PdfInput& document)
     if (!settings || settings->streamFiltersUnsupported)
         throw UnsupportedEncryption("crypt filters beyond one standard filter");
     PdfVecObjects& objects = document.Objects();
-    const PdfReference* encryptionDictionary = EncryptionDictionaryReference(document.Trailer());
     const bool aes256 = IsEncryptedAes256(document.Parser().GetEncrypt());
 
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
     for (PdfObject* object : objects) {
-        if (!DecryptedByPodofo(*object, encryptionDictionary))
+        if (!DecryptedByPodofo(*object))
             continue;
         // HasStreamToParse does not load the data, which stays on disk until written.
         const bool stream = static_cast<PdfParserObject*>(object)->HasStreamToParse();
@@ -226,13 +217,4 @@ void RepairAfterDecryption(PdfInput& document)
     for (PdfObject* object : objects)
         if (object->IsDictionary())
             RemoveCryptFilter(*object);
-}
-
-void DropOldEncryption(PdfInput& document, SecureWriter& writer)
-{
-    writer.RemoveTrailerEntry("Encrypt");
-    if (const PdfReference* reference = EncryptionDictionaryReference(document.Trailer())) {
-        const PdfReference copy = *reference;
-        std::unique_ptr<PdfObject> removed(document.Objects().RemoveObject(copy));
-    }
 }

@@ -6,7 +6,6 @@
 
 class PdfInput;
 
-class SecureWriter;
 
 // The document's encryption is arranged in a way these repairs cannot
 // turn into a faithful plain copy.
@@ -29,7 +28,3 @@ public:
 // Throws UnsupportedEncryption, or PoDoFo::PdfError when an object cannot
 // be read.
 void RepairAfterDecryption(PdfInput& document);
-
-// Removes the input's own encryption dictionary so that neither a stale
-// /Encrypt entry nor the dictionary itself reaches the output.
-void DropOldEncryption(PdfInput& document, SecureWriter& writer);

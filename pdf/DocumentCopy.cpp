@@ -32,7 +32,6 @@ CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pa
         std::unique_ptr<SafeOutputFile> written;
         {
             SecureWriter writer(&document.Parser());
-            DropOldEncryption(document, writer);
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
             written = WriteToTemporaryFile(writer, output, version);

@@ -42,12 +42,6 @@ void SecureWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
     m_pEncrypt = encryption.release();
 }
 
-void SecureWriter::RemoveTrailerEntry(const char* key)
-{
-    if (m_pTrailer && m_pTrailer->IsDictionary())
-        m_pTrailer->GetDictionary().RemoveKey(PdfName(key));
-}
-
 void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
 {
     const PdfString firstId = FirstIdentifier(*m_pTrailer);

@@ -5,8 +5,9 @@
 // writer releases each object read on demand from the input as soon as it
 // is written, so memory stays near the size of the largest object. It also
 // writes the header itself (so a PDF 2.0 document keeps its version), and
-// gives every file a fresh random second /ID element while keeping the
-// input's first one, as the standard asks.
+// a trailer of its own: /Root, /Info, a fresh random second /ID element
+// beside the input's first one, and /Encrypt only for its own encryption,
+// so an input's old encryption never reaches the copy.
 #pragma once
 
 #include "DocumentInspection.h"
@@ -26,8 +27,6 @@ public:
     // Our own encryption object (PdfWriter::SetEncrypted would clone it
     // through PoDoFo's factory and lose it); none for a plain copy.
     void SetEncryption(std::unique_ptr<PoDoFo::PdfEncrypt> encryption);
-    // The writer keeps its own copy of the input's trailer.
-    void RemoveTrailerEntry(const char* key);
 
     void WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
 };
