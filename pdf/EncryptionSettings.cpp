@@ -1,6 +1,5 @@
 #include "EncryptionSettings.h"
 
-#include "ObjectLocator.h"
 #include "PdfInput.h"
 
 using namespace PoDoFo;
@@ -24,15 +23,8 @@ std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
         if (!trailer || !trailer->IsDictionary())
             return std::nullopt;
         const PdfObject* entry = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
-        std::unique_ptr<PdfObject> fromFile;
-        const PdfObject* encrypt = entry;
-        if (entry && entry->IsReference()) {
-            encrypt = document.BridgedEncryption(entry->GetReference());
-            if (!encrypt) {
-                fromFile = ReadDictionaryWithKey(document.Path(), entry->GetReference(), "Filter");
-                encrypt = fromFile.get();
-            }
-        }
+        const PdfObject* encrypt =
+            entry && entry->IsReference() ? document.EncryptionDictionary(entry->GetReference()) : entry;
         if (!encrypt || !encrypt->IsDictionary())
             return std::nullopt;
         const PdfDictionary& dictionary = encrypt->GetDictionary();

@@ -83,10 +83,9 @@ std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const std::filesys
     return definitions;
 }
 
-std::unique_ptr<PdfObject> ReadDictionaryWithKey(const std::filesystem::path& path, const PdfReference& reference,
-                                                 const char* key)
+std::unique_ptr<PdfObject> TakeLastDictionaryWithKey(std::vector<std::unique_ptr<PdfObject>>& definitions,
+                                                     const char* key)
 {
-    std::vector<std::unique_ptr<PdfObject>> definitions = ReadObjectDefinitions(path, reference);
     for (auto it = definitions.rbegin(); it != definitions.rend(); ++it)
         if ((*it)->IsDictionary() && (*it)->GetDictionary().HasKey(PdfName(key)))
             return std::move(*it);

@@ -27,7 +27,7 @@ std::unique_ptr<PoDoFo::PdfParserObject> ParseObjectAt(std::istream& file, PoDoF
 std::vector<std::unique_ptr<PoDoFo::PdfObject>> ReadObjectDefinitions(const std::filesystem::path& file,
                                                                       const PoDoFo::PdfReference& reference);
 
-// The last definition that is a dictionary with the given key; nothing when
-// there is none.
-std::unique_ptr<PoDoFo::PdfObject> ReadDictionaryWithKey(const std::filesystem::path& file,
-                                                         const PoDoFo::PdfReference& reference, const char* key);
+// The last of `definitions` that is a dictionary with the given key (taken
+// out of the list); nothing when there is none.
+std::unique_ptr<PoDoFo::PdfObject> TakeLastDictionaryWithKey(std::vector<std::unique_ptr<PoDoFo::PdfObject>>& definitions,
+                                                             const char* key);

@@ -99,8 +99,8 @@ PdfInput::PdfInput(const std::filesystem::path& path)
         throw std::system_error(error ? error : std::make_error_code(std::errc::invalid_argument), "not a file");
     std::string suffix;
     if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(path)) {
-        m_bridgedEncryption = std::move(bridge->encryption);
-        m_bridgedReference = bridge->encryptionReference;
+        if (bridge->encryption)
+            m_encryptionDictionaries[bridge->encryptionReference] = std::move(bridge->encryption);
         suffix = std::move(bridge->suffix);
     }
     m_buffer = std::make_unique<AppendedStreamBuffer>(path, std::move(suffix));
@@ -112,8 +112,10 @@ void PdfInput::Parse()
     // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
     PdfError::EnableLogging(false);
     PdfError::EnableDebug(false);
-    if (!SafeToParse(m_path))
+    PreflightResult preflight = CheckBeforeParsing(m_path);
+    if (!preflight.safe)
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
+    m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
     m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
     RemoveDuplicateObjects(m_objects);
     RemoveFreeEntriesInUse(m_objects);
@@ -126,7 +128,8 @@ void PdfInput::SetPassword(const std::string& password)
     RemoveFreeEntriesInUse(m_objects);
 }
 
-const PdfObject* PdfInput::BridgedEncryption(const PdfReference& reference) const
+const PdfObject* PdfInput::EncryptionDictionary(const PdfReference& reference) const
 {
-    return m_bridgedEncryption && reference == m_bridgedReference ? m_bridgedEncryption.get() : nullptr;
+    const auto found = m_encryptionDictionaries.find(reference);
+    return found == m_encryptionDictionaries.end() ? nullptr : found->second.get();
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,14 +28,14 @@ public:
     PoDoFo::PdfParser& Parser() { return m_parser; }
     const PoDoFo::PdfObject& Trailer() const { return *m_parser.GetTrailer(); }
 
-    // The encryption dictionary held directly in a trailer that PoDoFo
-    // could not find by itself (see TrailerBridge); nothing otherwise.
-    const PoDoFo::PdfObject* BridgedEncryption(const PoDoFo::PdfReference& reference) const;
+    // The encryption dictionary the trailer's /Encrypt names, as read from
+    // the file before parsing (PoDoFo keeps none); nothing when unknown.
+    const PoDoFo::PdfObject* EncryptionDictionary(const PoDoFo::PdfReference& reference) const;
 
 private:
     std::filesystem::path m_path;
-    std::unique_ptr<PoDoFo::PdfObject> m_bridgedEncryption;
-    PoDoFo::PdfReference m_bridgedReference;
+    // Includes the one an in-memory trailer (see TrailerBridge) points to.
+    std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> m_encryptionDictionaries;
     // The stream outlives the parser, which reads objects from it on demand.
     std::unique_ptr<std::streambuf> m_buffer;
     std::unique_ptr<std::istream> m_file;

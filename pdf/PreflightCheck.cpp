@@ -44,20 +44,26 @@ std::unique_ptr<PdfObject> ReadDirectDictionary(const std::filesystem::path& pat
 
 } // namespace
 
-bool SafeToParse(const std::filesystem::path& file)
+PreflightResult CheckBeforeParsing(const std::filesystem::path& file)
 {
+    PreflightResult result;
     const PreflightFindings findings = ScanBeforeParsing(file);
     if (findings.tooDeep)
-        return false;
-    // Whichever definition PoDoFo's cross-reference data leads to must be safe.
-    for (const PdfReference& reference : findings.encryptReferences)
-        for (const std::unique_ptr<PdfObject>& definition : ReadObjectDefinitions(file, reference))
+        return result;
+    for (const PdfReference& reference : findings.encryptReferences) {
+        std::vector<std::unique_ptr<PdfObject>> definitions = ReadObjectDefinitions(file, reference);
+        // Whichever definition PoDoFo's cross-reference data leads to must be safe.
+        for (const std::unique_ptr<PdfObject>& definition : definitions)
             if (!EncryptionDictionaryIsSafe(*definition))
-                return false;
+                return result;
+        if (std::unique_ptr<PdfObject> dictionary = TakeLastDictionaryWithKey(definitions, "Filter"))
+            result.encryptionDictionaries[reference] = std::move(dictionary);
+    }
     for (const long long offset : findings.directEncryptOffsets) {
         const std::unique_ptr<PdfObject> dictionary = ReadDirectDictionary(file, offset);
         if (dictionary && !EncryptionDictionaryIsSafe(*dictionary))
-            return false;
+            return result;
     }
-    return true;
+    result.safe = true;
+    return result;
 }

@@ -8,12 +8,16 @@
 //   compressed with FlateDecode (not inside encrypted object streams).
 // - PoDoFo dereferences the /OE, /UE and /Perms entries of an AES-256
 //   encryption dictionary without checking that they exist. The scan notes
-//   where /Encrypt points so that the dictionary can be checked first.
+//   where /Encrypt points so that the dictionary can be checked first; the
+//   dictionaries read for that are kept, because PoDoFo keeps none and the
+//   repairs after decryption need their settings.
 #pragma once
 
 #include <podofo/podofo.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <vector>
 
 inline constexpr int kMaxNesting = 256;
@@ -27,5 +31,13 @@ struct PreflightFindings
 
 PreflightFindings ScanBeforeParsing(const std::filesystem::path& file, int limit = kMaxNesting);
 
-// False when the file should not reach PoDoFo's parser.
-bool SafeToParse(const std::filesystem::path& file);
+struct PreflightResult
+{
+    // False when the file should not reach PoDoFo's parser.
+    bool safe = false;
+    // For every object /Encrypt names: its last definition in the file that
+    // is a dictionary with /Filter.
+    std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> encryptionDictionaries;
+};
+
+PreflightResult CheckBeforeParsing(const std::filesystem::path& file);
