@@ -54,7 +54,7 @@ OpenResult Open(PdfInput& document, const std::string& password)
         if (e.GetError() != ePdfError_InvalidPassword)
             return EncryptionBeyondReach(document, e) ? OpenResult::Unsupported : OpenResult::Unreadable;
     }
-    const PdfEncrypt* encryption = document.Parser().GetEncrypt();
+    const PdfEncrypt* encryption = document.Encryption();
     if (!encryption)
         return OpenResult::Unreadable;
     for (const std::string& candidate : password::CandidatesForOpening(password, encryption->GetRevision())) {
@@ -73,7 +73,7 @@ OpenResult Open(PdfInput& document, const std::string& password)
 void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path& output, const std::string& password)
 {
     try {
-        auto opened = std::make_unique<PdfInput>(input);
+        auto opened = std::make_unique<PdfInput>(input, PdfInput::Recovery::Allowed);
         PdfInput& document = *opened;
         switch (Open(document, password)) {
         case OpenResult::Opened:

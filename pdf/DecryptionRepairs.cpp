@@ -167,7 +167,8 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearSt
 {
     if (clearStreams.empty() && clearStrings.empty())
         return;
-    std::ifstream file(document.Path(), std::ios::binary);
+    const std::unique_ptr<std::istream> stream = document.OpenReadStream();
+    std::istream& file = *stream;
     for (PdfObject* stale : clearStreams) {
         std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *stale);
         std::unique_ptr<PdfObject> removed(document.Objects().RemoveObject(stale->Reference(), false));

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace PoDoFo;
 
@@ -77,6 +78,53 @@ std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
     if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count))
         return std::nullopt;
     return count;
+}
+
+std::optional<long> DeclaredPageCount(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    const PdfObject* count =
+        DictionaryEntry(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), "Count");
+    if (!count || !count->IsNumber())
+        return std::nullopt;
+    return static_cast<long>(count->GetNumber());
+}
+
+size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    std::set<PdfReference> seen;
+    std::vector<std::pair<const PdfObject*, int>> pending; // value and nesting depth
+    size_t lost = 0;
+    for (const char* key : {"Root", "Info"})
+        if (const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName(key)))
+            pending.emplace_back(entry, 0);
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > kMaxTreeDepth)
+            continue;
+        try {
+            if (value->IsReference()) {
+                if (!seen.insert(value->GetReference()).second)
+                    continue;
+                const PdfObject* target = objects.GetObject(value->GetReference());
+                if (!target) {
+                    ++lost;
+                    continue;
+                }
+                target->GetDataType(); // reads an object loaded on demand
+                pending.emplace_back(target, 0);
+            } else if (value->IsArray()) {
+                for (const PdfObject& item : value->GetArray())
+                    pending.emplace_back(&item, depth + 1);
+            } else if (value->IsDictionary()) {
+                for (const auto& entry : value->GetDictionary().GetKeys())
+                    pending.emplace_back(entry.second, depth + 1);
+            }
+        } catch (const PdfError&) {
+            ++lost;
+        }
+    }
+    return lost;
 }
 
 PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PdfVecObjects& objects, const PdfObject& trailer)

@@ -87,7 +87,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
     }
 
     try {
-        auto opened = std::make_unique<PdfInput>(input);
+        auto opened = std::make_unique<PdfInput>(input, PdfInput::Recovery::Allowed);
         PdfInput& document = *opened;
         try {
             document.Parse();
