@@ -127,6 +127,60 @@ size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
     return lost;
 }
 
+namespace {
+
+bool StreamDecodes(PdfVecObjects& objects, const PdfObject* value)
+{
+    const PdfObject* object = Resolve(objects, value);
+    if (!object || !object->IsDictionary() || !object->HasStream())
+        return true;
+    char* data = nullptr;
+    pdf_long length = 0;
+    const_cast<PdfObject*>(object)->GetStream()->GetFilteredCopy(&data, &length);
+    podofo_free(data);
+    return true;
+}
+
+bool ContentsDecode(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited)
+{
+    if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
+        return true;
+    const PdfObject* kids = DictionaryEntry(objects, node, "Kids");
+    if (!kids) {
+        const PdfObject* contents = node->GetDictionary().GetKey(PdfName("Contents"));
+        const PdfObject* resolved = Resolve(objects, contents);
+        if (resolved && resolved->IsArray()) {
+            for (const PdfObject& part : resolved->GetArray())
+                if (!StreamDecodes(objects, &part))
+                    return false;
+            return true;
+        }
+        return StreamDecodes(objects, contents);
+    }
+    if (!kids->IsArray())
+        return true;
+    for (const PdfObject& kid : kids->GetArray()) {
+        if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
+            continue;
+        if (!ContentsDecode(objects, Resolve(objects, &kid), depth + 1, visited))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PageContentsDecode(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    try {
+        std::set<PdfReference> visited;
+        return ContentsDecode(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), 0,
+                              visited);
+    } catch (const PdfError&) {
+        return false;
+    }
+}
+
 PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PdfVecObjects& objects, const PdfObject& trailer)
 {
     PdfVersionNumber version = HeaderVersion(file);

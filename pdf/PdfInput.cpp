@@ -137,6 +137,10 @@ void PdfInput::CheckRecoveredPages()
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
+    // Page content that no longer decodes was damaged beyond what recovery
+    // may pass on, or is encrypted with a dictionary the damage took away.
+    if (pages && !PageContentsDecode(*m_objects, Trailer()))
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
@@ -147,7 +151,6 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
     m_streamLengths = std::move(rebuilt->streamLengths);
     m_reconstructed = true;
     OpenAndRead(rebuilt->view, std::nullopt);
-    CheckRecoveredPages();
     // Read as an ordinary object now; it has no place in a copy.
     for (const auto& [reference, dictionary] : m_encryptionDictionaries)
         if (dictionary.get() == &encryptionDictionary)
@@ -200,6 +203,7 @@ void PdfInput::SetPassword(const std::string& password)
         if (!m_embeddedFilesKey->Authenticate(password, identifier))
             PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidPassword, "wrong password");
         DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
+        CheckRecoveredPages();
         return;
     }
     m_parser->SetPassword(password);

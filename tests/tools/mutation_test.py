@@ -77,8 +77,9 @@ def mutate(data, rng):
     return kind, bytes(data)
 
 
-STRUCTURAL = ("damaged", "reconstruct", "xref", "cross-reference", "number of objects", "expected ",
-              "unable to find", "null", "not encrypted", "invalid password")
+STRUCTURAL = ("damaged", "reconstruct", "xref", "cross-reference", "number of objects", " expected ",
+              "expected endst", "expected endobj", "expected n n obj", "unable to find", "null", "not encrypted",
+              "invalid password")
 
 
 def qpdf_check(path, password):
