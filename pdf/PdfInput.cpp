@@ -102,6 +102,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
         m_encryptionDictionaries[rebuilt->encryptionReference] = std::move(rebuilt->encryption);
     m_streamLengths = std::move(rebuilt->streamLengths);
     m_reconstructed = true;
+    m_trailerLost = !rebuilt->trailerSurvived;
     OpenAndRead(rebuilt->view, password);
     return true;
 }
@@ -121,9 +122,14 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
             if (rebuilt.pages && (!own.pages || (*rebuilt.pages >= *own.pages && rebuilt.lostReferences < own.lostReferences)))
                 return;
         }
-    } catch (const PdfError&) {
+    } catch (const PdfError& e) {
+        // The rebuilt table reaches an encryption the damaged one hid: the
+        // caller goes on with the password.
+        if (e.GetError() == ePdfError_InvalidPassword && !password)
+            throw;
     }
     m_reconstructed = false;
+    m_trailerLost = false;
     m_streamLengths.clear();
     OpenAndRead(m_fileView, password);
 }
@@ -137,9 +143,9 @@ void PdfInput::CheckRecoveredPages()
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
-    // Page content that no longer decodes was damaged beyond what recovery
-    // may pass on, or is encrypted with a dictionary the damage took away.
-    if (pages && !PageContentsDecode(*m_objects, Trailer()))
+    // Without a trailer, page content that does not decode may be encrypted
+    // with a dictionary the damage took away.
+    if (pages && m_trailerLost && !PageContentsDecode(*m_objects, Trailer()))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
 }
 

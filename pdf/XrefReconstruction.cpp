@@ -533,15 +533,14 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
             trailers.emplace_back(object.definition.offset, std::make_unique<PdfObject>(*object.dictionary));
     std::stable_sort(trailers.begin(), trailers.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    const PdfObject* trailer = nullptr;  // the last with /Root
-    const PdfObject* anyTrailer = nullptr;
-    for (const auto& candidate : trailers) {
-        anyTrailer = candidate.second.get();
-        if (Entry(anyTrailer, "Root"))
-            trailer = anyTrailer;
-    }
-    if (!trailer)
-        trailer = anyTrailer;
+    // Each entry from the newest trailer that has it: a linearized file's
+    // last trailer may lack what its first-page trailer holds.
+    PdfObject merged{PdfDictionary()};
+    for (auto it = trailers.rbegin(); it != trailers.rend(); ++it)
+        for (const char* key : {"Root", "Info", "Encrypt", "ID"})
+            if (const PdfObject* value = Entry(it->second.get(), key); value && !merged.GetDictionary().HasKey(PdfName(key)))
+                merged.GetDictionary().AddKey(PdfName(key), *value);
+    const PdfObject* trailer = trailers.empty() ? nullptr : &merged;
     const PdfObject* encrypt = options.withoutEncryption ? nullptr : Entry(trailer, "Encrypt");
     if (encrypt && encrypt->IsNull())
         encrypt = nullptr;
@@ -610,6 +609,8 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     }
     if (!root)
         return std::nullopt;
+    const bool catalogFromTrailer = root && Entry(trailer, "Root") && Entry(trailer, "Root")->IsReference() &&
+                                    Entry(trailer, "Root")->GetReference() == *root;
     std::optional<PdfReference> info;
     if (const PdfObject* named = Entry(trailer, "Info"); named && named->IsReference() &&
                                                          table.count(named->GetReference().ObjectNumber()))
@@ -687,5 +688,6 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
               "\n%%EOF\n";
     result.streamLengths = std::move(streamLengths);
+    result.trailerSurvived = catalogFromTrailer;
     return result;
 }
