@@ -7,7 +7,7 @@ packages=(
   libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
   libgtest-dev
   # test oracles and the headless display for GUI tests
-  xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3
+  xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
 )
