@@ -3,6 +3,7 @@
 #include "DocumentInspection.h"
 #include "EmbeddedFileDecryption.h"
 #include "EncryptionSettings.h"
+#include "HandlerStrings.h"
 #include "ObjectListRepair.h"
 #include "PreflightScan.h"
 #include "TrailerBridge.h"
@@ -52,8 +53,39 @@ void PdfInput::Open(const InputView& view)
 
 void PdfInput::ParseOpened()
 {
-    // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
-    m_parser->ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+    try {
+        // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
+        m_parser->ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+    } catch (const PdfError& e) {
+        // PoDoFo tried the empty password with the handler strings and the
+        // identifier as it read them; with their exact bytes it may open.
+        if (e.GetError() != ePdfError_InvalidPassword || !RestoreHandlerStrings())
+            throw;
+        ReadWithPassword("");
+        return;
+    }
+    AfterObjectsRead();
+}
+
+bool PdfInput::RestoreHandlerStrings()
+{
+    auto* handler = const_cast<PdfEncrypt*>(m_parser->GetEncrypt());
+    if (!handler)
+        return false;
+    const PdfObject* reference = Trailer().GetDictionary().GetKey(PdfName("Encrypt"));
+    const PdfObject* dictionary = reference && reference->IsReference() ? EncryptionDictionary(reference->GetReference())
+                                                                        : reference;
+    bool changed = dictionary && RestoreExactHandlerStrings(*handler, *dictionary);
+    changed |= ExactDocumentId(const_cast<PdfObject&>(Trailer())).Changed();
+    return changed;
+}
+
+void PdfInput::ReadWithPassword(const std::string& password)
+{
+    {
+        const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
+        m_parser->SetPassword(password);
+    }
     AfterObjectsRead();
 }
 
@@ -80,8 +112,7 @@ void PdfInput::OpenAndRead(const InputView& view, const std::optional<std::strin
     } catch (const PdfError& e) {
         if (e.GetError() != ePdfError_InvalidPassword || !password)
             throw;
-        m_parser->SetPassword(*password);
-        AfterObjectsRead();
+        ReadWithPassword(*password);
     }
 }
 
@@ -212,8 +243,7 @@ void PdfInput::SetPassword(const std::string& password)
         CheckRecoveredPages();
         return;
     }
-    m_parser->SetPassword(password);
-    AfterObjectsRead();
+    ReadWithPassword(password);
     ReconstructIfBetter(password);
     CheckRecoveredPages();
 }

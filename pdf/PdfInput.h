@@ -59,6 +59,10 @@ private:
 
     void Open(const InputView& view);
     void ParseOpened();
+    void ReadWithPassword(const std::string& password);
+    // Gives PoDoFo's handler the exact bytes of the encryption entries;
+    // true when they, or the identifier, differ from what PoDoFo read.
+    bool RestoreHandlerStrings();
     void AfterObjectsRead();
     void OpenAndRead(const InputView& view, const std::optional<std::string>& password);
     bool Reconstruct(const std::optional<std::string>& password);
