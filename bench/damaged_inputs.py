@@ -257,7 +257,7 @@ def peer_writes(tool, path, encrypted, output):
                 ["qpdf", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--", path, output])
         ok = (0, 3)
     else:
-        args = (["mutool", "clean", "-p", PASSWORD, path, output] if encrypted else
+        args = (["mutool", "clean", "-D", "-p", PASSWORD, path, output] if encrypted else
                 ["mutool", "clean", "-E", "aes-128", "-U", PASSWORD, "-O", PASSWORD, path, output])
         ok = (0,)
     status, _ = run(args)

@@ -204,6 +204,16 @@ TEST_F(RemoveProtectionTest, EncryptionPodofoCannotHandleGetsTheLongMessage)
     EXPECT_FALSE(fs::exists(m_dir / "mixed_dec.pdf"));
 }
 
+TEST_F(RemoveProtectionTest, MissingDocumentIdCountsAsEmpty)
+{
+    // RC4 40-bit without /ID in the trailer: the key is made with an empty one.
+    const fs::path locked = fs::path(HESLOVNA_TEST_DATA_DIR) / "enc-r2-rc4-40-no-id.pdf";
+    Decrypt(locked, m_dir / "no_id_dec.pdf", "");
+    ASSERT_EQ(g_lastFileFailed, 0);
+    EXPECT_NE(QpdfEncryption(m_dir / "no_id_dec.pdf").find("File is not encrypted"), std::string::npos);
+    EXPECT_EQ(CompareObjects(locked, "", m_dir / "no_id_dec.pdf", ""), "");
+}
+
 TEST_F(RemoveProtectionTest, SaslprepPasswordIsPreparedLikeTheProducerDid)
 {
     // Typed with a feminine ordinal and a soft hyphen; SASLprep maps them away.
