@@ -1,5 +1,6 @@
 #include "XrefReconstruction.h"
 
+#include "LenientObjectReader.h"
 #include "ObjectLocator.h"
 
 #include <zlib.h>
@@ -23,6 +24,8 @@ constexpr size_t kLookBehind = 64;          // enough for "N G " before "obj"
 constexpr long long kHeaderWindow = 1 << 16; // where "%PDF-" may start
 constexpr size_t kMaxInflated = 256u << 20;  // one object stream, decompressed
 constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
+constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
+constexpr long long kMaxRepairedStream = 16 << 20; // stream data copied with it
 
 bool IsSpace(char c)
 {
@@ -187,6 +190,7 @@ struct Definition
     pdf_objnum container = 0; // the object stream holding it
     long index = 0;           // its place in that stream
     bool catalog = false;     // a dictionary of /Type /Catalog with /Pages
+    std::string repaired;     // a damaged object as read leniently, for the update
 };
 
 struct StreamExtent
@@ -227,7 +231,7 @@ long long SkipEol(std::istream& in, long long at)
 // Where the stream's data ends; the declared /Length when it leads to
 // "endstream", otherwise the data runs up to the next "endstream".
 std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& dictionary, long long keywordEnd,
-                                             EndstreamFinder& finder, bool& lengthWrong)
+                                             long long fileSize, EndstreamFinder& finder, bool& lengthWrong)
 {
     // As PoDoFo reads it: spaces, then one end of line.
     long long dataStart = keywordEnd;
@@ -244,8 +248,16 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
             return StreamExtent{dataStart, end, end + static_cast<long long>(keyword)};
     }
     const long long endstream = finder.Find(dataStart);
-    if (endstream < 0)
-        return std::nullopt;
+    if (endstream < 0) {
+        // Cut off: the data runs to its declared end or to the file's.
+        long long end = fileSize;
+        if (length && length->IsNumber() && length->GetNumber() >= 0)
+            end = std::min(end, dataStart + length->GetNumber());
+        if (end < dataStart)
+            return std::nullopt;
+        lengthWrong = !(length && length->IsNumber() && length->GetNumber() == end - dataStart);
+        return StreamExtent{dataStart, end, end};
+    }
     long long end = endstream;
     const std::string before = ReadBytes(in, std::max(dataStart, end - 2), static_cast<size_t>(std::min(2LL, end - dataStart)));
     if (before.size() == 2 && before == "\r\n")
@@ -258,7 +270,31 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
     return StreamExtent{dataStart, end, endstream};
 }
 
-bool ParseDirect(std::istream& in, PdfVecObjects& scratch, const Header& header, EndstreamFinder& finder,
+std::unique_ptr<PdfVariant> ParseValue(const char* data, size_t length)
+{
+    try {
+        PdfTokenizer tokenizer(data, length);
+        auto value = std::make_unique<PdfVariant>();
+        tokenizer.GetNextVariant(*value, nullptr);
+        return value;
+    } catch (const PdfError&) {
+        return nullptr;
+    }
+}
+
+void Describe(const PdfVariant& object, ParsedObject& parsed);
+
+Definition DirectDefinition(const Header& header)
+{
+    Definition definition;
+    definition.number = header.number;
+    definition.generation = header.generation;
+    definition.position = header.offset;
+    definition.offset = header.offset;
+    return definition;
+}
+
+bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, EndstreamFinder& finder,
                  ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
 {
     in.clear();
@@ -274,20 +310,29 @@ bool ParseDirect(std::istream& in, PdfVecObjects& scratch, const Header& header,
     const PdfReference reference(header.number, header.generation);
     if (object.Reference() != reference)
         return false;
-    parsed.definition = Definition{header.number, header.generation, header.offset, header.offset};
+    parsed.definition = DirectDefinition(header);
     if (!object.IsDictionary())
         return true;
-    const PdfDictionary& dictionary = object.GetDictionary();
     if (object.HasStreamToParse()) {
         const long long keywordEnd = device.Device()->Tell();
         bool lengthWrong = false;
-        parsed.stream = LocateStreamData(in, object, keywordEnd, finder, lengthWrong);
+        parsed.stream = LocateStreamData(in, object, keywordEnd, fileSize, finder, lengthWrong);
         if (!parsed.stream)
-            return false; // cut off: an earlier definition may still serve
+            return false;
         if (lengthWrong)
             streamLengths[reference] = parsed.stream->dataEnd - parsed.stream->dataStart;
         else
             streamLengths.erase(reference);
+    }
+    Describe(object, parsed);
+    return true;
+}
+
+// The facts the reconstruction needs of a dictionary; kept whole when it matters.
+void Describe(const PdfVariant& object, ParsedObject& parsed)
+{
+    const PdfDictionary& dictionary = object.GetDictionary();
+    if (parsed.stream) {
         parsed.objectStream = HasName(dictionary, "Type", "ObjStm");
         parsed.xrefStream = HasName(dictionary, "Type", "XRef");
     }
@@ -298,7 +343,62 @@ bool ParseDirect(std::istream& in, PdfVecObjects& scratch, const Header& header,
     parsed.encryptionLike = HasName(dictionary, "Filter", "Standard") && dictionary.HasKey(PdfName("O")) &&
                             dictionary.HasKey(PdfName("U"));
     if (parsed.objectStream || parsed.xrefStream || parsed.definition.catalog || parsed.infoLike || parsed.encryptionLike)
-        parsed.dictionary = std::make_unique<PdfObject>(static_cast<const PdfVariant&>(object));
+        parsed.dictionary = std::make_unique<PdfObject>(object);
+}
+
+std::string Serialized(const PdfObject& object)
+{
+    std::string text;
+    object.ToString(text, ePdfWriteMode_Compact);
+    return text;
+}
+
+// An object PoDoFo cannot parse, read leniently: its repaired text (with its
+// stream data, if any) goes into the in-memory update.
+bool RepairDirect(std::istream& in, long long fileSize, const Header& header, long long nextHeader,
+                  EndstreamFinder& finder, ParsedObject& parsed)
+{
+    const long long limit = std::min({nextHeader, fileSize, header.offset + kMaxRepairedText});
+    const std::string text = ReadBytes(in, header.offset, static_cast<size_t>(std::max(0LL, limit - header.offset)));
+    const size_t keyword = text.find("obj");
+    if (keyword == std::string::npos)
+        return false;
+    const size_t bodyStart = keyword + 3;
+    const std::optional<LenientValue> value = ReadLenientValue(std::string_view(text).substr(bodyStart));
+    if (!value)
+        return false;
+    std::unique_ptr<PdfVariant> repaired = ParseValue(value->text.data(), value->text.size());
+    if (!repaired)
+        return false;
+    // Damage inside an object is read past; an object cut off (no endobj
+    // before the next one) is not completed by guessing.
+    const size_t endobj = text.find("endobj", bodyStart + value->end);
+    if (endobj == std::string::npos)
+        return false;
+    parsed.definition = DirectDefinition(header);
+    std::string data;
+    const size_t after = text.find_first_not_of(" \t\r\n\f", bodyStart + value->end);
+    if (repaired->IsDictionary() && after != std::string::npos && text.compare(after, 6, "stream") == 0) {
+        long long dataStart = SkipEol(in, header.offset + static_cast<long long>(after) + 6);
+        const long long endstream = finder.Find(dataStart);
+        if (endstream < 0 || endstream - dataStart > kMaxRepairedStream)
+            return false;
+        long long dataEnd = endstream;
+        const std::string before = ReadBytes(in, std::max(dataStart, dataEnd - 2), static_cast<size_t>(std::min(2LL, dataEnd - dataStart)));
+        if (before == "\r\n")
+            dataEnd -= 2;
+        else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
+            dataEnd -= 1;
+        data = ReadBytes(in, dataStart, static_cast<size_t>(dataEnd - dataStart));
+        repaired->GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(data.size()));
+        parsed.stream = StreamExtent{dataStart, dataEnd, endstream};
+    }
+    PdfObject object(*repaired);
+    parsed.definition.repaired = std::to_string(header.number) + " " + std::to_string(header.generation) + " obj\n" +
+                                 Serialized(object) + (parsed.stream ? "\nstream\n" + data + "\nendstream" : "") +
+                                 "\nendobj\n";
+    if (repaired->IsDictionary())
+        Describe(*repaired, parsed);
     return true;
 }
 
@@ -326,17 +426,6 @@ std::optional<std::string> Inflate(const std::string& data)
     return out;
 }
 
-std::unique_ptr<PdfVariant> ParseValue(const char* data, size_t length)
-{
-    try {
-        PdfTokenizer tokenizer(data, length);
-        auto value = std::make_unique<PdfVariant>();
-        tokenizer.GetNextVariant(*value, nullptr);
-        return value;
-    } catch (const PdfError&) {
-        return nullptr;
-    }
-}
 
 // The objects an unencrypted object stream holds, read from its own header.
 void ReadObjectStream(std::istream& in, const ParsedObject& stream, std::vector<Definition>& definitions)
@@ -464,13 +553,6 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Defi
     }
 }
 
-std::string Serialized(const PdfObject& object)
-{
-    std::string text;
-    object.ToString(text, ePdfWriteMode_Compact);
-    return text;
-}
-
 const PdfObject* Entry(const PdfObject* dictionary, const char* key)
 {
     return dictionary && dictionary->IsDictionary() ? dictionary->GetDictionary().GetKey(PdfName(key)) : nullptr;
@@ -499,11 +581,14 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     std::vector<std::pair<long long, long long>> streamRanges;
     std::map<PdfReference, pdf_int64> streamLengths;
     long long skipUntil = 0;
-    for (const Header& header : scan.headers) {
+    for (size_t i = 0; i < scan.headers.size(); ++i) {
+        const Header& header = scan.headers[i];
         if (header.offset < skipUntil)
             continue;
         ParsedObject parsed;
-        if (!ParseDirect(in, scratch, header, finder, parsed, streamLengths))
+        const long long nextHeader = i + 1 < scan.headers.size() ? scan.headers[i + 1].offset : fileSize;
+        if (!ParseDirect(in, fileSize, scratch, header, finder, parsed, streamLengths) &&
+            !RepairDirect(in, fileSize, header, nextHeader, finder, (parsed = ParsedObject{}, parsed)))
             continue;
         if (parsed.stream) {
             skipUntil = parsed.stream->endstream + 9;
@@ -585,8 +670,9 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     const pdf_objnum plausible = static_cast<pdf_objnum>(std::max<size_t>(100000, 16 * table.size()));
     table.erase(table.upper_bound(plausible), table.end());
     for (auto it = table.begin(); it != table.end();) {
-        const bool listable = it->second.container ? it->second.container <= kMaxXrefGeneration
-                                                   : it->second.offset >= std::max(scan.pdfHeader, 0LL);
+        const bool listable = it->second.container          ? it->second.container <= kMaxXrefGeneration
+                              : !it->second.repaired.empty() ? true
+                                                             : it->second.offset >= std::max(scan.pdfHeader, 0LL);
         it = listable ? std::next(it) : table.erase(it);
     }
 
@@ -635,7 +721,11 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     std::map<pdf_objnum, std::string> entries;
     char entry[40];
     for (const auto& [number, definition] : table) {
-        if (definition.container)
+        if (!definition.repaired.empty()) {
+            std::snprintf(entry, sizeof entry, "%010lld %05u n \n", suffixStart + static_cast<long long>(suffix.size()),
+                          static_cast<unsigned>(definition.generation));
+            suffix += definition.repaired;
+        } else if (definition.container)
             std::snprintf(entry, sizeof entry, "%010ld %05u s \n", definition.index, static_cast<unsigned>(definition.container));
         else
             std::snprintf(entry, sizeof entry, "%010lld %05u n \n", view.ToView(definition.offset),
