@@ -2,7 +2,7 @@
 """Damaged inputs: how many heslovna-cli writes, how many qpdf and mutool write,
 and whether what heslovna-cli writes is as good as its input allows.
 
-Usage: damaged_inputs.py HESLOVNA_CLI WORK_DIR [--per-kind N] [--seed S] [--markdown FILE] [--check]
+Usage: damaged_inputs.py HESLOVNA_CLI WORK_DIR [--per-kind N] [--sources A,B] [--seed S] [--markdown FILE] [--check]
 
 Makes a seeded set of damaged variants of several kinds of document (plain
 and password-protected: classic table, compressed, object streams,
@@ -23,6 +23,7 @@ exit status is 1 when any of these happens or heslovna-cli writes fewer
 files than qpdf in either group.
 """
 import argparse
+from collections import Counter
 import os
 import random
 import re
@@ -106,7 +107,9 @@ def make_sources(work):
     }
     for name, (arguments, encrypted) in qpdf_made.items():
         path = os.path.join(work, name + ".pdf")
-        subprocess.run(["qpdf", "--compress-streams=y"] + arguments + [plain, path], check=True)
+        # Fixed identifiers and initialisation vectors keep the set reproducible.
+        subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=y"] + arguments + [plain, path],
+                       check=True)
         sources[name] = (path, encrypted)
     return sources
 
@@ -239,7 +242,7 @@ def normalised_errors(report):
 
 def page_count(path, password):
     status, output = run(["qpdf", "--show-npages", "--password=" + password, path])
-    if status in (0, 3):
+    if status in (0, 3) and int(output.split()[0]) > 0:
         return int(output.split()[0]), "qpdf"
     status, output = run(["mutool", "info", "-p", password, path])
     match = re.search(r"Pages: (\d+)", output)
@@ -268,7 +271,11 @@ def peer_writes(tool, path, encrypted, output):
 def judge(case, encrypted, output, peer_outputs, tally):
     """Compares heslovna's output with its input and the peers' recovery."""
     out_password = "" if encrypted else PASSWORD
-    _, input_report = run(["qpdf", "--check", "--password=" + PASSWORD, case])
+    input_status, input_report = run(["qpdf", "--check", "--password=" + PASSWORD, case])
+    if input_status == 2 and peer_outputs[1]:
+        # qpdf cannot open the input at all: its faults show in mutool's
+        # copy of it (same object numbers, streams as they were).
+        input_report += run(["qpdf", "--check", "--password=" + ("" if encrypted else PASSWORD), peer_outputs[1]])[1]
     status, output_report = run(["qpdf", "--check", "--password=" + out_password, output])
     new = normalised_errors(output_report) - normalised_errors(input_report)
     if status not in (0, 3) and not new:
@@ -287,9 +294,21 @@ def judge(case, encrypted, output, peer_outputs, tally):
         tally["no text oracle"] += 1
     else:
         expected = text_of(reference, "" if encrypted else PASSWORD)
-        if expected is not None and text_of(output, out_password) != expected:
-            problems.append("text differs from " + ("qpdf" if reference == peer_outputs[0] else "mutool"))
+        ours = text_of(output, out_password)
+        if expected is not None and ours != expected:
+            tally["text not equal"] += 1
+            # Text the peer recovered and we did not; more text is no harm.
+            lacking = Counter(expected.splitlines()) - Counter((ours or "").splitlines())
+            if lacking:
+                problems.append(f"text lacks {sum(lacking.values())} lines of " +
+                                ("qpdf" if reference == peer_outputs[0] else "mutool") + "'s")
     return problems
+
+
+def intact(path, password, source_pages, source_text):
+    """Whether a written file has the undamaged document's pages and text."""
+    pages, _ = page_count(path, password)
+    return pages == source_pages and text_of(path, password) == source_text
 
 
 def main():
@@ -297,6 +316,7 @@ def main():
     parser.add_argument("cli")
     parser.add_argument("work")
     parser.add_argument("--per-kind", type=int, default=4, help="variants per source and kind of damage")
+    parser.add_argument("--sources", help="only these kinds of input (comma-separated)")
     parser.add_argument("--seed", type=int, default=20261215)
     parser.add_argument("--markdown", help="write the table to this file")
     parser.add_argument("--check", action="store_true")
@@ -306,10 +326,14 @@ def main():
     os.makedirs(options.work)
     rng = random.Random(options.seed)
     sources = make_sources(options.work)
+    if options.sources:
+        sources = {name: sources[name] for name in options.sources.split(",")}
 
     groups = {False: "plain (protect)", True: "protected (remove)"}
     counts = {g: {k: 0 for k in ("cases", "ours", "qpdf", "mutool", "crash", "hang", "left", "worse",
-                                 "no page oracle", "no text oracle")} for g in groups.values()}
+                                 "no page oracle", "no text oracle", "text not equal", "ours intact",
+                                 "qpdf intact", "mutool intact")} for g in groups.values()}
+    originals = {name: (page_count(path, PASSWORD)[0], text_of(path, PASSWORD)) for name, (path, _) in sources.items()}
     by_kind = {}
     failures = []
     index = 0
@@ -345,6 +369,8 @@ def main():
                         tally[tool] += 1
                         kind[tool] += 1
                         peer_outputs.append(written_by_peer)
+                        if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
+                            tally[tool + " intact"] += 1
                     else:
                         peer_outputs.append(None)
                 if status is None:
@@ -356,6 +382,8 @@ def main():
                 elif status == 0:
                     tally["ours"] += 1
                     kind["ours"] += 1
+                    if intact(output, "" if encrypted else PASSWORD, *originals[name]):
+                        tally["ours intact"] += 1
                     problems = judge(case, encrypted, output, peer_outputs, tally)
                     if left != {os.path.basename(output)}:
                         problems.append(f"left {sorted(left)}")
@@ -377,9 +405,11 @@ def main():
     lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
     for kind, tally in by_kind.items():
         lines.append(f"| {kind} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
-    oracles = {g: (t["no page oracle"], t["no text oracle"]) for g, t in counts.items()}
-    lines += ["", "Written files without a page-count oracle / without a text oracle: " +
-              ", ".join(f"{g}: {p} / {t}" for g, (p, t) in oracles.items())]
+    lines += ["", "| inputs | intact copies: Heslovna | qpdf | mutool | Heslovna text not equal to the peer's |"
+                  " without page oracle | without text oracle |", "|---|---|---|---|---|---|---|"]
+    for group, t in counts.items():
+        lines.append(f"| {group} | {t['ours intact']} | {t['qpdf intact']} | {t['mutool intact']} | "
+                     f"{t['text not equal']} | {t['no page oracle']} | {t['no text oracle']} |")
     table = "\n".join(lines)
     print(table)
     for failure in failures:
