@@ -23,6 +23,7 @@ constexpr size_t kChunk = 1 << 20;
 constexpr size_t kLookBehind = 64;          // enough for "N G " before "obj"
 constexpr long long kHeaderWindow = 1 << 16; // where "%PDF-" may start
 constexpr size_t kMaxInflated = 256u << 20;  // one object stream, decompressed
+constexpr long long kMaxObjectStream = 64 << 20; // its compressed data
 constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
 constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
 constexpr long long kMaxRepairedStream = 16 << 20; // stream data copied with it
@@ -240,7 +241,10 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
     dataStart = SkipEol(in, dataStart);
     lengthWrong = false;
     const PdfObject* length = dictionary.GetDictionary().GetKey(PdfName::KeyLength);
-    if (length && length->IsNumber() && length->GetNumber() >= 0) {
+    // A declared length beyond the file's end is not believed.
+    if (length && length->IsNumber() && (length->GetNumber() < 0 || length->GetNumber() > fileSize))
+        length = nullptr;
+    if (length && length->IsNumber()) {
         const long long end = dataStart + length->GetNumber();
         const std::string after = ReadBytes(in, end, 16);
         const size_t keyword = after.find_first_not_of(" \t\r\n\f");
@@ -251,7 +255,7 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
     if (endstream < 0) {
         // Cut off: the data runs to its declared end or to the file's.
         long long end = fileSize;
-        if (length && length->IsNumber() && length->GetNumber() >= 0)
+        if (length && length->IsNumber())
             end = std::min(end, dataStart + length->GetNumber());
         if (end < dataStart)
             return std::nullopt;
@@ -440,6 +444,8 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, std::vector<
         (filter && !(filter->IsName() && filter->GetName() == PdfName("FlateDecode"))))
         return;
     const auto& extent = *stream.stream;
+    if (extent.dataEnd - extent.dataStart > kMaxObjectStream)
+        return;
     std::string data = ReadBytes(in, extent.dataStart, static_cast<size_t>(extent.dataEnd - extent.dataStart));
     if (filter) {
         std::optional<std::string> inflated = Inflate(data);
@@ -463,7 +469,8 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, std::vector<
         if (end == cursor || end > headerEnd)
             break;
         cursor = end;
-        if (number == 0 || number > static_cast<unsigned long long>(PdfParser::GetMaxObjectCount()))
+        if (number == 0 || number > static_cast<unsigned long long>(PdfParser::GetMaxObjectCount()) ||
+            offset > data.size())
             break;
         entries.emplace_back(static_cast<pdf_objnum>(number), static_cast<long long>(offset));
     }
@@ -525,10 +532,10 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Defi
         const auto field = [&](pdf_long at, long width, long long fallback) {
             if (width == 0)
                 return fallback;
-            long long value = 0;
+            unsigned long long value = 0;
             for (long i = 0; i < width; ++i)
                 value = (value << 8) | static_cast<unsigned char>(raw[at + i]);
-            return value;
+            return value > static_cast<unsigned long long>(LLONG_MAX) ? -1LL : static_cast<long long>(value);
         };
         pdf_long at = 0;
         for (const auto& [start, count] : sections) {
