@@ -49,14 +49,17 @@ public:
     explicit Reader(std::string_view text) : m_text(text) {}
 
     size_t Position() const { return m_at; }
+    bool ClosedEarly() const { return m_closedEarly; }
 
     // One value; nothing (with the offending token consumed, unless it ends
     // the object) when there is none here.
     std::optional<std::string> Value(int depth)
     {
         SkipSpace();
-        if (depth > kMaxDepth)
+        if (depth > kMaxDepth) {
             m_at = m_text.size(); // nesting no document needs: the rest is dropped
+            m_closedEarly = true;
+        }
         if (AtEnd())
             return std::nullopt;
         const char c = m_text[m_at];
@@ -177,6 +180,8 @@ private:
         }
         if (!AtEnd() && m_text[m_at] == '>')
             ++m_at;
+        else
+            m_closedEarly = true;
         if (digits.size() % 2)
             digits += '0';
         return "<" + digits + ">";
@@ -202,6 +207,8 @@ private:
         }
         if (text.size() > 1 && text.back() == '\\' && (text.size() < 3 || text[text.size() - 2] != '\\'))
             text.pop_back(); // an escape cut off by the end
+        if (open > 0)
+            m_closedEarly = true;
         text.append(static_cast<size_t>(open > 0 ? open - 1 : 0), ')');
         return text + ")";
     }
@@ -211,14 +218,14 @@ private:
         std::string out = "[";
         for (;;) {
             SkipSpace();
-            if (AtEnd())
+            if (AtEnd() || AtObjectEnd()) {
+                m_closedEarly = true;
                 break;
+            }
             if (m_text[m_at] == ']') {
                 ++m_at;
                 break;
             }
-            if (AtObjectEnd())
-                break;
             if (std::optional<std::string> item = Value(depth + 1))
                 out += (out.size() > 1 ? " " : "") + *item;
         }
@@ -230,14 +237,14 @@ private:
         std::string out = "<<";
         for (;;) {
             SkipSpace();
-            if (AtEnd())
+            if (AtEnd() || AtObjectEnd()) {
+                m_closedEarly = true;
                 break;
+            }
             if (m_text[m_at] == '>' && Peek(1) == '>') {
                 m_at += 2;
                 break;
             }
-            if (AtObjectEnd())
-                break;
             if (m_text[m_at] != '/') {
                 Value(depth + 1); // not a key: dropped
                 continue;
@@ -254,6 +261,7 @@ private:
 
     std::string_view m_text;
     size_t m_at = 0;
+    bool m_closedEarly = false;
 };
 
 } // namespace
@@ -266,7 +274,7 @@ std::optional<LenientValue> ReadLenientValue(std::string_view text)
         if (reader.AtObjectEnd())
             return std::nullopt;
         if (std::optional<std::string> value = reader.Value(0))
-            return LenientValue{*value, reader.Position()};
+            return LenientValue{*value, reader.Position(), !reader.ClosedEarly()};
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@ struct LenientValue
 {
     std::string text; // the value, repaired
     size_t end = 0;   // where reading stopped in the input
+    bool complete = true; // every string and container was closed in the input
 };
 
 // Nothing when no value at all can be read from the start of `text`.

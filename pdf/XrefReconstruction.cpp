@@ -374,10 +374,11 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
     std::unique_ptr<PdfVariant> repaired = ParseValue(value->text.data(), value->text.size());
     if (!repaired)
         return false;
-    // Damage inside an object is read past; an object cut off (no endobj
-    // before the next one) is not completed by guessing.
-    const size_t endobj = text.find("endobj", bodyStart + value->end);
-    if (endobj == std::string::npos)
+    // Damage inside an object is read past; an object cut off (open at the
+    // file's end, or without endobj and not closed before the next object)
+    // is not completed by guessing.
+    const bool endobj = text.find("endobj", bodyStart + value->end) != std::string::npos;
+    if (!endobj && !(value->complete && nextHeader < fileSize))
         return false;
     parsed.definition = DirectDefinition(header);
     std::string data;
