@@ -1,5 +1,6 @@
 #include "PdfInput.h"
 
+#include "DamagedStreamDecryption.h"
 #include "DocumentInspection.h"
 #include "EmbeddedFileDecryption.h"
 #include "EncryptionSettings.h"
@@ -102,6 +103,9 @@ void PdfInput::AfterObjectsRead()
         } catch (const PdfError&) {
         }
     }
+    // A rebuilt document's encrypted streams may be damaged too.
+    if (m_reconstructed && m_parser->GetEncrypt())
+        DecryptDamagedStreams(*this);
 }
 
 void PdfInput::OpenAndRead(const InputView& view, const std::optional<std::string>& password)
