@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <regex>
 
 using namespace testing_support;
 
@@ -31,28 +30,31 @@ std::string::size_type Last(const std::string& bytes, const char* token)
     return at;
 }
 
+// The number after `key` (first occurrence), as text.
+std::string NumberAfter(const std::string& bytes, const std::string& key, std::string::size_type from = 0)
+{
+    auto at = bytes.find(key, from);
+    EXPECT_NE(at, std::string::npos) << key;
+    at = bytes.find_first_not_of(" \r\n", at + key.size());
+    return bytes.substr(at, bytes.find_first_not_of("0123456789", at) - at);
+}
+
 // Appends an incremental update that replaces page 1's content; its table
 // points a few bytes past the new object, as a broken editor leaves it.
 void AppendMisplacedUpdate(std::string& bytes)
 {
-    std::smatch match;
-    const std::regex startxref("startxref\\s+(\\d+)");
-    std::string::size_type previous = 0;
-    for (std::sregex_iterator it(bytes.begin(), bytes.end(), startxref), end; it != end; ++it)
-        previous = std::stoul((*it)[1]);
-    std::regex_search(bytes, match, std::regex("/Contents (\\d+) 0 R"));
+    const std::string previous = NumberAfter(bytes, "startxref", Last(bytes, "startxref"));
+    const std::string contents = NumberAfter(bytes, "/Contents ");
+    const std::string root = NumberAfter(bytes, "/Root ");
     const std::string content = "BT /F1 24 Tf 72 720 Td (Strana 1 po zmene) Tj ET";
     const auto at = bytes.size();
-    bytes += match[1].str() + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+    bytes += contents + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
              "\nendstream\nendobj\n";
     const auto xref = bytes.size();
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at + 7);
-    std::smatch root;
-    std::regex_search(bytes, root, std::regex("/Root \\d+ 0 R"));
-    bytes += "xref\n0 1\n0000000000 65535 f \n" + match[1].str() + " 1\n" + entry + "trailer\n<< /Size 100 " +
-             root[0].str() + " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) +
-             "\n%%EOF\n";
+    bytes += "xref\n0 1\n0000000000 65535 f \n" + contents + " 1\n" + entry + "trailer\n<< /Size 100 /Root " + root +
+             " 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
 struct DamageCase
@@ -176,10 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A page whose object is gone: qpdf writes three pages, we refuse.
         DamageCase{"page_object_lost", "plain",
                    [](std::string& b) {
-                       std::smatch kids;
-                       std::regex_search(b, kids, std::regex("/Kids \\[ ?(\\d+) 0 R"));
-                       const auto at = b.find("\n" + kids[1].str() + " 0 obj") + 1;
-                       b[at + kids[1].str().size() + 3] = 'x';
+                       const std::string page = NumberAfter(b, "/Kids [");
+                       const auto at = b.find("\n" + page + " 0 obj") + 1;
+                       b[at + page.size() + 3] = 'x';
                        b.resize(Last(b, "xref"));
                    },
                    false}),
