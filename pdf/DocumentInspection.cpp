@@ -132,6 +132,8 @@ namespace {
 bool StreamDecodes(PdfVecObjects& objects, const PdfObject* value)
 {
     const PdfObject* object = Resolve(objects, value);
+    if (value && value->IsReference() && !object)
+        return false; // the content is gone
     if (!object || !object->IsDictionary() || !object->HasStream())
         return true;
     char* data = nullptr;

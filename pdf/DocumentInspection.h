@@ -21,8 +21,8 @@ std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDo
 // no object or to one that cannot be read.
 size_t CountLostReferences(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
-// Whether every page's content streams decode with their filters (a damaged
-// or still encrypted stream does not).
+// Whether every page's content streams exist and decode with their filters
+// (a damaged or still encrypted stream does not).
 bool PageContentsDecode(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
 // PDF version as major*10+minor (17 for 1.7, 20 for 2.0).

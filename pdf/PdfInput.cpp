@@ -137,7 +137,6 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
         m_encryptionDictionaries[rebuilt->encryptionReference] = std::move(rebuilt->encryption);
     m_streamLengths = std::move(rebuilt->streamLengths);
     m_reconstructed = true;
-    m_trailerLost = !rebuilt->trailerSurvived;
     OpenAndRead(rebuilt->view, password);
     return true;
 }
@@ -164,7 +163,6 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
             throw;
     }
     m_reconstructed = false;
-    m_trailerLost = false;
     m_streamLengths.clear();
     OpenAndRead(m_fileView, password);
 }
@@ -178,9 +176,11 @@ void PdfInput::CheckRecoveredPages()
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
-    // Without a trailer, page content that does not decode may be encrypted
-    // with a dictionary the damage took away.
-    if (pages && m_trailerLost && !PageContentsDecode(*m_objects, Trailer()))
+    // Page content lost or damaged beyond decoding would make a copy that
+    // silently shows less than the damaged file seems to hold (and without
+    // a trailer, such content may be encrypted with a dictionary the damage
+    // took away).
+    if (pages && !PageContentsDecode(*m_objects, Trailer()))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
 }
 

@@ -703,8 +703,6 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     }
     if (!root)
         return std::nullopt;
-    const bool catalogFromTrailer = root && Entry(trailer, "Root") && Entry(trailer, "Root")->IsReference() &&
-                                    Entry(trailer, "Root")->GetReference() == *root;
     std::optional<PdfReference> info;
     if (const PdfObject* named = Entry(trailer, "Info"); named && named->IsReference() &&
                                                          table.count(named->GetReference().ObjectNumber()))
@@ -786,6 +784,5 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
               "\n%%EOF\n";
     result.streamLengths = std::move(streamLengths);
-    result.trailerSurvived = catalogFromTrailer;
     return result;
 }
