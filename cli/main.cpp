@@ -14,6 +14,7 @@
 #include "MessageReporter.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
+#include "SignedDocumentRefusal.h"
 
 #include <filesystem>
 #include <iostream>
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
 
     StderrReporter reporter;
     const ScopedMessageReporter reporting(reporter);
+    SignedDocumentRefusal signedDocuments(options.allowSigned);
+    const ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
     const std::string password = ReadPassword(std::cin);
 
     const auto algorithm = options.aes256 ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6

@@ -1,6 +1,7 @@
 #include "PdfInput.h"
 
 #include "PreflightScan.h"
+#include "ProgressPulse.h"
 #include "ObjectListRepair.h"
 
 #include "TrailerBridge.h"
@@ -34,6 +35,7 @@ public:
 protected:
     int_type underflow() override
     {
+        Pulse(); // every block read, so also while a large file is written or read back
         m_start += egptr() - eback();
         const long long total = m_fileSize + static_cast<long long>(m_suffix.size());
         if (m_start >= total) {
