@@ -2,6 +2,7 @@
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
+#include "ProgressPulse.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,35 @@ TEST_F(ProtectDocumentTest, NonAsciiFileNamesWork)
     Encrypt(input, m_dir / "smlouva č. 5_enc.pdf", "heslo", kAes256);
     ASSERT_EQ(g_lastFileFailed, 0);
     EXPECT_EQ(QpdfPageCount(m_dir / "smlouva č. 5_enc.pdf", "heslo"), 4);
+}
+
+// A window waiting on a large file is told at coarse steps all through the
+// work: while the input is read and while the copy is written and checked.
+TEST_F(ProtectDocumentTest, LargeFilePulsesWhileItsCopyIsWritten)
+{
+    WriteSamplePdf(m_dir / "large.pdf", SampleOptions{3000});
+    struct Listener : PulseListener
+    {
+        const TempDir* dir = nullptr;
+        int pulses = 0;
+        int pulsesWhileWriting = 0;
+        void OnPulse() override
+        {
+            ++pulses;
+            if (dir->Entries().size() > 2) // input.pdf and large.pdf, then the temporary copy
+                ++pulsesWhileWriting;
+        }
+    } listener;
+    listener.dir = &m_dir;
+    {
+        const ScopedPulseListener listening(listener, std::chrono::milliseconds(0));
+        Encrypt(m_dir / "large.pdf", m_dir / "large_enc.pdf", "heslo", kAes256);
+    }
+    EXPECT_EQ(g_lastFileFailed, 0);
+    EXPECT_GT(listener.pulsesWhileWriting, 0) << listener.pulses << " pulses in all";
+    const int before = listener.pulses;
+    Encrypt(m_dir / "large.pdf", m_dir / "again_enc.pdf", "heslo", kAes256);
+    EXPECT_EQ(listener.pulses, before) << "no listener once it is removed";
 }
 
 TEST_F(ProtectDocumentTest, ReplacesAnExistingOutputWhole)

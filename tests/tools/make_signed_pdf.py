@@ -26,7 +26,8 @@ BYTE_RANGE_WIDTH = 40
 def make_certificate(folder):
     key = folder / "key.pem"
     cert = folder / "cert.pem"
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3",
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-days", "3",
                     "-subj", "/CN=Heslovna test signer", "-keyout", str(key), "-out", str(cert)],
                    check=True, capture_output=True)
     private_key = serialization.load_pem_private_key(key.read_bytes(), password=None)
