@@ -8,7 +8,7 @@ namespace cli {
 inline constexpr const char* kUsage =
     "Použití: heslovna-cli encrypt [--aes256] [--force] [--allow-signed] SOUBOR...\n"
     "         heslovna-cli decrypt [--force] [--allow-signed] SOUBOR...\n"
-    "Heslo se čte ze standardního vstupu.\n"
+    "Heslo se čte ze standardního vstupu (z terminálu skrytě, při šifrování dvakrát).\n"
     "--allow-signed zpracuje i podepsané dokumenty (podpis v kopii nebude platný).\n";
 
 struct ParsedOptions

@@ -73,6 +73,8 @@ OpenResult Open(PdfInput& document, const std::string& password)
 
 void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path& output, const std::string& password)
 {
+    CopySettings settings;
+    settings.replaceExisting = OutputAgreedToReplace(output);
     try {
         auto opened = std::make_unique<PdfInput>(input);
         PdfInput& document = *opened;
@@ -88,7 +90,7 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         }
         if (!MayRewriteIfSigned(document))
             return void(g_lastFileFailed = 1);
-        switch (WriteCopy(std::move(opened), output, CopySettings{})) {
+        switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;
         case CopyOutcome::Unreadable:

@@ -75,11 +75,12 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
                 const std::string& userPassword, const std::string& ownerPassword,
                 PdfEncrypt::EPdfEncryptAlgorithm algorithm, int permissions)
 {
+    const bool replaceExisting = OutputAgreedToReplace(output);
     const AlgorithmTraits traits = TraitsOf(algorithm);
     const std::optional<std::string> user = HandlerBytes(userPassword, traits.aes256);
     const std::optional<std::string> owner = HandlerBytes(ownerPassword, traits.aes256);
     if (!user || !owner)
-        return Fail(messages::kPasswordNotPdfDoc, messages::kMessageCaption);
+        return Fail(messages::kPasswordNotAscii, messages::kMessageCaption);
     std::unique_ptr<PdfEncrypt> encryption;
     try {
         encryption = CreateEncryption(*user, *owner, permissions, algorithm);
@@ -103,6 +104,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         settings.encryption = std::move(encryption);
         settings.password = *user;
         settings.minimumVersion = traits.minimumVersion;
+        settings.replaceExisting = replaceExisting;
         switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;

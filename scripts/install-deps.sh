@@ -12,8 +12,8 @@ packages=(
   # the GUI tests read the buttons GTK draws, locales builds the Czech and
   # English locales they run under, openssl and python3-cryptography sign
   # the signed test documents
-  xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3
-  libgtk-3-dev locales openssl python3-cryptography
+  xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
+  libgtk-3-dev locales openssl
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
 )
