@@ -27,8 +27,8 @@ void HandlePendingEvents()
 BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
     : m_fileCount(fileCount)
 {
-    m_window = new wxDialog(owner, wxID_ANY, ui::Translated(ui::text::kTitle), wxDefaultPosition, wxDefaultSize,
-                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, kWindowName);
+    m_window = new wxDialog(owner, wxID_ANY, ui::Translated(ui::text::kProgressTitle), wxDefaultPosition,
+                            wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, kWindowName);
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_counter = new wxStaticText(m_window, wxID_ANY, wxEmptyString);
     column->Add(m_counter, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
@@ -37,10 +37,13 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
     column->Add(m_fileName, 0, wxALL | wxEXPAND, kBorder);
     m_gauge = new wxGauge(m_window, wxID_ANY, static_cast<int>(fileCount), wxDefaultPosition, wxSize(kTextWidth, -1));
     column->Add(m_gauge, 0, wxLEFT | wxRIGHT | wxEXPAND, kBorder);
-    // wxID_CANCEL: Escape presses it too.
-    m_stop = new wxButton(m_window, wxID_CANCEL, ui::Translated(ui::text::kProgressStop));
+    // Not wxID_CANCEL: wxGTK would draw GTK's stock button, labelled in the
+    // system's language ("Zrušit", "Cancel"), instead of this text.
+    m_stop = new wxButton(m_window, wxID_ANY, ui::Translated(ui::text::kProgressStop), wxDefaultPosition,
+                          wxDefaultSize, 0, wxDefaultValidator, kStopButtonName);
     column->Add(m_stop, 0, wxALL | wxALIGN_RIGHT, kBorder);
     m_window->SetSizerAndFit(column);
+    m_window->SetEscapeId(m_stop->GetId());
 
     m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RequestStop(); });
     m_window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& close) {

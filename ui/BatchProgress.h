@@ -35,6 +35,7 @@ public:
     void OnPulse() override;
 
     static constexpr const char* kWindowName = "BatchProgress";
+    static constexpr const char* kStopButtonName = "StopButton";
 
 private:
     void RequestStop();

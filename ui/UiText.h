@@ -48,6 +48,7 @@ inline constexpr const char* kSkippedFew = "%lu soubory nebyly zpracovány, prot
 inline constexpr const char* kSkippedMany = "%lu souborů nebylo zpracováno, protože nejde o PDF.";
 
 // The progress window of a batch.
+inline constexpr const char* kProgressTitle = "Zpracování souborů";
 inline constexpr const char* kProgressFileOf = "soubor %lu z %lu";
 inline constexpr const char* kProgressStop = "Storno";
 inline constexpr const char* kProgressStopping = "Dávka skončí po tomto souboru";

@@ -267,30 +267,26 @@ TEST_F(ProtectDocumentTest, NonAsciiFileNamesWork)
 }
 
 // A window waiting on a large file is told at coarse steps all through the
-// work: while the input is read and while the copy is written and checked.
+// work. Parsing loads objects on demand and reads little of the file; only
+// writing the copy (and reading it back) reads every stream, so pulses
+// for as many blocks as the file has show that they come while writing.
 TEST_F(ProtectDocumentTest, LargeFilePulsesWhileItsCopyIsWritten)
 {
     WriteSamplePdf(m_dir / "large.pdf", SampleOptions{3000});
     struct Listener : PulseListener
     {
-        const TempDir* dir = nullptr;
-        int pulses = 0;
-        int pulsesWhileWriting = 0;
-        void OnPulse() override
-        {
-            ++pulses;
-            if (dir->Entries().size() > 2) // input.pdf and large.pdf, then the temporary copy
-                ++pulsesWhileWriting;
-        }
+        long pulses = 0;
+        void OnPulse() override { ++pulses; }
     } listener;
-    listener.dir = &m_dir;
     {
         const ScopedPulseListener listening(listener, std::chrono::milliseconds(0));
         Encrypt(m_dir / "large.pdf", m_dir / "large_enc.pdf", "heslo", kAes256);
     }
     EXPECT_EQ(g_lastFileFailed, 0);
-    EXPECT_GT(listener.pulsesWhileWriting, 0) << listener.pulses << " pulses in all";
-    const int before = listener.pulses;
+    const long blocks = static_cast<long>(fs::file_size(m_dir / "large.pdf") / 65536);
+    ASSERT_GT(blocks, 4);
+    EXPECT_GE(listener.pulses, blocks);
+    const long before = listener.pulses;
     Encrypt(m_dir / "large.pdf", m_dir / "again_enc.pdf", "heslo", kAes256);
     EXPECT_EQ(listener.pulses, before) << "no listener once it is removed";
 }

@@ -2,6 +2,7 @@
 // through the dialog's chooser seam, every message box and question is
 // answered through wx's modal dialog hook.
 #include "DialogTesting.h"
+#include "NativeDialogs.h"
 #include "TestSupport.h"
 #include "testDialog.h"
 
@@ -99,10 +100,9 @@ protected:
 
     static void PressStorno()
     {
-        wxWindow* stop = ProgressWindow()->FindWindow(wxID_CANCEL);
+        wxWindow* stop = ProgressWindow()->FindWindow(BatchProgress::kStopButtonName);
         ASSERT_NE(stop, nullptr);
-        EXPECT_EQ(stop->GetLabel().utf8_string(), "Storno");
-        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        wxCommandEvent click(wxEVT_BUTTON, stop->GetId());
         click.SetEventObject(stop);
         stop->GetEventHandler()->ProcessEvent(click);
     }
@@ -312,6 +312,8 @@ TEST_F(BatchCommandTest, SeveralFilesShowTheProgressWindowOneDoesNot)
                       EXPECT_NE(progress, nullptr);
                       if (progress) {
                           EXPECT_EQ(TextsOf(progress), (std::vector<std::string>{"soubor 2 z 3", "b.pdf"}));
+                          EXPECT_EQ(ButtonLabelsOf(progress->GetHandle()), std::vector<std::string>{"Storno"})
+                              << "as GTK draws it";
                           EXPECT_FALSE(m_dialog->IsEnabled()) << "only the progress window takes input";
                       }
                       return wxID_YES;

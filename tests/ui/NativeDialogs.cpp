@@ -31,6 +31,13 @@ void CollectButtonLabels(GtkWidget* widget, std::vector<std::string>& labels, Gt
 
 } // namespace
 
+std::vector<std::string> ButtonLabelsOf(void* widget)
+{
+    std::vector<std::string> labels;
+    CollectButtonLabels(static_cast<GtkWidget*>(widget), labels, nullptr);
+    return labels;
+}
+
 NativeDialogReader::NativeDialogReader(int response)
     : m_response(response)
 {
@@ -60,8 +67,7 @@ int NativeDialogReader::OnTimer(void* self)
     auto* widget = static_cast<GtkWidget*>(reader->m_dialog->GetHandle());
     if (!widget || !gtk_widget_get_visible(widget))
         return G_SOURCE_CONTINUE;
-    reader->buttonLabels.clear();
-    CollectButtonLabels(widget, reader->buttonLabels, nullptr);
+    reader->buttonLabels = ButtonLabelsOf(widget);
     gtk_dialog_response(GTK_DIALOG(widget), reader->m_response);
     reader->m_timer = 0;
     return G_SOURCE_REMOVE;

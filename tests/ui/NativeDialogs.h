@@ -11,6 +11,10 @@
 
 namespace ui_testing {
 
+// Texts GTK draws on the buttons inside `widget` (a GtkWidget), mnemonics
+// removed, in the order GTK packs them.
+std::vector<std::string> ButtonLabelsOf(void* widget);
+
 class NativeDialogReader : public wxModalDialogHook
 {
 public:
