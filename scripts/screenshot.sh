@@ -7,7 +7,8 @@
 # Usage: scripts/screenshot.sh [path/to/heslovna]   (needs xvfb, xdotool, imagemagick)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-build/heslovna}
+program=$(realpath "${1:-build/heslovna}")
+docs=$(pwd)/docs
 if ! command -v import >/dev/null || ! command -v xdotool >/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get install -y --no-install-recommends imagemagick xdotool xvfb xauth
@@ -24,6 +25,9 @@ for i in range(1, 41):
     write_pdf(f"{sys.argv[1]}/smlouva-{i:02d}.pdf", 40, 60000, b"Smlouva %d" % i)
 PY
 
+# The file chooser opens in the current folder: the program starts in the
+# inputs' folder.
+cd "$inputs"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
   "$0" & pid=$!
@@ -38,7 +42,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   }
   main=$(find_window "^Heslovna$")
   sleep 0.5
-  import -window "$main" docs/screenshot.png
+  import -window "$main" "$1/screenshot.png"
 
   # Focus starts on Zašifrovat; the two password fields come before it.
   xdotool windowfocus --sync "$main"
@@ -48,13 +52,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   chooser=$(find_window "Vybrat soubor")
   sleep 1
   xdotool windowfocus --sync "$chooser"
-  xdotool key ctrl+l && xdotool type --delay 10 "$1/" && xdotool key Return
-  sleep 1
   xdotool key ctrl+a Return
   progress=$(find_window "Zpracování souborů")
   sleep 0.7
-  import -window "$progress" docs/screenshot-progress.png
-  wait_done=$(find_window "^Hotovo$" || true)
-  echo "batch finished: ${wait_done:-no Hotovo window seen}"
-' "$program" "$inputs"
+  import -window "$progress" "$1/screenshot-progress.png"
+' "$program" "$docs"
 echo "docs/screenshot.png and docs/screenshot-progress.png written"
