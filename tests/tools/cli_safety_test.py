@@ -26,6 +26,16 @@ def check(condition, message):
         print("FAIL:", message)
 
 
+def folder_with(work, folder_name, file_name, data):
+    """A fresh folder under `work` holding one file; returns both paths."""
+    folder = os.path.join(work, folder_name)
+    os.makedirs(folder)
+    path = os.path.join(folder, file_name)
+    with open(path, "wb") as out:
+        out.write(data)
+    return folder, path
+
+
 def large_pdf(megabytes):
     data = os.urandom(megabytes << 20)
     content = b"q 500 0 0 500 50 150 cm /Im0 Do Q"
@@ -53,11 +63,7 @@ def writing_into(pid, folder):
 
 
 def killed_while_writing(cli, work):
-    folder = os.path.join(work, "kill")
-    os.makedirs(folder)
-    source = os.path.join(folder, "velky.pdf")
-    with open(source, "wb") as out:
-        out.write(large_pdf(80))
+    folder, source = folder_with(work, "kill", "velky.pdf", large_pdf(80))
     cases = [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
              ("SIGKILL", signal.SIGKILL), ("file size limit", None)]
     for name, sig in cases:
@@ -82,11 +88,7 @@ def killed_while_writing(cli, work):
 
 
 def typed_at_a_terminal(cli, work):
-    folder = os.path.join(work, "tty")
-    os.makedirs(folder)
-    source = os.path.join(folder, "a.pdf")
-    with open(source, "wb") as out:
-        out.write(sample_pdf())
+    folder, source = folder_with(work, "tty", "a.pdf", sample_pdf())
 
     def run(answers, command):
         pid, fd = pty.fork()
@@ -120,11 +122,7 @@ def typed_at_a_terminal(cli, work):
 
 
 def hostile_names(cli, work):
-    folder = os.path.join(work, "names")
-    os.makedirs(folder)
-    name = os.path.join(folder, "a\nfake: Hotovo\x1b[2J.pdf")
-    with open(name, "wb") as out:
-        out.write(b"not a pdf")
+    folder, name = folder_with(work, "names", "a\nfake: Hotovo\x1b[2J.pdf", b"not a pdf")
     result = subprocess.run([cli, "encrypt", name], input=b"heslo", capture_output=True)
     err = result.stderr.decode()
     check(err.count("\n") == 1, f"a name faked a line: {err!r}")
@@ -136,11 +134,7 @@ def folder_synced_after_rename(cli, work):
     if not shutil.which("strace"):
         check(False, "strace is missing")
         return
-    folder = os.path.join(work, "sync")
-    os.makedirs(folder)
-    source = os.path.join(folder, "a.pdf")
-    with open(source, "wb") as out:
-        out.write(sample_pdf())
+    folder, source = folder_with(work, "sync", "a.pdf", sample_pdf())
     log = os.path.join(work, "strace.log")
     for extra in ([], ["--force"]):
         subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,linkat,renameat,renameat2,fsync",
