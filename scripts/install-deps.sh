@@ -13,6 +13,7 @@ packages=(
   # English locales they run under, openssl and python3-cryptography sign
   # the signed test documents
   xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
+  python3-pikepdf ghostscript
   libgtk-3-dev locales openssl
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
@@ -26,9 +27,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# pdf.js (Firefox's reader) for the reader tests, kept outside the clone and
+# keyed by its version; without npm or the registry its checks are skipped.
+pdfjs_version=4.9.155
+pdfjs_dir=/var/cache/heslovna-pdfjs-$pdfjs_version
+if [ "${1:-}" != "--run-only" ] && [ ! -d "$pdfjs_dir/node_modules/pdfjs-dist" ] && command -v npm > /dev/null; then
+  $sudo mkdir -p "$pdfjs_dir"
+  (cd "$pdfjs_dir" && $sudo npm install --no-save --no-audit --no-fund "pdfjs-dist@$pdfjs_version" > /dev/null 2>&1) ||
+    echo "pdf.js could not be installed; the reader tests skip it" >&2
+fi

@@ -51,7 +51,10 @@ REFERENCE = re.compile(r"^(\d+) (\d+) R$")
 
 def reachable(objects):
     seen = set()
-    pending = [objects.get("trailer", {}).get("value")]
+    # The old encryption (and what only it reaches, like indirect crypt
+    # filters) is not part of the document.
+    trailer = objects.get("trailer", {}).get("value") or {}
+    pending = [{k: v for k, v in trailer.items() if k != "/Encrypt"}]
     while pending:
         value = pending.pop()
         if isinstance(value, dict):
