@@ -7,6 +7,7 @@
 #include "testDialog.h"
 
 #include "BatchProgress.h"
+#include "DroppedFiles.h"
 #include "LastFileFailed.h"
 
 #include <wx/app.h>
@@ -454,6 +455,18 @@ TEST_F(BatchCommandTest, OnlyTheTwoCommandButtonsTakeDrops)
     ExpectDialogs([&] { Drop(testDialog::ID_BUTTON1, {m_dir / "one.txt"}); },
                   ExpectMessage("1 soubor nebyl zpracován, protože nejde o PDF.", "Přeskočené soubory"));
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "one.txt"}));
+}
+
+TEST(SkippedFilesTextTest, CountsWithCzechPluralForms)
+{
+    const std::vector<std::pair<size_t, const char*>> cases = {
+        {1, "1 soubor nebyl zpracován, protože nejde o PDF."},
+        {2, "2 soubory nebyly zpracovány, protože nejde o PDF."},
+        {4, "4 soubory nebyly zpracovány, protože nejde o PDF."},
+        {5, "5 souborů nebylo zpracováno, protože nejde o PDF."},
+        {22, "22 souborů nebylo zpracováno, protože nejde o PDF."}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(SkippedFilesText(count).utf8_string(), text) << count;
 }
 
 } // namespace
