@@ -16,6 +16,7 @@
 #include <wx/dnd.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <list>
 #include <memory>
@@ -359,6 +360,32 @@ TEST_F(BatchCommandTest, StornoHandledBetweenFilesBeforeAnyIsTakenUp)
     ExpectNoDialog([&] { Click(testDialog::ID_BUTTON1); });
     EXPECT_EQ(g_lastFileFailed, 1);
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
+}
+
+// A long file keeps the window responsive: a click that comes while the
+// first file is being written is handled before that file ends, and the
+// batch stops after it.
+TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
+{
+    WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
+    Choose({"long.pdf", "b.pdf"});
+    TypePasswords("heslo", "heslo");
+    std::string counterWhenPressed;
+    int flagWhenPressed = -1;
+    wxTimer click;
+    click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        counterWhenPressed = TextsOf(ProgressWindow()).at(0);
+        flagWhenPressed = g_lastFileFailed; // 0 once a file is taken up
+        PressStorno();
+    });
+    // Runs when the batch first lets events through, as it shows file 1;
+    // the timer then fires at the next chance.
+    m_dialog->CallAfter([&] { click.StartOnce(1); });
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(counterWhenPressed, "soubor 1 z 2");
+    EXPECT_EQ(flagWhenPressed, 0) << "pressed while long.pdf was being processed";
+    EXPECT_EQ(QpdfPageCount(m_dir / "long_enc.pdf", "heslo"), 6000);
+    EXPECT_FALSE(fs::exists(m_dir / "b_enc.pdf"));
 }
 
 struct SignedAnswer
