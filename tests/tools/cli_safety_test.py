@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -95,14 +96,21 @@ def typed_at_a_terminal(cli, work):
         if pid == 0:
             os.execv(cli, [cli, command, source])
         seen = b""
+
+        def read_more():
+            if not select.select([fd], [], [], 60)[0]:
+                os.kill(pid, signal.SIGKILL)
+                raise TimeoutError(f"no answer from the terminal: {seen!r}")
+            return os.read(fd, 1024)
+
         for answer in answers:
             while b": " not in seen.rsplit(b"\n", 1)[-1]:
-                seen += os.read(fd, 1024)
+                seen += read_more()
             os.write(fd, answer + b"\n")
             seen += b"\n"
         while True:
             try:
-                chunk = os.read(fd, 1024)
+                chunk = read_more()
             except OSError:
                 break
             if not chunk:
