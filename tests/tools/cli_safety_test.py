@@ -144,9 +144,12 @@ def folder_synced_after_rename(cli, work):
         return
     folder, source = folder_with(work, "sync", "a.pdf", sample_pdf())
     log = os.path.join(work, "strace.log")
+    # LeakSanitizer cannot run under ptrace.
+    environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     for extra in ([], ["--force"]):
         subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,linkat,renameat,renameat2,fsync",
-                        cli, "encrypt"] + extra + [source], input=b"heslo", check=True, capture_output=True)
+                        cli, "encrypt"] + extra + [source], input=b"heslo", check=True, capture_output=True,
+                       env=environment)
         calls = open(log).read().splitlines()
         folder_fds = {m.group(1) for line in calls
                       for m in [re.search(r'openat\(AT_FDCWD, "' + re.escape(folder) + r'", [^)]*O_DIRECTORY[^)]*\) += (\d+)$', line)]
