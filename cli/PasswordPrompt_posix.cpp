@@ -61,11 +61,13 @@ bool StandardInputIsTerminal()
 
 std::optional<std::string> ReadHiddenLine(const char* prompt)
 {
-    std::cerr << prompt << std::flush;
     std::string line;
     bool read = false;
     {
+        // Echo goes off before the prompt appears, so nothing typed after
+        // it is shown or discarded.
         const EchoOff quiet;
+        std::cerr << prompt << std::flush;
         read = static_cast<bool>(std::getline(std::cin, line));
     }
     if (!read)

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
+#include "SignedDocumentPolicy.h"
 
 #include <memory>
 #include <optional>
@@ -87,6 +88,8 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         case OpenResult::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
+        if (!MayRewriteIfSigned(document))
+            return void(g_lastFileFailed = 1);
         switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;

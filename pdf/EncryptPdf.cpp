@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
+#include "SignedDocumentPolicy.h"
 #include "StandardEncryption.h"
 
 #include <memory>
@@ -97,6 +98,8 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
                 return Fail(messages::kAlreadyProtected, messages::kMessageCaption);
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
+        if (!MayRewriteIfSigned(document))
+            return void(g_lastFileFailed = 1);
         CopySettings settings;
         settings.encryption = std::move(encryption);
         settings.password = *user;

@@ -1,5 +1,7 @@
 #include "InputView.h"
 
+#include "ProgressPulse.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +30,7 @@ public:
 protected:
     int_type underflow() override
     {
+        Pulse(); // every block read, so also while a large file is written or read back
         m_start += egptr() - eback();
         if (m_start >= m_total) {
             setg(nullptr, nullptr, nullptr);

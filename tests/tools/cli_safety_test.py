@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -26,6 +27,16 @@ def check(condition, message):
         print("FAIL:", message)
 
 
+def folder_with(work, folder_name, file_name, data):
+    """A fresh folder under `work` holding one file; returns both paths."""
+    folder = os.path.join(work, folder_name)
+    os.makedirs(folder)
+    path = os.path.join(folder, file_name)
+    with open(path, "wb") as out:
+        out.write(data)
+    return folder, path
+
+
 def large_pdf(megabytes):
     data = os.urandom(megabytes << 20)
     content = b"q 500 0 0 500 50 150 cm /Im0 Do Q"
@@ -40,12 +51,12 @@ def large_pdf(megabytes):
     ])
 
 
-def writing_into(pid, folder):
-    """Whether the process holds a file in `folder` open that has no name yet."""
+def writing_into(pid, folder, source):
+    """Whether the process holds a file in `folder` other than its input open."""
     try:
         for fd in os.listdir(f"/proc/{pid}/fd"):
             target = os.readlink(f"/proc/{pid}/fd/{fd}")
-            if target.startswith(folder + "/") and ("(deleted)" in target or "/#" in target or ".heslovna-" in target):
+            if target.startswith(folder + "/") and target != source:
                 return True
     except OSError:
         pass
@@ -53,11 +64,7 @@ def writing_into(pid, folder):
 
 
 def killed_while_writing(cli, work):
-    folder = os.path.join(work, "kill")
-    os.makedirs(folder)
-    source = os.path.join(folder, "velky.pdf")
-    with open(source, "wb") as out:
-        out.write(large_pdf(80))
+    folder, source = folder_with(work, "kill", "velky.pdf", large_pdf(80))
     cases = [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
              ("SIGKILL", signal.SIGKILL), ("file size limit", None)]
     for name, sig in cases:
@@ -69,7 +76,7 @@ def killed_while_writing(cli, work):
         caught = False
         deadline = time.time() + 60
         while sig is not None and process.poll() is None and time.time() < deadline:
-            if writing_into(process.pid, folder):
+            if writing_into(process.pid, folder, source):
                 process.send_signal(sig)
                 caught = True
                 break
@@ -82,25 +89,32 @@ def killed_while_writing(cli, work):
 
 
 def typed_at_a_terminal(cli, work):
-    folder = os.path.join(work, "tty")
-    os.makedirs(folder)
-    source = os.path.join(folder, "a.pdf")
-    with open(source, "wb") as out:
-        out.write(sample_pdf())
+    folder, source = folder_with(work, "tty", "a.pdf", sample_pdf())
 
     def run(answers, command):
         pid, fd = pty.fork()
         if pid == 0:
             os.execv(cli, [cli, command, source])
         seen = b""
-        for answer in answers:
-            while b": " not in seen.rsplit(b"\n", 1)[-1]:
-                seen += os.read(fd, 1024)
-            os.write(fd, answer + b"\n")
-            seen += b"\n"
+
+        def read_more():
+            if not select.select([fd], [], [], 30)[0]:
+                os.kill(pid, signal.SIGKILL)
+                raise OSError(f"no answer from the terminal: {seen!r}")
+            return os.read(fd, 1024)
+
+        try:
+            for answer in answers:
+                while b": " not in seen.rsplit(b"\n", 1)[-1]:
+                    seen += read_more()
+                os.write(fd, answer + b"\n")
+                seen += b"\n"
+        except OSError as error:
+            os.waitpid(pid, 0)
+            return -1, str(error)
         while True:
             try:
-                chunk = os.read(fd, 1024)
+                chunk = read_more()
             except OSError:
                 break
             if not chunk:
@@ -120,11 +134,7 @@ def typed_at_a_terminal(cli, work):
 
 
 def hostile_names(cli, work):
-    folder = os.path.join(work, "names")
-    os.makedirs(folder)
-    name = os.path.join(folder, "a\nfake: Hotovo\x1b[2J.pdf")
-    with open(name, "wb") as out:
-        out.write(b"not a pdf")
+    folder, name = folder_with(work, "names", "a\nfake: Hotovo\x1b[2J.pdf", b"not a pdf")
     result = subprocess.run([cli, "encrypt", name], input=b"heslo", capture_output=True)
     err = result.stderr.decode()
     check(err.count("\n") == 1, f"a name faked a line: {err!r}")
@@ -136,20 +146,19 @@ def folder_synced_after_rename(cli, work):
     if not shutil.which("strace"):
         check(False, "strace is missing")
         return
-    folder = os.path.join(work, "sync")
-    os.makedirs(folder)
-    source = os.path.join(folder, "a.pdf")
-    with open(source, "wb") as out:
-        out.write(sample_pdf())
+    folder, source = folder_with(work, "sync", "a.pdf", sample_pdf())
     log = os.path.join(work, "strace.log")
+    # LeakSanitizer cannot run under ptrace.
+    environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     for extra in ([], ["--force"]):
-        subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,linkat,renameat,renameat2,fsync",
-                        cli, "encrypt"] + extra + [source], input=b"heslo", check=True, capture_output=True)
+        subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,link,linkat,rename,renameat,renameat2,fsync",
+                        cli, "encrypt"] + extra + [source], input=b"heslo", check=True, capture_output=True,
+                       env=environment)
         calls = open(log).read().splitlines()
         folder_fds = {m.group(1) for line in calls
                       for m in [re.search(r'openat\(AT_FDCWD, "' + re.escape(folder) + r'", [^)]*O_DIRECTORY[^)]*\) += (\d+)$', line)]
                       if m}
-        placed = [i for i, line in enumerate(calls) if re.search(r'(linkat|renameat2?)\(.*a_enc\.pdf', line)]
+        placed = [i for i, line in enumerate(calls) if re.search(r'(link|linkat|rename|renameat2?)\(.*a_enc\.pdf', line)]
         check(bool(placed), f"no link or rename to the output {extra}")
         synced = any(re.search(r"fsync\((\d+)\)", line) and re.search(r"fsync\((\d+)\)", line).group(1) in folder_fds
                      for line in calls[placed[-1]:]) if placed else False
