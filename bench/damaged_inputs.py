@@ -232,6 +232,8 @@ def normalised_errors(report):
     """qpdf --check's complaints that matter, without file names and offsets."""
     found = set()
     for line in report.splitlines():
+        if line.startswith("checking "):
+            continue  # names the file, whose path may contain any word
         if not ("ERROR" in line or "damaged" in line or "reconstruct" in line or "xref" in line.lower()):
             continue
         line = re.sub(r"^\S*(WARNING|ERROR): \S+?:", r"\1:", line)
