@@ -232,11 +232,12 @@ def normalised_errors(report):
     """qpdf --check's complaints that matter, without file names and offsets."""
     found = set()
     for line in report.splitlines():
-        if line.startswith("checking "):
-            continue  # names the file, whose path may contain any word
+        if not line.startswith(("WARNING", "ERROR")):
+            continue
+        # Without the file's name, which may itself contain one of the words.
+        line = re.sub(r"^(WARNING|ERROR): \S+?(:| \()", r"\1:\2", line)
         if not ("ERROR" in line or "damaged" in line or "reconstruct" in line or "xref" in line.lower()):
             continue
-        line = re.sub(r"^\S*(WARNING|ERROR): \S+?:", r"\1:", line)
         line = re.sub(r"\(offset \d+\)|offset \d+", "", line)
         found.add(line.strip())
     return found

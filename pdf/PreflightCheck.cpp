@@ -16,7 +16,10 @@ bool StringOfAtLeast(const PdfDictionary& dictionary, const char* key, size_t le
            static_cast<size_t>(entry->GetString().GetLength()) >= length;
 }
 
+
 // The entries PoDoFo reads without checking, with the lengths it copies.
+} // namespace
+
 bool EncryptionDictionaryIsSafe(const PdfObject& object)
 {
     if (!object.IsDictionary())
@@ -29,6 +32,8 @@ bool EncryptionDictionaryIsSafe(const PdfObject& object)
            StringOfAtLeast(dictionary, "OE", 32) && StringOfAtLeast(dictionary, "UE", 32) &&
            StringOfAtLeast(dictionary, "Perms", 16);
 }
+
+namespace {
 
 std::unique_ptr<PdfObject> ReadDirectDictionary(const std::filesystem::path& path, long long offset)
 {

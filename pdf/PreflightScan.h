@@ -41,3 +41,7 @@ struct PreflightResult
 };
 
 PreflightResult CheckBeforeParsing(const std::filesystem::path& file);
+
+// Whether PoDoFo can build its handler from this encryption dictionary
+// without reading entries it does not check for.
+bool EncryptionDictionaryIsSafe(const PoDoFo::PdfObject& dictionary);

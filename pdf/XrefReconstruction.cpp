@@ -2,6 +2,7 @@
 
 #include "LenientObjectReader.h"
 #include "ObjectLocator.h"
+#include "PreflightScan.h"
 
 #include <zlib.h>
 
@@ -683,6 +684,26 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
                                                              : it->second.offset >= std::max(scan.pdfHeader, 0LL);
         it = listable ? std::next(it) : table.erase(it);
     }
+
+    // PoDoFo builds its handler from the encryption dictionary without
+    // checking it: the rebuilt table must only lead to one the preflight
+    // check would pass.
+    if (encrypt && encrypt->IsDictionary() && !EncryptionDictionaryIsSafe(*encrypt))
+        return std::nullopt;
+    if (encrypt && encrypt->IsReference()) {
+        const auto named = table.find(encrypt->GetReference().ObjectNumber());
+        if (named != table.end()) {
+            const ParsedObject* found = nullptr;
+            for (const ParsedObject& object : objects)
+                if (object.definition.number == named->second.number && object.definition.position == named->second.position &&
+                    !named->second.container)
+                    found = &object;
+            if (!found || !found->dictionary || !EncryptionDictionaryIsSafe(*found->dictionary))
+                return std::nullopt;
+        }
+    }
+    if (foundEncryption && !EncryptionDictionaryIsSafe(*foundEncryption->dictionary))
+        return std::nullopt;
 
     // The catalog: the trailer's /Root if it names one, else the last found.
     const auto isCatalog = [&table](const PdfReference& reference) {
