@@ -72,6 +72,8 @@ OpenResult Open(PdfInput& document, const std::string& password)
 
 void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path& output, const std::string& password)
 {
+    CopySettings settings;
+    settings.replaceExisting = OutputAgreedToReplace(output);
     try {
         auto opened = std::make_unique<PdfInput>(input);
         PdfInput& document = *opened;
@@ -85,7 +87,7 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         case OpenResult::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
-        switch (WriteCopy(std::move(opened), output, CopySettings{})) {
+        switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;
         case CopyOutcome::Unreadable:

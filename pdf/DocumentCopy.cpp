@@ -10,6 +10,12 @@
 
 using namespace PoDoFo;
 
+bool OutputAgreedToReplace(const std::filesystem::path& output)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(output, error));
+}
+
 CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::path& output, CopySettings settings)
 {
     PdfInput& document = *input;
@@ -34,7 +40,8 @@ CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pa
             SecureWriter writer(&document.Parser());
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
-            written = WriteToTemporaryFile(writer, output, version);
+            written = WriteToTemporaryFile(
+                writer, OutputFileRequest{output, document.Path(), settings.replaceExisting}, version);
         }
         input.reset();
         VerifyAndCommit(*written, ExpectedOutput{*pages, settings.password});

@@ -21,6 +21,9 @@ struct CopySettings
     std::optional<std::string> password;
     // The lowest header version the copy may declare.
     PdfVersionNumber minimumVersion = 10;
+    // Whether an existing output may be replaced (the caller asked first);
+    // otherwise a file that appears at the output meanwhile is kept.
+    bool replaceExisting = false;
 };
 
 enum class CopyOutcome
@@ -30,6 +33,11 @@ enum class CopyOutcome
     Unsupported,     // an encryption the repairs cannot undo faithfully
     NotSaved,        // writing, reading back or renaming failed
 };
+
+// Whether the output may be replaced: the callers ask before they call the
+// routine, so a file that is there when it starts was agreed to; one that
+// appears later never is.
+bool OutputAgreedToReplace(const std::filesystem::path& output);
 
 // Takes the document: it is released once written, before the copy is read
 // back, so that the two are never in memory together.

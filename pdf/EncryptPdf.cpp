@@ -74,6 +74,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
                 const std::string& userPassword, const std::string& ownerPassword,
                 PdfEncrypt::EPdfEncryptAlgorithm algorithm, int permissions)
 {
+    const bool replaceExisting = OutputAgreedToReplace(output);
     const AlgorithmTraits traits = TraitsOf(algorithm);
     const std::optional<std::string> user = HandlerBytes(userPassword, traits.aes256);
     const std::optional<std::string> owner = HandlerBytes(ownerPassword, traits.aes256);
@@ -100,6 +101,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         settings.encryption = std::move(encryption);
         settings.password = *user;
         settings.minimumVersion = traits.minimumVersion;
+        settings.replaceExisting = replaceExisting;
         switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;

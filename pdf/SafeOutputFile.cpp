@@ -1,123 +1,28 @@
 #include "SafeOutputFile.h"
 
-#include "SecureRandom.h"
+#include "SafeOutputFilePlatform.h"
 
 #include <cerrno>
 #include <streambuf>
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-[[noreturn]] void ThrowErrno(const char* what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
-#ifdef _WIN32
-int OpenNew(const std::filesystem::path& path)
-{
-    int fd = -1;
-    if (_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE) != 0)
-        return -1;
-    return fd;
-}
-long long WriteSome(int fd, const char* data, size_t length)
-{
-    return _write(fd, data, static_cast<unsigned>(length > 0x40000000 ? 0x40000000 : length));
-}
-int SyncToDisk(int fd) { return _commit(fd); }
-int CloseFile(int fd) { return _close(fd); }
-long long SeekTo(int fd, long long offset) { return _lseeki64(fd, offset, SEEK_SET); }
-#else
-int OpenNew(const std::filesystem::path& path)
-{
-    int fd;
-    do {
-        // 0666 so that the finished file gets the usual permissions (umask applies).
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-long long WriteSome(int fd, const char* data, size_t length) { return ::write(fd, data, length); }
-int SyncToDisk(int fd) { return ::fsync(fd); }
-int CloseFile(int fd) { return ::close(fd); }
-long long SeekTo(int fd, long long offset) { return ::lseek(fd, offset, SEEK_SET); }
-#endif
-
-void WriteAll(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        const long long written = WriteSome(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowErrno("write");
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            ThrowErrno("write");
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
-std::filesystem::path TemporaryNameFor(const std::filesystem::path& target)
-{
-    unsigned char random[6];
-    FillSecureRandom(random, sizeof random);
-    static const char kHex[] = "0123456789abcdef";
-    std::string tag;
-    for (unsigned char byte : random) {
-        tag += kHex[byte >> 4];
-        tag += kHex[byte & 0xf];
-    }
-    std::filesystem::path name = target.filename();
-    name += ".";
-    name += tag;
-    name += ".part";
-    return target.parent_path() / name;
-}
-
-} // namespace
-
-// A stream buffer over a file descriptor that remembers the first error
+// A stream buffer over the platform's file that remembers the first error
 // instead of letting the writer carry on unaware (PoDoFo does not check).
 class SafeOutputFile::Buffer : public std::streambuf
 {
 public:
-    explicit Buffer(int fd)
-        : m_fd(fd), m_data(1 << 16)
+    explicit Buffer(PlatformOutputFile& file)
+        : m_file(file), m_data(1 << 16)
     {
         setp(m_data.data(), m_data.data() + m_data.size());
-    }
-    ~Buffer() override
-    {
-        if (m_fd >= 0)
-            CloseFile(m_fd);
     }
 
     void Finish()
     {
         Drain();
         RaiseStoredError();
-        if (SyncToDisk(m_fd) != 0)
-            ThrowErrno("fsync");
-        const int fd = m_fd;
-        m_fd = -1;
-        if (CloseFile(fd) != 0)
-            ThrowErrno("close");
+        m_file.FlushToDisk();
     }
 
     void RaiseStoredError() const
@@ -157,7 +62,7 @@ protected:
         if (dir == std::ios_base::cur && offset == 0)
             return pos_type(m_position);
         const long long target = dir == std::ios_base::beg ? offset : dir == std::ios_base::cur ? m_position + offset : -1;
-        if (target < 0 || SeekTo(m_fd, target) < 0)
+        if (target < 0 || m_file.Seek(target) < 0)
             return pos_type(off_type(-1));
         m_position = target;
         return pos_type(m_position);
@@ -180,47 +85,35 @@ private:
     {
         if (m_error)
             return false;
-        try {
-            WriteAll(m_fd, data, length);
-            m_position += static_cast<long long>(length);
-            return true;
-        } catch (const std::system_error& e) {
-            m_error = e.code().value();
-            return false;
+        while (length > 0) {
+            const long long written = m_file.Write(data, length);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                m_error = written < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += written;
+            length -= static_cast<size_t>(written);
+            m_position += written;
         }
+        return true;
     }
 
-    int m_fd;
+    PlatformOutputFile& m_file;
     std::vector<char> m_data;
     long long m_position = 0;
     int m_error = 0;
 };
 
-SafeOutputFile::SafeOutputFile(const std::filesystem::path& target)
-    : m_target(target)
+SafeOutputFile::SafeOutputFile(const OutputFileRequest& request)
+    : m_file(std::make_unique<PlatformOutputFile>(request)),
+      m_buffer(std::make_unique<Buffer>(*m_file)),
+      m_stream(std::make_unique<std::ostream>(m_buffer.get()))
 {
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        m_temporary = TemporaryNameFor(target);
-        fd = OpenNew(m_temporary);
-        if (fd < 0 && errno != EEXIST)
-            ThrowErrno("open");
-    }
-    if (fd < 0)
-        ThrowErrno("open");
-    m_buffer = std::make_unique<Buffer>(fd);
-    m_stream = std::make_unique<std::ostream>(m_buffer.get());
 }
 
-SafeOutputFile::~SafeOutputFile()
-{
-    m_stream.reset();
-    m_buffer.reset();
-    if (!m_committed) {
-        std::error_code ignored;
-        std::filesystem::remove(m_temporary, ignored);
-    }
-}
+SafeOutputFile::~SafeOutputFile() = default;
 
 std::ostream& SafeOutputFile::Stream()
 {
@@ -235,10 +128,12 @@ void SafeOutputFile::Finish()
         throw std::system_error(EIO, std::generic_category(), "write");
 }
 
+std::filesystem::path SafeOutputFile::ReadBackPath() const
+{
+    return m_file->ReadBackPath();
+}
+
 void SafeOutputFile::Commit()
 {
-    // std::filesystem::rename replaces an existing file in one step on POSIX
-    // and uses MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows.
-    std::filesystem::rename(m_temporary, m_target);
-    m_committed = true;
+    m_file->PutInPlace();
 }

@@ -32,16 +32,17 @@ void CheckReadsBack(const std::filesystem::path& file, const ExpectedOutput& exp
 
 } // namespace
 
-std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const std::filesystem::path& output,
+std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const OutputFileRequest& request,
                                                      PdfVersionNumber version)
 {
+    const std::filesystem::path& output = request.target;
     // A link that points nowhere is not a file the user agreed to replace,
     // and writing through it would create a file somewhere else.
     std::error_code error;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(output, error)) &&
         !std::filesystem::exists(std::filesystem::status(output, error)))
         throw std::system_error(std::make_error_code(std::errc::file_exists), "dangling link at the output");
-    auto file = std::make_unique<SafeOutputFile>(output);
+    auto file = std::make_unique<SafeOutputFile>(request);
     {
         PdfOutputDevice device(&file->Stream());
         writer.WriteDocument(device, version);
@@ -52,6 +53,6 @@ std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const
 
 void VerifyAndCommit(SafeOutputFile& file, const ExpectedOutput& expected)
 {
-    CheckReadsBack(file.TemporaryPath(), expected);
+    CheckReadsBack(file.ReadBackPath(), expected);
     file.Commit();
 }

@@ -28,10 +28,11 @@ struct ExpectedOutput
 
 class SafeOutputFile;
 class SecureWriter;
+struct OutputFileRequest;
 
-// Writes the document to a temporary file beside `output` with the header
-// `version`. The file is removed again unless it is committed.
-std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const std::filesystem::path& output,
+// Writes the document with the header `version` to a file that gets the
+// output's name only when it is committed.
+std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const OutputFileRequest& request,
                                                      PdfVersionNumber version);
 
 // Reads the written file back to confirm `expected` and only then renames
