@@ -41,5 +41,12 @@ function(heslovna_windows_resources target)
   string(CONCAT text ${lines})
   file(CONFIGURE OUTPUT ${dir}/${target}.rc CONTENT "${text}")
   set_source_files_properties(${dir}/${target}.rc PROPERTIES OBJECT_DEPENDS "${depends}")
-  target_sources(${target} PRIVATE ${dir}/${target}.rc)
+  # A library of its own, so that the program's C++ options never reach
+  # windres; the generated icon is listed so that it is made first.
+  add_library(${target}_resources OBJECT ${dir}/${target}.rc ${depends})
+  if(RES_WX)
+    target_include_directories(${target}_resources PRIVATE ${wxWidgets_INCLUDE_DIRS})
+    target_compile_definitions(${target}_resources PRIVATE ${wxWidgets_DEFINITIONS})
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_resources>)
 endfunction()

@@ -18,6 +18,11 @@ scripts/install-deps.sh --windows
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# Wine takes its locale (Czech: ANSI code page 1250) from the system's.
+if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then
+  echo "cs_CZ.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen
+fi
 
 # Anything that changes what the libraries are built from changes the key.
 key=$( (cat scripts/windows/build-third-party.sh scripts/windows/third-party.sha256 \

@@ -19,7 +19,9 @@ fi
 
 arguments=()
 for argument in "$@"; do
-  if [[ $argument == /* ]]; then
+  first=${argument#/}
+  first=/${first%%/*}
+  if [[ $argument == /*/* && -d $first ]]; then
     argument="Z:${argument//\//\\}"
   fi
   arguments+=("$argument")
