@@ -13,13 +13,14 @@ set(CMAKE_RC_COMPILER ${HESLOVNA_MINGW_TRIPLET}-windres)
 set(CMAKE_AR ${HESLOVNA_MINGW_TRIPLET}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${HESLOVNA_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
 
-# Headers and libraries come from the mingw-w64 sysroot and the prefixes
-# named in CMAKE_PREFIX_PATH, programs from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${HESLOVNA_MINGW_TRIPLET})
+# Headers and libraries come only from the mingw-w64 sysroot and the
+# prefixes named in CMAKE_PREFIX_PATH (never the build machine's /usr/include,
+# which some find modules name outright); programs from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${HESLOVNA_MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Programs carry the compiler's runtime (libstdc++, libgcc, winpthread)
 # inside, so that they need no DLL beyond Windows' own.

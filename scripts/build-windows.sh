@@ -41,6 +41,8 @@ else
   echo "third-party libraries: reusing $prefix"
 fi
 
+# Only the cross-built libraries' pkg-config files, never the build machine's.
+PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
 cmake -S . -B build-windows -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PROJECT_INCLUDE="$repo/cmake/StaticLibrariesOnly.cmake" \

@@ -172,19 +172,25 @@ if step openssl; then
   winssl="C:/Program Files/Heslovna/ssl"
   (cd "$src" && CC=gcc-posix AR=ar RANLIB=ranlib ./Configure mingw64 no-shared no-module no-tests \
      --cross-compile-prefix=$host- --prefix="$prefix" --libdir=lib --openssldir="$winssl")
-  make -C "$src" -j"$jobs" build_libs ENGINESDIR="$winssl/engines" MODULESDIR="$winssl/modules"
-  make -C "$src" install_dev ENGINESDIR="$winssl/engines" MODULESDIR="$winssl/modules"
+  # Configure takes a path with a drive letter for a relative one and puts
+  # the prefix before it; the paths compiled in are therefore given here.
+  winpaths=(OPENSSLDIR="$winssl" ENGINESDIR="$winssl/engines" MODULESDIR="$winssl/modules")
+  make -C "$src" -j"$jobs" build_libs "${winpaths[@]}"
+  make -C "$src" install_dev "${winpaths[@]}"
   done_step openssl
 fi
 
 if step podofo; then
   src=$(source_of libpodofo)
-  # Its OpenSSL 1.1 probe links without the library path and fails silently.
+  # Its OpenSSL 1.1 probe links without the library path and fails silently;
+  # its FreeType module looks in fixed folders only.
   cmake_build "$src" "$work/b-podofo" -DPODOFO_BUILD_STATIC=ON -DPODOFO_BUILD_SHARED=OFF \
     -DPODOFO_BUILD_LIB_ONLY=ON -DPODOFO_HAVE_OPENSSL_1_1=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_LIBJPEG=ON -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_LUA=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_CppUnit=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_CppUnit=ON \
+    -DFREETYPE_INCLUDE_DIR_FT2BUILD="$prefix/include/freetype2" \
+    -DFREETYPE_INCLUDE_DIR_FTHEADER="$prefix/include/freetype2"
   done_step podofo
 fi
 
