@@ -8,7 +8,7 @@ namespace cli {
 inline constexpr const char* kUsage =
     "Použití: heslovna-cli encrypt [--aes256] [--force] SOUBOR...\n"
     "         heslovna-cli decrypt [--force] SOUBOR...\n"
-    "Heslo se čte ze standardního vstupu.\n";
+    "Heslo se čte ze standardního vstupu (z terminálu skrytě, při šifrování dvakrát).\n";
 
 struct ParsedOptions
 {

@@ -7,6 +7,8 @@
 
 #include "CliOptions.h"
 #include "CommandLine.h"
+#include "PasswordPrompt.h"
+#include "PrintableName.h"
 
 #include "CryptoProviders.h"
 #include "DecryptPdf.h"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,20 +33,35 @@ public:
     void SetCurrentFile(const std::string& path) { m_file = path; }
     void ShowMessage(const std::string& text, const std::string&) override
     {
-        std::cerr << m_file << ": " << text << '\n';
+        std::cerr << cli::PrintableName(m_file) << ": " << text << '\n';
     }
 
 private:
     std::string m_file;
 };
 
-std::string ReadPassword(std::istream& in)
+std::string ReadPipedPassword(std::istream& in)
 {
     std::string password((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!password.empty() && password.back() == '\n') {
         password.pop_back();
         if (!password.empty() && password.back() == '\r')
             password.pop_back();
+    }
+    return password;
+}
+
+// Typed at a terminal: hidden, and twice when protecting so that a typing
+// error cannot lock the files.
+std::optional<std::string> ReadTypedPassword(bool confirm)
+{
+    std::optional<std::string> password = cli::ReadHiddenLine("Heslo: ");
+    if (!password || !confirm)
+        return password;
+    const std::optional<std::string> again = cli::ReadHiddenLine("Heslo znovu: ");
+    if (!again || *again != *password) {
+        std::cerr << "Hesla se neshodují\n";
+        return std::nullopt;
     }
     return password;
 }
@@ -73,7 +91,11 @@ int main(int argc, char** argv)
 
     StderrReporter reporter;
     const ScopedMessageReporter reporting(reporter);
-    const std::string password = ReadPassword(std::cin);
+    const std::optional<std::string> typed = cli::StandardInputIsTerminal() ? ReadTypedPassword(options.encrypt)
+                                                                         : ReadPipedPassword(std::cin);
+    if (!typed)
+        return 1;
+    const std::string& password = *typed;
 
     const auto algorithm = options.aes256 ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6
                                           : PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
@@ -89,7 +111,7 @@ int main(int argc, char** argv)
         const std::string output = OutputPathFor(input, options.encrypt ? kEncryptedSuffix : kDecryptedSuffix);
         reporter.SetCurrentFile(input);
         if (!options.force && OutputExists(output)) {
-            reporter.ShowMessage("Cílový soubor \"" + output + "\" existuje, ponechán beze změny (--force jej přepíše)",
+            reporter.ShowMessage("Cílový soubor \"" + cli::PrintableName(output) + "\" existuje, ponechán beze změny (--force jej přepíše)",
                                  "");
             allWritten = false;
             continue;

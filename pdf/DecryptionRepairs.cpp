@@ -3,6 +3,7 @@
 #include "EncryptionSettings.h"
 #include "ObjectLocator.h"
 #include "PdfInput.h"
+#include "PreflightScan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,8 +58,9 @@ void StripAesPadding(PdfObject& object)
 
 void StripPaddingBelow(PdfObject& object, int depth)
 {
-    if (depth > 64)
-        return;
+    // Deeper than the pre-parse check admits: refuse rather than keep padding.
+    if (depth > kMaxNesting)
+        throw UnsupportedEncryption("strings nested too deep to repair");
     if (object.IsString() || object.IsHexString()) {
         StripAesPadding(object);
     } else if (object.IsArray()) {
@@ -86,10 +88,12 @@ bool DecryptedByPodofo(const PdfObject& object)
     return !(object.IsDictionary() && HasName(object, "Type", "XRef"));
 }
 
-// Index of the /Crypt filter in the stream's /Filter array, if any.
+// Index of the /Crypt filter in the stream's /Filter (a name or an array), if any.
 std::optional<size_t> CryptFilterIndex(const PdfObject& stream)
 {
     const PdfObject* filter = stream.GetDictionary().GetKey(PdfName::KeyFilter);
+    if (filter && filter->IsName() && filter->GetName() == PdfName("Crypt"))
+        return 0;
     if (!filter || !filter->IsArray())
         return std::nullopt;
     const PdfArray& filters = filter->GetArray();
@@ -107,6 +111,11 @@ void RemoveCryptFilter(PdfObject& stream)
     if (!index)
         return;
     PdfDictionary& dictionary = stream.GetDictionary();
+    if (dictionary.GetKey(PdfName::KeyFilter)->IsName()) {
+        dictionary.RemoveKey(PdfName::KeyFilter);
+        dictionary.RemoveKey(PdfName("DecodeParms"));
+        return;
+    }
     PdfArray filters = dictionary.GetKey(PdfName::KeyFilter)->GetArray();
     filters.erase(filters.begin() + static_cast<long>(*index));
     const PdfObject* parameters = dictionary.GetKey(PdfName("DecodeParms"));

@@ -10,6 +10,36 @@
 
 using namespace PoDoFo;
 
+namespace {
+
+// Readers older than PDF 2.0 learn of revision 6 from Adobe's extension
+// level 8 in the catalog.
+void DeclareAes256Extension(PdfInput& document)
+{
+    const PdfObject* root = document.Trailer().GetDictionary().GetKey(PdfName("Root"));
+    PdfObject* catalog = root && root->IsReference() ? document.Objects().GetObject(root->GetReference()) : nullptr;
+    if (!catalog || !catalog->IsDictionary())
+        return;
+    PdfObject* extensions = catalog->GetDictionary().GetKey(PdfName("Extensions"));
+    if (extensions && extensions->IsReference())
+        extensions = document.Objects().GetObject(extensions->GetReference());
+    if (!extensions || !extensions->IsDictionary()) {
+        catalog->GetDictionary().AddKey(PdfName("Extensions"), PdfDictionary());
+        extensions = catalog->GetDictionary().GetKey(PdfName("Extensions"));
+    }
+    const PdfObject* adobe = extensions->GetDictionary().GetKey(PdfName("ADBE"));
+    const PdfObject* level = adobe && adobe->IsDictionary() ? adobe->GetDictionary().GetKey(PdfName("ExtensionLevel"))
+                                                            : nullptr;
+    if (level && level->IsNumber() && level->GetNumber() >= 8)
+        return;
+    PdfDictionary declaration;
+    declaration.AddKey(PdfName("BaseVersion"), PdfName("1.7"));
+    declaration.AddKey(PdfName("ExtensionLevel"), static_cast<pdf_int64>(8));
+    extensions->GetDictionary().AddKey(PdfName("ADBE"), declaration);
+}
+
+} // namespace
+
 bool OutputAgreedToReplace(const std::filesystem::path& output)
 {
     std::error_code error;
@@ -35,6 +65,8 @@ CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pa
         DeclaredVersion(document.Path(), document.Objects(), document.Trailer()), settings.minimumVersion);
 
     try {
+        if (settings.encryption && settings.encryption->GetRevision() == 6 && version < 20)
+            DeclareAes256Extension(document);
         std::unique_ptr<SafeOutputFile> written;
         {
             SecureWriter writer(&document.Parser());

@@ -1,32 +1,68 @@
 #include "DocumentWriter.h"
 
+#include "ExactString.h"
 #include "SecureRandom.h"
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace PoDoFo;
 
 namespace {
 
-PdfString RandomIdentifier()
+std::string RandomIdentifier()
 {
     unsigned char bytes[16];
     FillSecureRandom(bytes, sizeof bytes);
-    return PdfString(reinterpret_cast<const char*>(bytes), sizeof bytes, true);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 // The input's permanent identifier, or a new one.
-PdfString FirstIdentifier(const PdfObject& trailer)
+std::string FirstIdentifier(const PdfObject& trailer)
 {
     const PdfObject* ids = trailer.GetDictionary().GetKey(PdfName("ID"));
     if (ids && ids->IsArray() && !ids->GetArray().empty()) {
         const PdfObject& first = ids->GetArray()[0];
         if ((first.IsString() || first.IsHexString()) && first.GetString().GetLength() > 0)
-            return first.GetString();
+            return exact_string::BytesOf(first.GetString());
     }
     return RandomIdentifier();
+}
+
+// The objects the trailer's /Root and /Info lead to, as qpdf writes them:
+// old cross-reference streams, object-stream containers and the input's
+// encryption dictionary are not among them (a cross-reference stream still
+// names that dictionary), nor is anything else the document no longer uses.
+std::set<PdfReference> ReachableFrom(const PdfObject& trailer, PdfVecObjects& objects)
+{
+    std::set<PdfReference> seen;
+    std::vector<PdfReference> pending;
+    // Nesting is bounded by the check before parsing.
+    auto collect = [&](const PdfObject& value, auto& self) -> void {
+        if (value.IsReference()) {
+            if (seen.insert(value.GetReference()).second)
+                pending.push_back(value.GetReference());
+        } else if (value.IsArray()) {
+            for (const PdfObject& item : value.GetArray())
+                self(item, self);
+        } else if (value.IsDictionary()) {
+            for (const auto& entry : value.GetDictionary().GetKeys())
+                self(*entry.second, self);
+        }
+    };
+    for (const char* key : {"Root", "Info"})
+        if (const PdfObject* value = trailer.GetDictionary().GetKey(PdfName(key)))
+            collect(*value, collect);
+    while (!pending.empty()) {
+        const PdfReference reference = pending.back();
+        pending.pop_back();
+        if (const PdfObject* object = objects.GetObject(reference))
+            collect(*object, collect);
+    }
+    return seen;
 }
 
 void Print(PdfOutputDevice& device, const std::string& text)
@@ -44,13 +80,13 @@ void SecureWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
 
 void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
 {
-    const PdfString firstId = FirstIdentifier(*m_pTrailer);
-    const PdfString secondId = RandomIdentifier();
+    const std::string firstId = FirstIdentifier(*m_pTrailer);
+    const std::string secondId = RandomIdentifier();
 
     // The encryption dictionary lives in the object list while writing.
     PdfObject* encryptionDictionary = nullptr;
     if (m_pEncrypt) {
-        m_pEncrypt->GenerateEncryptionKey(firstId);
+        m_pEncrypt->GenerateEncryptionKey(exact_string::ForHandler(firstId));
         encryptionDictionary = m_vecObjects->CreateObject();
         m_pEncrypt->CreateEncryptionDictionary(encryptionDictionary->GetDictionary());
     }
@@ -69,8 +105,11 @@ void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber versi
     std::snprintf(header, sizeof header, "%%PDF-%d.%d\n%%\xE2\xE3\xCF\xD3\n", version / 10, version % 10);
     Print(device, header);
 
+    const std::set<PdfReference> reachable = ReachableFrom(*m_pTrailer, *m_vecObjects);
     std::map<pdf_objnum, std::pair<pdf_uint64, pdf_gennum>> written;
     for (PdfObject* object : *m_vecObjects) {
+        if (object != encryptionDictionary && !reachable.count(object->Reference()))
+            continue;
         written[object->Reference().ObjectNumber()] = {device.Tell(), object->Reference().GenerationNumber()};
         object->WriteObject(&device, ePdfWriteMode_Compact, object == encryptionDictionary ? nullptr : m_pEncrypt);
         // Read on demand from the input: once written it is not needed again
@@ -109,8 +148,8 @@ void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber versi
     if (encryptionDictionary)
         dictionary.AddKey(PdfName("Encrypt"), encryptionDictionary->Reference());
     PdfArray ids;
-    ids.push_back(PdfObject(firstId));
-    ids.push_back(PdfObject(secondId));
+    ids.push_back(PdfObject(exact_string::ForWriting(firstId)));
+    ids.push_back(PdfObject(exact_string::ForWriting(secondId)));
     dictionary.AddKey(PdfName("ID"), ids);
     Print(device, "trailer\n");
     trailer.WriteObject(&device, ePdfWriteMode_Compact, nullptr);

@@ -79,7 +79,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
     const std::optional<std::string> user = HandlerBytes(userPassword, traits.aes256);
     const std::optional<std::string> owner = HandlerBytes(ownerPassword, traits.aes256);
     if (!user || !owner)
-        return Fail(messages::kPasswordNotPdfDoc, messages::kMessageCaption);
+        return Fail(messages::kPasswordNotAscii, messages::kMessageCaption);
     std::unique_ptr<PdfEncrypt> encryption;
     try {
         encryption = CreateEncryption(*user, *owner, permissions, algorithm);

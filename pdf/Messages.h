@@ -16,9 +16,9 @@ inline constexpr const char* kUnreadable =
     "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.";
 
 inline constexpr const char* kEmptyPassword = "Heslo nesmí být prázdné";
-inline constexpr const char* kPasswordNotPdfDoc =
-    "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, ř, ě, ů). Zaškrtněte silné 256bit "
-    "šifrování, nebo zvolte heslo bez těchto znaků.";
+inline constexpr const char* kPasswordNotAscii =
+    "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). Pro 128bit šifrování "
+    "použijte jen písmena bez diakritiky, číslice a běžné symboly, nebo zaškrtněte silné 256bit šifrování.";
 inline constexpr const char* kPasswordRejectedBySaslprep =
     "Heslo obsahuje znaky, které nelze v PDF heslu použít (např. řídicí nebo nepřiřazené znaky Unicode). "
     "Zvolte prosím jiné heslo.";

@@ -167,7 +167,13 @@ std::optional<std::string> ToWindows1252(const std::string& utf8)
 
 std::optional<std::string> ForAes128(const std::string& utf8)
 {
-    return ToPdfDocEncoding(NormalizeNfc(utf8));
+    // Readers disagree on how to encode other characters for revision 4
+    // (typed bytes, Latin-1, PDFDocEncoding), so only printable ASCII opens
+    // the same everywhere.
+    for (const unsigned char c : utf8)
+        if (c < 0x20 || c > 0x7E)
+            return std::nullopt;
+    return utf8;
 }
 
 std::string ForAes256(const std::string& utf8)

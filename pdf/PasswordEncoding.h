@@ -16,8 +16,8 @@ std::optional<std::string> ToPdfDocEncoding(const std::string& utf8);
 std::optional<std::string> ToWindows1250(const std::string& utf8);
 std::optional<std::string> ToWindows1252(const std::string& utf8);
 
-// The password bytes for the AES-128 (revision 4) handler, which hashes
-// PDFDocEncoding; nothing when the text cannot be expressed in it.
+// The password bytes for the AES-128 (revision 4) handler: printable ASCII
+// only, the one set every reader encodes alike; nothing otherwise.
 std::optional<std::string> ForAes128(const std::string& utf8);
 
 // The password bytes for the AES-256 (revision 6) handler: UTF-8 in NFC.

@@ -18,7 +18,7 @@ std::optional<std::string> RefuseEncryptionPassword(const std::string& utf8Passw
         if (!standard_security::PrepareAes256Password(password::ForAes256(utf8Password)))
             return std::string(messages::kPasswordRejectedBySaslprep);
     } else if (!password::ForAes128(utf8Password)) {
-        return std::string(messages::kPasswordNotPdfDoc);
+        return std::string(messages::kPasswordNotAscii);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "ObjectListRepair.h"
 
 #include "TrailerBridge.h"
+#include "HandlerStrings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -116,14 +117,39 @@ void PdfInput::Parse()
     if (!preflight.safe)
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
     m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
-    m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+    try {
+        m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+    } catch (const PdfError& e) {
+        // PoDoFo tried the empty password with the handler strings and the
+        // identifier as it read them; with their exact bytes it may open.
+        if (e.GetError() != ePdfError_InvalidPassword || !RestoreHandlerStrings())
+            throw;
+        SetPassword("");
+        return;
+    }
     RemoveDuplicateObjects(m_objects);
     RemoveFreeEntriesInUse(m_objects);
 }
 
+bool PdfInput::RestoreHandlerStrings()
+{
+    auto* handler = const_cast<PdfEncrypt*>(m_parser.GetEncrypt());
+    if (!handler)
+        return false;
+    const PdfObject* reference = Trailer().GetDictionary().GetKey(PdfName("Encrypt"));
+    const PdfObject* dictionary = reference && reference->IsReference() ? EncryptionDictionary(reference->GetReference())
+                                                                        : reference;
+    bool changed = dictionary && RestoreExactHandlerStrings(*handler, *dictionary);
+    changed |= ExactDocumentId(const_cast<PdfObject&>(Trailer())).Changed();
+    return changed;
+}
+
 void PdfInput::SetPassword(const std::string& password)
 {
-    m_parser.SetPassword(password);
+    {
+        const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
+        m_parser.SetPassword(password);
+    }
     RemoveDuplicateObjects(m_objects);
     RemoveFreeEntriesInUse(m_objects);
 }

@@ -33,6 +33,10 @@ public:
     const PoDoFo::PdfObject* EncryptionDictionary(const PoDoFo::PdfReference& reference) const;
 
 private:
+    // Gives PoDoFo's handler the exact bytes of the encryption entries;
+    // true when they, or the identifier, differ from what PoDoFo read.
+    bool RestoreHandlerStrings();
+
     std::filesystem::path m_path;
     // Includes the one an in-memory trailer (see TrailerBridge) points to.
     std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> m_encryptionDictionaries;

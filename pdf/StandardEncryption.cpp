@@ -1,5 +1,6 @@
 #include "StandardEncryption.h"
 
+#include "ExactString.h"
 #include "SecureRandom.h"
 
 #include <openssl/evp.h>
@@ -190,6 +191,10 @@ public:
         m_eKeyLength = aes256 ? ePdfKeyLength_256 : ePdfKeyLength_128;
         m_keyLength = aes256 ? 32 : 16;
         m_pValue = kReservedPermissionBits | permissions;
+        // ISO 32000-2 deprecates bit 10 (extraction for accessibility) and
+        // has writers set it; qpdf writes -3392 for "nothing granted".
+        if (aes256)
+            m_pValue |= ePdfPermissions_Accessible;
         m_bEncryptMetadata = true;
     }
 
@@ -273,7 +278,7 @@ public:
 private:
     static PdfString HexString(const unsigned char* bytes, int length)
     {
-        return PdfString(reinterpret_cast<const char*>(bytes), length, true);
+        return exact_string::ForWriting(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
     }
 
     // Revision 4 uses a key per object; revision 6 uses the file key.

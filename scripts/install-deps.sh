@@ -7,7 +7,8 @@ packages=(
   libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
   libgtest-dev
   # test oracles and the headless display for GUI tests
-  xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3
+  xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
+  python3-pikepdf ghostscript
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
 )
@@ -31,9 +32,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# pdf.js (Firefox's reader) for the reader tests, kept outside the clone and
+# keyed by its version; without npm or the registry its checks are skipped.
+pdfjs_version=4.9.155
+pdfjs_dir=/var/cache/heslovna-pdfjs-$pdfjs_version
+if [ "${1:-}" != "--run-only" ] && [ ! -d "$pdfjs_dir/node_modules/pdfjs-dist" ] && command -v npm > /dev/null; then
+  $sudo mkdir -p "$pdfjs_dir"
+  (cd "$pdfjs_dir" && $sudo npm install --no-save --no-audit --no-fund "pdfjs-dist@$pdfjs_version" > /dev/null 2>&1) ||
+    echo "pdf.js could not be installed; the reader tests skip it" >&2
+fi

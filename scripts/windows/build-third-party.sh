@@ -117,7 +117,7 @@ autotools_build() { # autotools_build SRC [configure options...]
   local src=$1
   shift
   (cd "$src" && ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$prefix" \
-     --disable-shared --enable-static "$@")
+     --disable-shared "$@")
 }
 
 # A step that finished leaves a stamp, so an interrupted build resumes.

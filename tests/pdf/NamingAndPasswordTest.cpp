@@ -53,7 +53,7 @@ TEST(PasswordEncodingTest, WindowsCodePagesMapCzechAndWesternLetters)
 TEST(PasswordEncodingTest, DecomposedLettersAreComposed)
 {
     EXPECT_EQ(password::NormalizeNfc("e\xCC\x81"), "\xC3\xA9"); // e + combining acute -> é
-    EXPECT_EQ(password::ForAes128("e\xCC\x81"), std::optional<std::string>("\xE9"));
+    EXPECT_EQ(password::ForAes256("e\xCC\x81"), "\xC3\xA9");
 }
 
 TEST(PasswordEncodingTest, OpeningTriesEveryLikelyEncodingForOlderRevisions)
@@ -92,9 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordPolicyTest,
     ::testing::Values(RefusalCase{"", kAes128, messages::kEmptyPassword},
                       RefusalCase{"", kAes256, messages::kEmptyPassword},
-                      RefusalCase{"čeština", kAes128, messages::kPasswordNotPdfDoc},
+                      RefusalCase{"čeština", kAes128, messages::kPasswordNotAscii},
                       RefusalCase{"čeština", kAes256, nullptr},
-                      RefusalCase{"Grüße€", kAes128, nullptr},
+                      RefusalCase{"šárka", kAes128, messages::kPasswordNotAscii},
+                      RefusalCase{"Grüße", kAes128, messages::kPasswordNotAscii},
+                      RefusalCase{"tab\tin", kAes128, messages::kPasswordNotAscii},
+                      RefusalCase{"Grüße€", kAes256, nullptr},
+                      RefusalCase{"Příliš žluťoučký kůň", kAes256, nullptr},
+                      RefusalCase{"pw158873 ~!@#$%^&*()", kAes128, nullptr},
                       RefusalCase{"tab\x07zvonek", kAes256, messages::kPasswordRejectedBySaslprep},
                       RefusalCase{"heslo", kAes128, nullptr}));
 

@@ -54,9 +54,10 @@ struct Strength
     PdfEncrypt::EPdfEncryptAlgorithm algorithm;
     const char* revision;
     const char* header;
-    // Poppler takes the password bytes as given: PDFDocEncoding for AES-128
-    // (revision 4), UTF-8 for AES-256.
-    const char* popplerPassword;
+    // AES-128 takes printable ASCII only; AES-256 any text.
+    const char* password;
+    // Nothing granted; revision 6 also sets the deprecated bit 10.
+    const char* permissions;
 };
 
 class ProtectRoundTripTest : public ProtectDocumentTest, public ::testing::WithParamInterface<Strength>
@@ -68,26 +69,28 @@ TEST_P(ProtectRoundTripTest, OnlyThePasswordOpensAnUnchangedDocument)
     const fs::path input = m_dir / "input.pdf";
     const fs::path output = m_dir / "input_enc.pdf";
     const std::string original = ReadFile(input);
-    Encrypt(input, output, "Tajné-heslo 7", GetParam().algorithm);
+    const std::string password = GetParam().password;
+    Encrypt(input, output, password, GetParam().algorithm);
     ASSERT_EQ(g_lastFileFailed, 0);
     EXPECT_TRUE(m_recorder.messages.empty());
     EXPECT_EQ(ReadFile(input), original) << "the chosen file must never change";
 
-    const std::string encryption = QpdfEncryption(output, "Tajné-heslo 7");
+    const std::string encryption = QpdfEncryption(output, password);
     EXPECT_NE(encryption.find(GetParam().revision), std::string::npos) << encryption;
-    EXPECT_NE(encryption.find("P = -3904"), std::string::npos) << encryption; // no permission granted
+    EXPECT_NE(encryption.find(GetParam().permissions), std::string::npos) << encryption; // no permission granted
     EXPECT_NE(encryption.find("modify anything: not allowed"), std::string::npos);
     EXPECT_NE(encryption.find("print low resolution: not allowed"), std::string::npos);
     EXPECT_EQ(ReadFile(output).substr(0, 8), GetParam().header);
 
-    EXPECT_EQ(RunCommand("qpdf --check --password=" + Quote("Tajné-heslo 7") + " " + Quote(output)).exitCode, 0);
-    EXPECT_EQ(QpdfPageCount(output, "Tajné-heslo 7"), 4);
-    EXPECT_EQ(PdfText(output, GetParam().popplerPassword), PdfText(input));
+    EXPECT_EQ(RunCommand("qpdf --check --password=" + Quote(password) + " " + Quote(output)).exitCode, 0);
+    EXPECT_EQ(QpdfPageCount(output, password), 4);
+    EXPECT_EQ(PdfText(output, password), PdfText(input));
     EXPECT_NE(PdfText(input).find("Strana 4"), std::string::npos);
-    EXPECT_EQ(RunCommand("mutool info -p " + Quote("Tajné-heslo 7") + " " + Quote(output)).exitCode, 0);
-    EXPECT_EQ(CompareObjects(input, "", output, "Tajné-heslo 7"), "");
+    EXPECT_EQ(RunCommand("mutool info -p " + Quote(password) + " " + Quote(output)).exitCode, 0);
+    EXPECT_EQ(CompareObjects(input, "", output, password), "");
+    EXPECT_EQ(VerifyEncryption(output, password, input), "");
 
-    for (const char* wrong : {"", "tajné-heslo 7", "Tajne-heslo 7"}) {
+    for (const std::string& wrong : {std::string(), std::string("t") + (password.c_str() + 1), password + " "}) {
         const CommandResult check = RunCommand("qpdf --check --password=" + Quote(wrong) + " " + Quote(output));
         EXPECT_NE(check.output.find("invalid password"), std::string::npos) << wrong;
         EXPECT_NE(RunCommand("mutool draw -o /dev/null -p " + Quote(wrong) + " " + Quote(output)).exitCode, 0);
@@ -95,8 +98,8 @@ TEST_P(ProtectRoundTripTest, OnlyThePasswordOpensAnUnchangedDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strengths, ProtectRoundTripTest,
-                         ::testing::Values(Strength{kAes128, "R = 4", "%PDF-1.6", "Tajn\xE9-heslo 7"},
-                                           Strength{kAes256, "R = 6", "%PDF-1.7", "Tajné-heslo 7"}));
+                         ::testing::Values(Strength{kAes128, "R = 4", "%PDF-1.6", "Tajne-heslo 7", "P = -3904"},
+                                           Strength{kAes256, "R = 6", "%PDF-1.7", "Tajné-heslo 7", "P = -3392"}));
 
 TEST_F(ProtectDocumentTest, Aes256KeysAreFreshForEveryFile)
 {

@@ -143,17 +143,19 @@ TEST_F(RemoveProtectionTest, PlainFileIsCopiedWithoutQuestion)
 
 TEST_F(RemoveProtectionTest, OwnOutputOfBothStrengthsRoundTrips)
 {
-    for (const auto algorithm :
-         {PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3}) {
+    const std::pair<PoDoFo::PdfEncrypt::EPdfEncryptAlgorithm, std::string> cases[] = {
+        {PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, "Heslo-128 (~)"},
+        {PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3, "Grüße-Heslo"}};
+    for (const auto& [algorithm, password] : cases) {
         const fs::path locked = m_dir / "own_enc.pdf";
         g_lastFileFailed = 0;
         {
             const ScopedMessageReporter reporting(m_recorder);
-            EncryptPdf(m_plain, locked, "Grüße-Heslo", "Grüße-Heslo", algorithm, 0);
+            EncryptPdf(m_plain, locked, password, password, algorithm, 0);
         }
         ASSERT_EQ(g_lastFileFailed, 0);
-        Decrypt(locked, m_dir / "own_dec.pdf", "Grüße-Heslo");
-        ExpectPlainCopyOf(locked, "Grüße-Heslo", m_dir / "own_dec.pdf");
+        Decrypt(locked, m_dir / "own_dec.pdf", password);
+        ExpectPlainCopyOf(locked, password, m_dir / "own_dec.pdf");
         EXPECT_EQ(CompareObjects(m_plain, "", m_dir / "own_dec.pdf", ""), "") << "our writer keeps object numbers";
     }
 }

@@ -194,4 +194,13 @@ std::string CompareObjects(const fs::path& reference, const std::string& referen
     return result.exitCode == 0 ? std::string() : result.output + "(exit " + std::to_string(result.exitCode) + ")";
 }
 
+std::string VerifyEncryption(const fs::path& output, const std::string& password, const fs::path& input)
+{
+    // Debian's interpreter: the verifier uses Debian's python3-cryptography.
+    const CommandResult result = RunCommand(std::string("/usr/bin/python3 ") + HESLOVNA_TEST_TOOLS_DIR +
+                                            "/verify_encryption.py " + Quote(output) + " " + Quote(password) + " " +
+                                            Quote(input));
+    return result.exitCode == 0 ? std::string() : result.output + "(exit " + std::to_string(result.exitCode) + ")";
+}
+
 } // namespace testing_support

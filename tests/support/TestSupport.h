@@ -68,6 +68,10 @@ std::string PdfText(const fs::path& file, const std::string& password = "");
 std::string CompareObjects(const fs::path& reference, const std::string& referencePassword,
                            const fs::path& candidate, const std::string& candidatePassword);
 
+// Independent check of an encrypted output against its plain input
+// (tools/verify_encryption.py); empty when everything matches.
+std::string VerifyEncryption(const fs::path& output, const std::string& password, const fs::path& input);
+
 // Collects the messages the per-file routines show.
 class MessageRecorder : public MessageReporter
 {

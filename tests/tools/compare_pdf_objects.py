@@ -51,7 +51,10 @@ REFERENCE = re.compile(r"^(\d+) (\d+) R$")
 
 def reachable(objects):
     seen = set()
-    pending = [objects.get("trailer", {}).get("value")]
+    # The old encryption (and what only it reaches, like indirect crypt
+    # filters) is not part of the document.
+    trailer = objects.get("trailer", {}).get("value") or {}
+    pending = [{k: v for k, v in trailer.items() if k != "/Encrypt"}]
     while pending:
         value = pending.pop()
         if isinstance(value, dict):
@@ -89,6 +92,18 @@ def comparable(entry):
     return entry.get("value")
 
 
+ADOBE_AES256_EXTENSION = {"/ADBE": {"/BaseVersion": "/1.7", "/ExtensionLevel": 8}}
+
+
+def without_added_extension(reference, candidate):
+    """An AES-256 copy of a document older than PDF 2.0 declares Adobe's
+    extension level 8 in its catalog; that is the only change allowed."""
+    if (isinstance(reference, dict) and isinstance(candidate, dict) and reference.get("/Type") == "/Catalog"
+            and "/Extensions" not in reference and candidate.get("/Extensions") == ADOBE_AES256_EXTENSION):
+        return {k: v for k, v in candidate.items() if k != "/Extensions"}
+    return candidate
+
+
 def main():
     options = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--")}
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
@@ -104,7 +119,8 @@ def main():
             continue
         if key not in candidate:
             differences.append(f"{key}: missing")
-        elif not same_value(comparable(entry), comparable(candidate[key])):
+        elif not same_value(comparable(entry),
+                            without_added_extension(comparable(entry), comparable(candidate[key]))):
             differences.append(f"{key}: differs\n  reference: {json.dumps(comparable(entry))[:300]}\n"
                                f"  candidate: {json.dumps(comparable(candidate[key]))[:300]}")
     for line in differences[:20]:

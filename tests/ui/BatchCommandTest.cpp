@@ -140,8 +140,9 @@ TEST_F(BatchCommandTest, PasswordsThatCannotProtectAreRefusedBeforeAnyFile)
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage("Heslo nesmí být prázdné", kMessage));
     TypePasswords("čeština", "čeština");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  ExpectMessage("Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, ř, ě, ů). "
-                                "Zaškrtněte silné 256bit šifrování, nebo zvolte heslo bez těchto znaků.",
+                  ExpectMessage("Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). "
+                                "Pro 128bit šifrování použijte jen písmena bez diakritiky, číslice a běžné symboly, "
+                                "nebo zaškrtněte silné 256bit šifrování.",
                                 kMessage));
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
 }
@@ -248,7 +249,7 @@ TEST_F(BatchCommandTest, DecryptsAndReportsAWrongPasswordPerFile)
 TEST_F(BatchCommandTest, ProtectedThenUnprotectedThroughTheDialog)
 {
     Choose({"a.pdf"});
-    TypePasswords("Tajné", "Tajné");
+    TypePasswords("Tajne-123", "Tajne-123");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage(kEncryptDone, kDone));
     Choose({"a_enc.pdf"});
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); }, ExpectMessage(kDecryptDone, kDone));

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""heslovna-cli under conditions a unit test cannot make: killed while it
+writes, typed at a terminal, given hostile file names, and watched by strace.
+
+    cli_safety_test.py HESLOVNA_CLI WORK_FOLDER
+"""
+import os
+import pty
+import re
+import resource
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_samples import build_pdf, sample_pdf  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def folder_with(work, folder_name, file_name, data):
+    """A fresh folder under `work` holding one file; returns both paths."""
+    folder = os.path.join(work, folder_name)
+    os.makedirs(folder)
+    path = os.path.join(folder, file_name)
+    with open(path, "wb") as out:
+        out.write(data)
+    return folder, path
+
+
+def large_pdf(megabytes):
+    data = os.urandom(megabytes << 20)
+    content = b"q 500 0 0 500 50 150 cm /Im0 Do Q"
+    return build_pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        b"/Resources << /XObject << /Im0 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /XObject /Subtype /Image /Width 4096 /Height %d /ColorSpace /DeviceGray "
+        b"/BitsPerComponent 8 /Length %d >>\nstream\n" % (len(data) // 4096, len(data)) + data + b"\nendstream",
+    ])
+
+
+def writing_into(pid, folder):
+    """Whether the process holds a file in `folder` open that has no name yet."""
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            if target.startswith(folder + "/") and ("(deleted)" in target or "/#" in target or ".heslovna-" in target):
+                return True
+    except OSError:
+        pass
+    return False
+
+
+def killed_while_writing(cli, work):
+    folder, source = folder_with(work, "kill", "velky.pdf", large_pdf(80))
+    cases = [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
+             ("SIGKILL", signal.SIGKILL), ("file size limit", None)]
+    for name, sig in cases:
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (40 << 20, 40 << 20))) if sig is None else None
+        process = subprocess.Popen([cli, "decrypt", "--force", source], stdin=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, preexec_fn=limit)
+        process.stdin.write(b"heslo")
+        process.stdin.close()
+        caught = False
+        deadline = time.time() + 60
+        while sig is not None and process.poll() is None and time.time() < deadline:
+            if writing_into(process.pid, folder):
+                process.send_signal(sig)
+                caught = True
+                break
+            time.sleep(0.002)
+        process.wait(timeout=120)
+        check(sig is None or caught, f"{name}: never saw the output being written")
+        check(process.returncode != 0, f"{name}: the run was not interrupted")
+        check(sorted(os.listdir(folder)) == ["velky.pdf"], f"{name}: left {sorted(os.listdir(folder))}")
+    shutil.rmtree(folder)
+
+
+def typed_at_a_terminal(cli, work):
+    folder, source = folder_with(work, "tty", "a.pdf", sample_pdf())
+
+    def run(answers, command):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(cli, [cli, command, source])
+        seen = b""
+
+        def read_more():
+            if not select.select([fd], [], [], 60)[0]:
+                os.kill(pid, signal.SIGKILL)
+                raise TimeoutError(f"no answer from the terminal: {seen!r}")
+            return os.read(fd, 1024)
+
+        for answer in answers:
+            while b": " not in seen.rsplit(b"\n", 1)[-1]:
+                seen += read_more()
+            os.write(fd, answer + b"\n")
+            seen += b"\n"
+        while True:
+            try:
+                chunk = read_more()
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        _, status = os.waitpid(pid, 0)
+        return os.waitstatus_to_exitcode(status), seen.decode("utf-8", "replace")
+
+    code, shown = run([b"Tajne-heslo", b"Tajne-heslo"], "encrypt")
+    check(code == 0, f"typed password: exit {code}: {shown!r}")
+    check("Tajne-heslo" not in shown, f"the password was echoed: {shown!r}")
+    check(shown.count("Heslo") == 2, f"not asked twice when protecting: {shown!r}")
+    check(os.path.exists(os.path.join(folder, "a_enc.pdf")), "typed password: nothing written")
+    code, shown = run([b"jedno", b"druhe"], "encrypt")
+    check(code == 1 and "Hesla se neshoduj" in shown, f"mismatch accepted: {code} {shown!r}")
+    shutil.rmtree(folder)
+
+
+def hostile_names(cli, work):
+    folder, name = folder_with(work, "names", "a\nfake: Hotovo\x1b[2J.pdf", b"not a pdf")
+    result = subprocess.run([cli, "encrypt", name], input=b"heslo", capture_output=True)
+    err = result.stderr.decode()
+    check(err.count("\n") == 1, f"a name faked a line: {err!r}")
+    check("\x1b" not in err and "\\n" in err and "\\x1B" in err, f"control characters not escaped: {err!r}")
+    shutil.rmtree(folder)
+
+
+def folder_synced_after_rename(cli, work):
+    if not shutil.which("strace"):
+        check(False, "strace is missing")
+        return
+    folder, source = folder_with(work, "sync", "a.pdf", sample_pdf())
+    log = os.path.join(work, "strace.log")
+    # LeakSanitizer cannot run under ptrace.
+    environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    for extra in ([], ["--force"]):
+        subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,linkat,renameat,renameat2,fsync",
+                        cli, "encrypt"] + extra + [source], input=b"heslo", check=True, capture_output=True,
+                       env=environment)
+        calls = open(log).read().splitlines()
+        folder_fds = {m.group(1) for line in calls
+                      for m in [re.search(r'openat\(AT_FDCWD, "' + re.escape(folder) + r'", [^)]*O_DIRECTORY[^)]*\) += (\d+)$', line)]
+                      if m}
+        placed = [i for i, line in enumerate(calls) if re.search(r'(linkat|renameat2?)\(.*a_enc\.pdf', line)]
+        check(bool(placed), f"no link or rename to the output {extra}")
+        synced = any(re.search(r"fsync\((\d+)\)", line) and re.search(r"fsync\((\d+)\)", line).group(1) in folder_fds
+                     for line in calls[placed[-1]:]) if placed else False
+        check(synced, f"the folder was not synced after the output got its name {extra}")
+    shutil.rmtree(folder)
+
+
+def main():
+    cli, work = sys.argv[1], sys.argv[2]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    work = os.path.realpath(work)
+    killed_while_writing(cli, work)
+    typed_at_a_terminal(cli, work)
+    hostile_names(cli, work)
+    folder_synced_after_rename(cli, work)
+    shutil.rmtree(work, ignore_errors=True)
+    print("FAILED" if failures else "passed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Outputs of heslovna-cli open, with the password the user typed, in the
+readers people use: pdf.js (Firefox), poppler (Evince, Okular), MuPDF,
+Ghostscript, qpdf and pikepdf.
+
+    reader_interop_test.py HESLOVNA_CLI WORK_FOLDER [PDFJS_FOLDER]
+
+pdf.js is checked when PDFJS_FOLDER holds node_modules/pdfjs-dist.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+import pikepdf
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_samples import sample_pdf  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CASES = [
+    ("aes128", "Tajne-heslo 7", []),
+    ("aes256", "Příliš žluťoučký kůň", ["--aes256"]),
+    ("aes256", "šárka", ["--aes256"]),
+    ("aes256", "Grüße", ["--aes256"]),
+]
+
+
+def readers(pdfjs):
+    def poppler(path, password):
+        r = subprocess.run(["pdftotext", "-upw", password, path, "-"], capture_output=True)
+        return r.returncode == 0 and "Strana 1" in r.stdout.decode()
+
+    def mupdf(path, password):
+        r = subprocess.run(["mutool", "draw", "-F", "txt", "-p", password, "-o", "-", path, "1"], capture_output=True)
+        return r.returncode == 0 and "Strana 1" in r.stdout.decode()
+
+    def ghostscript(path, password):
+        r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                            "-sPDFPassword=" + password, "-sOutputFile=-", path], capture_output=True)
+        return r.returncode == 0 and "Strana 1" in r.stdout.decode(errors="replace")
+
+    def qpdf(path, password):
+        return subprocess.run(["qpdf", "--check", "--password=" + password, path], capture_output=True).returncode == 0
+
+    def pike(path, password):
+        try:
+            with pikepdf.open(path, password=password) as document:
+                return len(document.pages) == 3
+        except pikepdf.PasswordError:
+            return False
+
+    def pdf_js(path, password):
+        r = subprocess.run(["node", os.path.join(HERE, "pdfjs_open.mjs"), pdfjs, path, password], capture_output=True)
+        return r.returncode == 0 and r.stdout.decode().startswith("3 ") and "Strana 1" in r.stdout.decode()
+
+    found = {"poppler": poppler, "mupdf": mupdf, "ghostscript": ghostscript, "qpdf": qpdf, "pikepdf": pike}
+    if pdfjs and os.path.isdir(os.path.join(pdfjs, "node_modules", "pdfjs-dist")) and shutil.which("node"):
+        found["pdf.js"] = pdf_js
+    else:
+        print("pdf.js not installed: skipped")
+    return found
+
+
+def main():
+    cli, work = sys.argv[1], sys.argv[2]
+    pdfjs = sys.argv[3] if len(sys.argv) > 3 else ""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    failures = []
+    for index, (strength, password, options) in enumerate(CASES):
+        source = os.path.join(work, f"doc{index}.pdf")
+        with open(source, "wb") as out:
+            out.write(sample_pdf())
+        subprocess.run([cli, "encrypt"] + options + [source], input=password.encode(), check=True)
+        output = source[:-4] + "_enc.pdf"
+        for name, opens in readers(pdfjs).items():
+            if not opens(output, password):
+                failures.append(f"{name} does not open {strength} with {password!r}")
+            if opens(output, "spatne-heslo"):
+                failures.append(f"{name} opens {strength} with a wrong password")
+    for failure in failures:
+        print("FAIL:", failure)
+    shutil.rmtree(work, ignore_errors=True)
+    print("FAILED" if failures else "passed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
