@@ -2,8 +2,9 @@
 // folder, moved into place with MoveFileExW.
 //
 // While it is being written the file is marked for deletion, so that the
-// system removes it even if the process dies; the mark is lifted once the
-// data is on disk, because the read-back opens it by name. A file in the way
+// system removes it even if the process dies; the mark is lifted and the
+// file closed once the data is on disk, because the read-back opens it by
+// name. A file in the way
 // at the target is replaced only when that was agreed; a target held open by
 // another program (a PDF reader) makes the move fail and leaves both files
 // as they were.
@@ -54,7 +55,7 @@ bool MarkForDeletion(HANDLE file, bool deleteOnClose)
 // Gives the file the explicit access rules of the file it was made from (the
 // inherited ones come from the folder, which both share): the output is never
 // more open than the input.
-void CopyAccessRules(HANDLE file, const std::filesystem::path& from)
+void CopyAccessRules(const std::filesystem::path& file, const std::filesystem::path& from)
 {
     if (from.empty())
         return;
@@ -70,7 +71,8 @@ void CopyAccessRules(HANDLE file, const std::filesystem::path& from)
     const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
                                                                        ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                        : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, rules, nullptr);
+    error = SetNamedSecurityInfoW(const_cast<wchar_t*>(file.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, rules,
+                                  nullptr);
     LocalFree(descriptor);
     if (error != ERROR_SUCCESS)
         ThrowWindowsError(error, "set access rules");
@@ -101,10 +103,9 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
     const std::filesystem::path folder = request.target.parent_path();
     for (int attempt = 0; attempt < 16 && state.file == INVALID_HANDLE_VALUE; ++attempt) {
         state.temporary = folder / TemporaryName();
-        // DELETE access for the deletion mark and the access rules; others
-        // may read (the read-back does) but not write or delete.
-        state.file = CreateFileW(state.temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
-                                 FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE access for the deletion mark; nobody else may write or delete.
+        state.file = CreateFileW(state.temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (state.file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             ThrowLastError("create");
     }
@@ -155,10 +156,12 @@ void PlatformOutputFile::FlushToDisk()
     State& state = *m_state;
     if (!FlushFileBuffers(state.file))
         ThrowLastError("flush");
-    // A file marked for deletion cannot be opened by name; the read-back
-    // needs it. From here on the destructor deletes it by name.
+    // The read-back opens the file by name: that needs the deletion mark
+    // lifted and no handle of ours with DELETE access left open. From here
+    // on the destructor deletes it by name.
     if (!MarkForDeletion(state.file, false))
         ThrowLastError("unmark for deletion");
+    state.Close();
 }
 
 std::filesystem::path PlatformOutputFile::ReadBackPath() const
@@ -169,8 +172,8 @@ std::filesystem::path PlatformOutputFile::ReadBackPath() const
 void PlatformOutputFile::PutInPlace()
 {
     State& state = *m_state;
-    CopyAccessRules(state.file, state.request.permissionsFrom);
     state.Close();
+    CopyAccessRules(state.temporary, state.request.permissionsFrom);
     // Without MOVEFILE_REPLACE_EXISTING a file that appeared meanwhile stays
     // (ERROR_ALREADY_EXISTS); with it, a target another program holds open
     // fails with a sharing violation or access denied, and nothing changes.
