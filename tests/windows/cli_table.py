@@ -122,7 +122,8 @@ def main():
         # AES-128 passwords are PDFDocEncoding: no č there.
         for cipher, password in (("128", "Heslo ctení"), ("256", "Heslo čtení")):
             locked = os.path.join(folder, f"účet {cipher}.pdf")
-            made = run(["qpdf", "--encrypt", password, "vlastník", cipher, "--", plain, locked])
+            aes = ["--use-aes=y"] if cipher == "128" else []
+            made = run(["qpdf", "--encrypt", password, "vlastník", cipher] + aes + ["--", plain, locked])
             if not t.check(name, made.returncode == 0, made.stderr.decode()):
                 continue
             code, errors = t.cli_run(["decrypt", locked], password)
