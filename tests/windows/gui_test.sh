@@ -5,7 +5,7 @@
 # to end by itself.
 #   gui_test.sh WINE_RUN PROGRAM.exe [SCREENSHOT.png]     (under xvfb-run)
 # With HESLOVNA_DPI=144 the Wine prefix is set to 144 DPI first, and the
-# window must then be about 1.5 times as large as at 96 DPI (the fixed
+# window must then be well over 1.3 times as large as at 96 DPI (the fixed
 # sizes of fields and buttons grow with the text).
 set -u
 wine_run=$1
@@ -59,9 +59,10 @@ if [ "${HESLOVNA_DPI:-}" = 144 ]; then
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
   WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver -k 2>/dev/null
   start_and_measure
-  # Text grows 1.5x; with FromDIP the fixed sizes grow alike, so the window
-  # grows in both directions by about as much.
-  ok=$(( WIDTH * 100 >= width96 * 140 && HEIGHT * 100 >= height96 * 140 ))
+  # Text grows 1.5x; with FromDIP the fields and buttons grow alike (the
+  # 5-pixel borders stay), so the window grows by well over 1.3x both ways
+  # (without it the 30-pixel buttons keep the height near 1.2x).
+  ok=$(( WIDTH * 100 >= width96 * 130 && HEIGHT * 100 >= height96 * 130 ))
   quit_with_konec 150
   [ "$ok" -eq 1 ] || { echo "FAIL: at 144 DPI ${WIDTH}x${HEIGHT}, at 96 DPI ${width96}x${height96}"; exit 1; }
 fi
