@@ -2,6 +2,8 @@
 
 #include "AppIcon.h"
 #include "DpiAwareness.h"
+#include "MessageBoxes.h"
+#include "ToolkitLanguage.h"
 #include "WxMessageReporter.h"
 #include "testDialog.h"
 
@@ -9,13 +11,13 @@
 #include "MessageReporter.h"
 
 #include <wx/image.h>
-#include <wx/msgdlg.h>
 
 wxIMPLEMENT_APP(testApp);
 
 bool testApp::OnInit()
 {
     // The base class is not called on purpose: the command line is ignored.
+    SetUpToolkitLanguage();
     wxInitAllImageHandlers();
     const DpiAwareness dpi;
 
@@ -23,7 +25,7 @@ bool testApp::OnInit()
     const ScopedMessageReporter reporting(reporter);
     const CryptoProviders crypto;
     if (!crypto.Loaded()) {
-        wxMessageBox(wxString::FromUTF8(crypto.ErrorText()), wxString::FromUTF8("Chyba"), wxOK | wxCENTRE);
+        ShowMessageBox(wxString::FromUTF8(crypto.ErrorText()), wxString::FromUTF8("Chyba"));
         return false;
     }
 

@@ -22,6 +22,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv)
             onlyFiles = true;
         } else if (!onlyFiles && argument == "--force") {
             options.force = true;
+        } else if (!onlyFiles && argument == "--allow-signed") {
+            options.allowSigned = true;
         } else if (!onlyFiles && argument == "--aes256" && options.encrypt) {
             options.aes256 = true;
         } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {

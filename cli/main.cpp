@@ -17,6 +17,7 @@
 #include "MessageReporter.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
+#include "SignedDocumentRefusal.h"
 
 #include <filesystem>
 #include <iostream>
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
 
     StderrReporter reporter;
     const ScopedMessageReporter reporting(reporter);
+    SignedDocumentRefusal signedDocuments(options.allowSigned);
+    const ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
     const std::optional<std::string> typed = cli::StandardInputIsTerminal() ? ReadTypedPassword(options.encrypt)
                                                                          : ReadPipedPassword(std::cin);
     if (!typed)

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
+#include "SignedDocumentPolicy.h"
 
 #include <memory>
 #include <optional>
@@ -54,7 +55,7 @@ OpenResult Open(PdfInput& document, const std::string& password)
         if (e.GetError() != ePdfError_InvalidPassword)
             return EncryptionBeyondReach(document, e) ? OpenResult::Unsupported : OpenResult::Unreadable;
     }
-    const PdfEncrypt* encryption = document.Parser().GetEncrypt();
+    const PdfEncrypt* encryption = document.Encryption();
     if (!encryption)
         return OpenResult::Unreadable;
     for (const std::string& candidate : password::CandidatesForOpening(password, encryption->GetRevision())) {
@@ -75,7 +76,7 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
     CopySettings settings;
     settings.replaceExisting = OutputAgreedToReplace(output);
     try {
-        auto opened = std::make_unique<PdfInput>(input);
+        auto opened = std::make_unique<PdfInput>(input, PdfInput::Recovery::Allowed);
         PdfInput& document = *opened;
         switch (Open(document, password)) {
         case OpenResult::Opened:
@@ -87,6 +88,8 @@ void DecryptPdf(const std::filesystem::path& input, const std::filesystem::path&
         case OpenResult::Unreadable:
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
+        if (!MayRewriteIfSigned(document))
+            return void(g_lastFileFailed = 1);
         switch (WriteCopy(std::move(opened), output, std::move(settings))) {
         case CopyOutcome::Written:
             return;

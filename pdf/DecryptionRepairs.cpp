@@ -4,6 +4,7 @@
 #include "ObjectLocator.h"
 #include "PdfInput.h"
 #include "PreflightScan.h"
+#include "SignatureContents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -176,7 +177,8 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearSt
 {
     if (clearStreams.empty() && clearStrings.empty())
         return;
-    std::ifstream file(document.Path(), std::ios::binary);
+    const std::unique_ptr<std::istream> stream = document.OpenReadStream();
+    std::istream& file = *stream;
     for (PdfObject* stale : clearStreams) {
         std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *stale);
         std::unique_ptr<PdfObject> removed(document.Objects().RemoveObject(stale->Reference(), false));
@@ -194,6 +196,31 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearSt
     }
 }
 
+// A signature's /Contents was stored in the clear; PoDoFo "decrypted" it
+// all the same. The value in the file is taken, unless only PoDoFo's reading
+// looks like a signature (DER starts with a SEQUENCE), as it would for a
+// producer that encrypted it against the rule.
+void RestoreSignatureContents(PdfInput& document, const std::vector<PdfObject*>& signatures)
+{
+    if (signatures.empty())
+        return;
+    const std::unique_ptr<std::istream> stream = document.OpenReadStream();
+    std::istream& file = *stream;
+    for (PdfObject* signature : signatures) {
+        const std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *signature);
+        const PdfObject* stored = clear->IsDictionary() ? clear->GetDictionary().GetKey(PdfName("Contents")) : nullptr;
+        if (!stored || !stored->IsHexString())
+            continue;
+        auto startsAsDer = [](const PdfObject& value) {
+            return value.GetString().GetLength() > 0 && static_cast<unsigned char>(value.GetString().GetString()[0]) == 0x30;
+        };
+        const PdfObject& decrypted = *signature->GetDictionary().GetKey(PdfName("Contents"));
+        if (!startsAsDer(*stored) && startsAsDer(decrypted))
+            continue;
+        signature->GetDictionary().AddKey(PdfName("Contents"), *stored);
+    }
+}
+
 } // namespace
 
 void RepairAfterDecryption(PdfInput& document)
@@ -208,6 +235,7 @@ void RepairAfterDecryption(PdfInput& document)
 
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
+    std::vector<PdfObject*> signatures;
     for (PdfObject* object : objects) {
         if (!DecryptedByPodofo(*object))
             continue;
@@ -223,6 +251,10 @@ void RepairAfterDecryption(PdfInput& document)
         }
     }
     RereadInTheClear(document, clearStreams, clearStrings);
+    for (PdfObject* object : objects)
+        if (DecryptedByPodofo(*object) && IsSignatureDictionary(*object))
+            signatures.push_back(object);
+    RestoreSignatureContents(document, signatures);
     for (PdfObject* object : objects)
         if (object->IsDictionary())
             RemoveCryptFilter(*object);

@@ -14,6 +14,17 @@ const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::P
 // the tree is missing, cyclic or malformed.
 std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
+// The /Count of the page tree's root; nothing when it is not a number.
+std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// How many references reachable from the trailer's /Root and /Info lead to
+// no object or to one that cannot be read.
+size_t CountLostReferences(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// Whether every page's content streams exist and decode with their filters
+// (a damaged or still encrypted stream does not).
+bool PageContentsDecode(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
 // PDF version as major*10+minor (17 for 1.7, 20 for 2.0).
 using PdfVersionNumber = int;
 

@@ -2,6 +2,7 @@
 
 #include "ExactString.h"
 #include "SecureRandom.h"
+#include "SignatureContents.h"
 
 #include <cstdio>
 #include <map>
@@ -111,7 +112,10 @@ void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber versi
         if (object != encryptionDictionary && !reachable.count(object->Reference()))
             continue;
         written[object->Reference().ObjectNumber()] = {device.Tell(), object->Reference().GenerationNumber()};
-        object->WriteObject(&device, ePdfWriteMode_Compact, object == encryptionDictionary ? nullptr : m_pEncrypt);
+        if (m_pEncrypt && object != encryptionDictionary && IsSignatureDictionary(*object))
+            WriteWithClearSignatureContents(*object, device, m_pEncrypt);
+        else
+            object->WriteObject(&device, ePdfWriteMode_Compact, object == encryptionDictionary ? nullptr : m_pEncrypt);
         // Read on demand from the input: once written it is not needed again
         // (a later /Length lookup would read it from the input anew).
         if (auto* parsed = dynamic_cast<PdfParserObject*>(object); parsed && parsed->IsLoadOnDemand())

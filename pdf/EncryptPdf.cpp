@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "PasswordEncoding.h"
 #include "PdfInput.h"
+#include "SignedDocumentPolicy.h"
 #include "StandardEncryption.h"
 
 #include <memory>
@@ -88,7 +89,7 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
     }
 
     try {
-        auto opened = std::make_unique<PdfInput>(input);
+        auto opened = std::make_unique<PdfInput>(input, PdfInput::Recovery::Allowed);
         PdfInput& document = *opened;
         try {
             document.Parse();
@@ -97,6 +98,8 @@ void EncryptPdf(const std::filesystem::path& input, const std::filesystem::path&
                 return Fail(messages::kAlreadyProtected, messages::kMessageCaption);
             return Fail(messages::kUnreadable, messages::kErrorCaption);
         }
+        if (!MayRewriteIfSigned(document))
+            return void(g_lastFileFailed = 1);
         CopySettings settings;
         settings.encryption = std::move(encryption);
         settings.password = *user;

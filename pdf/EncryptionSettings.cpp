@@ -16,6 +16,33 @@ std::optional<PdfName> NameEntry(const PdfDictionary& dictionary, const char* ke
 
 } // namespace
 
+EncryptionSettings SettingsOf(const PdfObject& encrypt)
+{
+    EncryptionSettings settings;
+    if (!encrypt.IsDictionary())
+        return settings;
+    const PdfDictionary& dictionary = encrypt.GetDictionary();
+    const PdfObject* encryptMetadata = dictionary.GetKey(PdfName("EncryptMetadata"));
+    if (encryptMetadata && encryptMetadata->IsBool())
+        settings.metadataEncrypted = encryptMetadata->GetBool();
+
+    const PdfObject* version = dictionary.GetKey(PdfName("V"));
+    if (version && version->IsNumber() && version->GetNumber() >= 4) {
+        const PdfName identity("Identity");
+        const std::optional<PdfName> strings = NameEntry(dictionary, "StrF");
+        const std::optional<PdfName> streams = NameEntry(dictionary, "StmF");
+        const std::optional<PdfName> files = NameEntry(dictionary, "EFF");
+        // Absent /StrF or /StmF mean Identity as well; absent /EFF means /StmF.
+        settings.stringsInClear = !strings || *strings == identity;
+        const bool streamsInClear = !streams || *streams == identity;
+        settings.onlyEmbeddedFilesEncrypted = streamsInClear && settings.stringsInClear;
+        settings.embeddedFilesEncrypted = files ? *files != identity : !streamsInClear;
+        settings.streamFiltersUnsupported =
+            !settings.onlyEmbeddedFilesEncrypted && (streamsInClear || (files && *files != *streams));
+    }
+    return settings;
+}
+
 std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
 {
     try {
@@ -27,23 +54,7 @@ std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
             entry && entry->IsReference() ? document.EncryptionDictionary(entry->GetReference()) : entry;
         if (!encrypt || !encrypt->IsDictionary())
             return std::nullopt;
-        const PdfDictionary& dictionary = encrypt->GetDictionary();
-        EncryptionSettings settings;
-        const PdfObject* encryptMetadata = dictionary.GetKey(PdfName("EncryptMetadata"));
-        if (encryptMetadata && encryptMetadata->IsBool())
-            settings.metadataEncrypted = encryptMetadata->GetBool();
-
-        const PdfObject* version = dictionary.GetKey(PdfName("V"));
-        if (version && version->IsNumber() && version->GetNumber() >= 4) {
-            const PdfName identity("Identity");
-            const std::optional<PdfName> strings = NameEntry(dictionary, "StrF");
-            const std::optional<PdfName> streams = NameEntry(dictionary, "StmF");
-            const std::optional<PdfName> files = NameEntry(dictionary, "EFF");
-            // Absent /StrF or /StmF mean Identity as well.
-            settings.stringsInClear = !strings || *strings == identity;
-            settings.streamFiltersUnsupported = !streams || *streams == identity || (files && *files != *streams);
-        }
-        return settings;
+        return SettingsOf(*encrypt);
     } catch (const PdfError&) {
         return std::nullopt;
     }

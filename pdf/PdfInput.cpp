@@ -1,139 +1,76 @@
 #include "PdfInput.h"
 
-#include "PreflightScan.h"
-#include "ObjectListRepair.h"
-
-#include "TrailerBridge.h"
+#include "DamagedStreamDecryption.h"
+#include "DocumentInspection.h"
+#include "EmbeddedFileDecryption.h"
+#include "EncryptionSettings.h"
 #include "HandlerStrings.h"
+#include "ObjectListRepair.h"
+#include "PreflightScan.h"
+#include "TrailerBridge.h"
+#include "XrefReconstruction.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <optional>
 #include <system_error>
-#include <vector>
 
 using namespace PoDoFo;
 
-namespace {
-
-// The file's bytes, optionally followed by bytes that exist only in memory.
-// It also keeps the read position itself: PoDoFo asks for it after nearly
-// every token, and a file stream would ask the system each time.
-class AppendedStreamBuffer : public std::streambuf
+struct PdfInput::Health
 {
-public:
-    AppendedStreamBuffer(const std::filesystem::path& path, std::string suffix)
-        : m_suffix(std::move(suffix)), m_buffer(1 << 16)
-    {
-        if (!m_file.open(path, std::ios::in | std::ios::binary))
-            throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
-        m_fileSize = static_cast<long long>(std::filesystem::file_size(path));
-    }
-
-protected:
-    int_type underflow() override
-    {
-        m_start += egptr() - eback();
-        const long long total = m_fileSize + static_cast<long long>(m_suffix.size());
-        if (m_start >= total) {
-            setg(nullptr, nullptr, nullptr);
-            return traits_type::eof();
-        }
-        size_t length = 0;
-        if (m_start < m_fileSize) {
-            m_file.pubseekpos(m_start, std::ios::in);
-            const auto wanted = static_cast<std::streamsize>(std::min<long long>(m_buffer.size(), m_fileSize - m_start));
-            length = static_cast<size_t>(m_file.sgetn(m_buffer.data(), wanted));
-            if (length == 0) {
-                setg(nullptr, nullptr, nullptr);
-                return traits_type::eof();
-            }
-        } else {
-            const size_t from = static_cast<size_t>(m_start - m_fileSize);
-            length = std::min(m_buffer.size(), m_suffix.size() - from);
-            std::memcpy(m_buffer.data(), m_suffix.data() + from, length);
-        }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + length);
-        return traits_type::to_int_type(*gptr());
-    }
-
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override
-    {
-        const long long current = m_start + (gptr() - eback());
-        const long long total = m_fileSize + static_cast<long long>(m_suffix.size());
-        const long long target = dir == std::ios_base::beg ? offset : dir == std::ios_base::cur ? current + offset
-                                                                                                 : total + offset;
-        if (target < 0 || target > total)
-            return pos_type(off_type(-1));
-        if (eback() && target >= m_start && target < m_start + (egptr() - eback())) {
-            setg(eback(), eback() + (target - m_start), egptr()); // within the buffer: no reading
-            return pos_type(target);
-        }
-        m_start = target;
-        setg(nullptr, nullptr, nullptr);
-        return pos_type(target);
-    }
-
-    pos_type seekpos(pos_type position, std::ios_base::openmode mode) override
-    {
-        return seekoff(off_type(position), std::ios_base::beg, mode);
-    }
-
-private:
-    std::filebuf m_file;
-    long long m_fileSize = 0;
-    std::string m_suffix;
-    std::vector<char> m_buffer;
-    long long m_start = 0; // file position of eback()
+    std::optional<long> pages;
+    size_t lostReferences = 0;
 };
 
-} // namespace
-
-PdfInput::PdfInput(const std::filesystem::path& path)
-    : m_path(path), m_parser(&m_objects)
+PdfInput::PdfInput(const std::filesystem::path& path, Recovery recovery)
+    : m_path(path), m_recovery(recovery)
 {
-    m_objects.SetAutoDelete(true);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::system_error(error ? error : std::make_error_code(std::errc::invalid_argument), "not a file");
-    std::string suffix;
     if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(path)) {
         if (bridge->encryption)
             m_encryptionDictionaries[bridge->encryptionReference] = std::move(bridge->encryption);
-        suffix = std::move(bridge->suffix);
+        m_fileView.suffix = std::move(bridge->suffix);
     }
-    m_buffer = std::make_unique<AppendedStreamBuffer>(path, std::move(suffix));
-    m_file = std::make_unique<std::istream>(m_buffer.get());
+    Open(m_fileView);
 }
 
-void PdfInput::Parse()
+PdfInput::~PdfInput()
 {
-    // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
-    PdfError::EnableLogging(false);
-    PdfError::EnableDebug(false);
-    PreflightResult preflight = CheckBeforeParsing(m_path);
-    if (!preflight.safe)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
-    m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
+    // Objects read on demand from the stream go first.
+    m_parser.reset();
+    m_objects.reset();
+}
+
+void PdfInput::Open(const InputView& view)
+{
+    m_parser.reset();
+    m_objects.reset();
+    m_file = OpenInputView(m_path, view);
+    m_view = view;
+    m_objects = std::make_unique<PdfVecObjects>();
+    m_objects->SetAutoDelete(true);
+    m_parser = std::make_unique<PdfParser>(m_objects.get());
+}
+
+void PdfInput::ParseOpened()
+{
     try {
-        m_parser.ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+        // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
+        m_parser->ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
     } catch (const PdfError& e) {
         // PoDoFo tried the empty password with the handler strings and the
         // identifier as it read them; with their exact bytes it may open.
         if (e.GetError() != ePdfError_InvalidPassword || !RestoreHandlerStrings())
             throw;
-        SetPassword("");
+        ReadWithPassword("");
         return;
     }
-    RemoveDuplicateObjects(m_objects);
-    RemoveFreeEntriesInUse(m_objects);
+    AfterObjectsRead();
 }
 
 bool PdfInput::RestoreHandlerStrings()
 {
-    auto* handler = const_cast<PdfEncrypt*>(m_parser.GetEncrypt());
+    auto* handler = const_cast<PdfEncrypt*>(m_parser->GetEncrypt());
     if (!handler)
         return false;
     const PdfObject* reference = Trailer().GetDictionary().GetKey(PdfName("Encrypt"));
@@ -144,18 +81,189 @@ bool PdfInput::RestoreHandlerStrings()
     return changed;
 }
 
-void PdfInput::SetPassword(const std::string& password)
+void PdfInput::ReadWithPassword(const std::string& password)
 {
     {
         const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
-        m_parser.SetPassword(password);
+        m_parser->SetPassword(password);
     }
-    RemoveDuplicateObjects(m_objects);
-    RemoveFreeEntriesInUse(m_objects);
+    AfterObjectsRead();
+}
+
+void PdfInput::AfterObjectsRead()
+{
+    RemoveDuplicateObjects(*m_objects);
+    RemoveFreeEntriesInUse(*m_objects);
+    // Before any stream data is read: the length PoDoFo will read.
+    for (const auto& [reference, length] : m_streamLengths) {
+        PdfObject* object = m_objects->GetObject(reference);
+        try {
+            if (object && object->IsDictionary())
+                object->GetDictionary().AddKey(PdfName::KeyLength, length);
+        } catch (const PdfError&) {
+        }
+    }
+    // A rebuilt document's encrypted streams may be damaged too.
+    if (m_reconstructed && m_parser->GetEncrypt())
+        DecryptDamagedStreams(*this);
+}
+
+void PdfInput::OpenAndRead(const InputView& view, const std::optional<std::string>& password)
+{
+    Open(view);
+    try {
+        ParseOpened();
+    } catch (const PdfError& e) {
+        if (e.GetError() != ePdfError_InvalidPassword || !password)
+            throw;
+        ReadWithPassword(*password);
+    }
+}
+
+PdfInput::Health PdfInput::Assess()
+{
+    Health health;
+    health.pages = CountPages(*m_objects, Trailer());
+    health.lostReferences = CountLostReferences(*m_objects, Trailer());
+    return health;
+}
+
+bool PdfInput::Reconstruct(const std::optional<std::string>& password)
+{
+    std::optional<ReconstructedXref> rebuilt = ReconstructXref(m_path, ReconstructionOptions{});
+    if (!rebuilt)
+        return false;
+    if (rebuilt->encryption)
+        m_encryptionDictionaries[rebuilt->encryptionReference] = std::move(rebuilt->encryption);
+    m_streamLengths = std::move(rebuilt->streamLengths);
+    m_reconstructed = true;
+    OpenAndRead(rebuilt->view, password);
+    return true;
+}
+
+// The file's own table loses objects or pages: a rebuilt one is used when
+// it keeps the pages and loses less.
+void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
+{
+    if (m_recovery == Recovery::Off || m_reconstructed)
+        return;
+    const Health own = Assess();
+    if (own.pages && own.lostReferences == 0)
+        return;
+    try {
+        if (Reconstruct(password)) {
+            const Health rebuilt = Assess();
+            if (rebuilt.pages && (!own.pages || (*rebuilt.pages >= *own.pages && rebuilt.lostReferences < own.lostReferences)))
+                return;
+        }
+    } catch (const PdfError& e) {
+        // The rebuilt table reaches an encryption the damaged one hid: the
+        // caller goes on with the password.
+        if (e.GetError() == ePdfError_InvalidPassword && !password)
+            throw;
+    }
+    m_reconstructed = false;
+    m_streamLengths.clear();
+    OpenAndRead(m_fileView, password);
+}
+
+// A rebuilt document must have every page its page tree declares.
+void PdfInput::CheckRecoveredPages()
+{
+    if (!m_reconstructed)
+        return;
+    const std::optional<long> pages = CountPages(*m_objects, Trailer());
+    const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
+    if (pages && declared && *declared > *pages)
+        PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
+    // Page content lost or damaged beyond decoding would make a copy that
+    // silently shows less than the damaged file seems to hold (and without
+    // a trailer, such content may be encrypted with a dictionary the damage
+    // took away).
+    if (pages && !PageContentsDecode(*m_objects, Trailer()))
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
+}
+
+void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
+{
+    std::optional<ReconstructedXref> rebuilt = ReconstructXref(m_path, ReconstructionOptions{true});
+    if (!rebuilt)
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidXRef, "no catalog found");
+    m_streamLengths = std::move(rebuilt->streamLengths);
+    m_reconstructed = true;
+    OpenAndRead(rebuilt->view, std::nullopt);
+    // Read as an ordinary object now; it has no place in a copy.
+    for (const auto& [reference, dictionary] : m_encryptionDictionaries)
+        if (dictionary.get() == &encryptionDictionary)
+            delete m_objects->RemoveObject(reference, false);
+    m_embeddedFilesKey.reset(PdfEncrypt::CreatePdfEncrypt(&encryptionDictionary));
+    m_embeddedFilesEncrypted = SettingsOf(encryptionDictionary).embeddedFilesEncrypted;
+    SetPassword("");
+}
+
+void PdfInput::Parse()
+{
+    PdfError::EnableLogging(false);
+    PdfError::EnableDebug(false);
+    PreflightResult preflight = CheckBeforeParsing(m_path);
+    if (!preflight.safe)
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
+    m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
+    if (m_recovery == Recovery::Allowed)
+        for (const auto& [reference, dictionary] : m_encryptionDictionaries)
+            if (SettingsOf(*dictionary).onlyEmbeddedFilesEncrypted)
+                return ReadAsStored(*dictionary);
+    try {
+        ParseOpened();
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_InvalidPassword || m_recovery == Recovery::Off)
+            throw;
+        try {
+            if (!Reconstruct(std::nullopt))
+                throw e;
+        } catch (const PdfError& rebuilt) {
+            if (rebuilt.GetError() == ePdfError_InvalidPassword)
+                throw;
+            throw e;
+        }
+        CheckRecoveredPages();
+        return;
+    }
+    ReconstructIfBetter(std::nullopt);
+    CheckRecoveredPages();
+}
+
+void PdfInput::SetPassword(const std::string& password)
+{
+    if (m_embeddedFilesKey) {
+        const PdfObject* id = Trailer().GetDictionary().GetKey(PdfName("ID"));
+        const PdfString identifier = id && id->IsArray() && !id->GetArray().empty() &&
+                                             (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString())
+                                         ? id->GetArray()[0].GetString()
+                                         : PdfString("");
+        if (!m_embeddedFilesKey->Authenticate(password, identifier))
+            PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidPassword, "wrong password");
+        DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
+        CheckRecoveredPages();
+        return;
+    }
+    ReadWithPassword(password);
+    ReconstructIfBetter(password);
+    CheckRecoveredPages();
+}
+
+const PdfEncrypt* PdfInput::Encryption() const
+{
+    return m_embeddedFilesKey ? m_embeddedFilesKey.get() : m_parser->GetEncrypt();
 }
 
 const PdfObject* PdfInput::EncryptionDictionary(const PdfReference& reference) const
 {
     const auto found = m_encryptionDictionaries.find(reference);
     return found == m_encryptionDictionaries.end() ? nullptr : found->second.get();
+}
+
+std::unique_ptr<std::istream> PdfInput::OpenReadStream() const
+{
+    return OpenInputView(m_path, m_view);
 }

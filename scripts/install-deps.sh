@@ -5,15 +5,22 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
+  # the toolkit's Czech button labels
+  wx3.2-i18n
   libgtest-dev
-  # test oracles and the headless display for GUI tests
+  # test oracles and the headless display for GUI tests; GTK's headers let
+  # the GUI tests read the buttons GTK draws, locales builds the Czech and
+  # English locales they run under, openssl and python3-cryptography sign
+  # the signed test documents
   xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
   python3-pikepdf ghostscript
+  libgtk-3-dev locales openssl
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
 )
 if [ "${1:-}" = "--run-only" ]; then
-  packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev)
+  packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
+            wx3.2-i18n)
 fi
 if [ "${1:-}" = "--windows" ]; then
   packages=(

@@ -1,5 +1,9 @@
 #include "BatchCommand.h"
 
+#include "BatchProgress.h"
+#include "DroppedFiles.h"
+#include "MessageBoxes.h"
+#include "SignedDocumentQuestion.h"
 #include "UiText.h"
 #include "testDialog.h"
 
@@ -10,11 +14,12 @@
 #include "Messages.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
+#include "ProgressPulse.h"
 
 #include <wx/filefn.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,7 +41,7 @@ BatchTraits TraitsOf(BatchKind kind)
 
 void ShowMessage(const char* text, const char* caption)
 {
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE);
+    ShowMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption));
 }
 
 PdfEncrypt::EPdfEncryptAlgorithm ChosenAlgorithm(const testDialog& dialog)
@@ -45,24 +50,24 @@ PdfEncrypt::EPdfEncryptAlgorithm ChosenAlgorithm(const testDialog& dialog)
                                           : PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
 }
 
-enum class Overwrite { Yes, No, Cancel };
-
-Overwrite AskOverwrite(const wxString& output)
+Answer AskOverwrite(const wxString& output)
 {
-    wxMessageDialog question(nullptr,
-                             wxString::FromUTF8(ui::text::kOverwriteBefore) + output +
-                                 wxString::FromUTF8(ui::text::kOverwriteAfter),
-                             wxString::FromUTF8(ui::text::kOverwriteCaption),
-                             wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
-    switch (question.ShowModal()) {
-    case wxID_NO:
-        return Overwrite::No;
-    case wxID_CANCEL:
-        return Overwrite::Cancel;
-    default:
-        return Overwrite::Yes;
-    }
+    return AskYesNoCancel(wxString::FromUTF8(ui::text::kOverwriteBefore) + output +
+                              wxString::FromUTF8(ui::text::kOverwriteAfter),
+                          wxString::FromUTF8(ui::text::kOverwriteCaption));
 }
+
+// One batch at a time: a drop while a batch runs is ignored.
+bool g_batchRunning = false;
+
+class BatchRunning
+{
+public:
+    BatchRunning() { g_batchRunning = true; }
+    ~BatchRunning() { g_batchRunning = false; }
+    BatchRunning(const BatchRunning&) = delete;
+    BatchRunning& operator=(const BatchRunning&) = delete;
+};
 
 void ProcessFile(testDialog& dialog, BatchKind kind, const wxString& input, const wxString& output,
                  const std::string& password)
@@ -83,23 +88,16 @@ void ProcessFile(testDialog& dialog, BatchKind kind, const wxString& input, cons
 
 } // namespace
 
-std::filesystem::path ToFileSystemPath(const wxString& path)
+void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArrayString&)>& choose)
 {
-#ifdef _WIN32
-    return std::filesystem::path(path.ToStdWstring());
-#else
-    const wxCharBuffer bytes = path.fn_str();
-    return std::filesystem::path(std::string(bytes.data() ? bytes.data() : ""));
-#endif
-}
-
-void RunBatch(testDialog& dialog, BatchKind kind)
-{
+    if (g_batchRunning)
+        return;
+    const BatchRunning running;
     const BatchTraits traits = TraitsOf(kind);
     g_lastFileFailed = 1;
 
     wxArrayString paths;
-    if (!dialog.ChooseFiles(paths))
+    if (!choose(paths))
         paths.clear(); // a cancelled choice processes nothing
 
     const wxString password = dialog.GetPasswordText();
@@ -116,20 +114,41 @@ void RunBatch(testDialog& dialog, BatchKind kind)
     }
 
     {
-        const wxBusyCursor busy;
-        for (const wxString& input : paths) {
+        // Several files get a window to follow and stop them; one file only
+        // the busy cursor.
+        std::unique_ptr<BatchProgress> progress;
+        std::unique_ptr<ScopedPulseListener> pulses;
+        std::unique_ptr<wxBusyCursor> busy;
+        if (paths.size() > 1) {
+            progress = std::make_unique<BatchProgress>(&dialog, paths.size());
+            pulses = std::make_unique<ScopedPulseListener>(*progress);
+        } else {
+            busy = std::make_unique<wxBusyCursor>();
+        }
+        SignedDocumentQuestion signedQuestion;
+        const ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
+
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const wxString& input = paths[i];
+            if (progress) {
+                progress->ShowFile(i, input);
+                if (progress->StopRequested())
+                    break;
+            }
             g_lastFileFailed = 0;
             const wxString output = wxString::FromUTF8(OutputPathFor(input.utf8_string(), traits.suffix));
             if (wxFileExists(output)) {
-                const Overwrite answer = AskOverwrite(output);
-                if (answer != Overwrite::Yes) {
+                const Answer answer = AskOverwrite(output);
+                if (answer != Answer::Yes) {
                     g_lastFileFailed = 1;
-                    if (answer == Overwrite::Cancel)
+                    if (answer == Answer::Cancel)
                         break;
                     continue;
                 }
             }
             ProcessFile(dialog, kind, input, output, passwordText);
+            if (signedQuestion.BatchCancelled())
+                break;
         }
     }
 
@@ -137,12 +156,27 @@ void RunBatch(testDialog& dialog, BatchKind kind)
         ShowMessage(traits.doneText, ui::text::kDoneCaption);
 }
 
+void RunDroppedBatch(testDialog& dialog, BatchKind kind, const wxArrayString& dropped)
+{
+    if (g_batchRunning)
+        return;
+    const DroppedFiles files = CollectDroppedFiles(dropped);
+    if (files.skipped > 0)
+        ShowMessageBox(SkippedFilesText(files.skipped), wxString::FromUTF8(ui::text::kSkippedCaption));
+    if (files.pdfFiles.empty())
+        return;
+    RunBatch(dialog, kind, [&files](wxArrayString& paths) {
+        paths = files.pdfFiles;
+        return true;
+    });
+}
+
 void testDialog::OnEncryptClick(wxCommandEvent&)
 {
-    RunBatch(*this, BatchKind::Encrypt);
+    RunBatch(*this, BatchKind::Encrypt, m_chooseFiles);
 }
 
 void testDialog::OnDecryptClick(wxCommandEvent&)
 {
-    RunBatch(*this, BatchKind::Decrypt);
+    RunBatch(*this, BatchKind::Decrypt, m_chooseFiles);
 }

@@ -3,16 +3,19 @@
 // run the per-file routine; finally report completion.
 #pragma once
 
-#include <wx/string.h>
+#include "FileSystemPath.h"
 
-#include <filesystem>
+#include <wx/arrstr.h>
+
+#include <functional>
 
 class testDialog;
 
 enum class BatchKind { Encrypt, Decrypt };
 
-void RunBatch(testDialog& dialog, BatchKind kind);
+// `choose` gives the files; it returns false when the user cancelled.
+void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArrayString&)>& choose);
 
-// A path as the file system expects it: the file-name encoding on POSIX,
-// wide characters on Windows.
-std::filesystem::path ToFileSystemPath(const wxString& path);
+// The files and folders dropped on a command's button, taken as if chosen
+// in the file dialog once what is not a PDF file is set aside.
+void RunDroppedBatch(testDialog& dialog, BatchKind kind, const wxArrayString& dropped);

@@ -1,6 +1,8 @@
 #include "testDialog.h"
 
 #include "AboutText.h"
+#include "BatchDropTarget.h"
+#include "MessageBoxes.h"
 #include "UiText.h"
 
 #include <wx/button.h>
@@ -8,7 +10,6 @@
 #include <wx/filedlg.h>
 #include <wx/font.h>
 #include <wx/fontmap.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -121,6 +122,10 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
     MainSizer->Fit(this);
     MainSizer->SetSizeHints(this);
 
+    // Files dropped on either command button run that command; nowhere else.
+    EncryptButton->SetDropTarget(new BatchDropTarget(*this, BatchKind::Encrypt));
+    DecryptButton->SetDropTarget(new BatchDropTarget(*this, BatchKind::Decrypt));
+
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(testDialog::OnEncryptClick));
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(testDialog::OnDecryptClick));
     Connect(ID_BUTTON5, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(testDialog::OnAboutClick));
@@ -151,7 +156,7 @@ bool testDialog::IsStrongCipherChecked() const { return StrongCipherCheck->IsChe
 
 void testDialog::OnAboutClick(wxCommandEvent&)
 {
-    wxMessageBox(ui::AboutText(), wxString::FromUTF8(ui::text::kAboutCaption), wxOK | wxCENTRE);
+    ShowMessageBox(ui::AboutText(), wxString::FromUTF8(ui::text::kAboutCaption));
 }
 
 void testDialog::OnQuitClick(wxCommandEvent&)

@@ -37,6 +37,21 @@ inline constexpr const char* kDecryptDone =
 inline constexpr const char* kOverwriteCaption = "Cílový soubor existuje";
 inline constexpr const char* kOverwriteBefore = "Cílový soubor \"";
 inline constexpr const char* kOverwriteAfter = "\" existuje. Přejete si jej přepsat?";
+inline constexpr const char* kSignedCaption = "Dokument je podepsán";
+inline constexpr const char* kSignedBefore = "Dokument \"";
+inline constexpr const char* kSignedAfter =
+    "\" je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. Přejete si kopii přesto "
+    "vytvořit?";
+inline constexpr const char* kSkippedCaption = "Přeskočené soubory";
+inline constexpr const char* kSkippedOne = "1 soubor nebyl zpracován, protože nejde o PDF.";
+inline constexpr const char* kSkippedFew = "%lu soubory nebyly zpracovány, protože nejde o PDF.";
+inline constexpr const char* kSkippedMany = "%lu souborů nebylo zpracováno, protože nejde o PDF.";
+
+// The progress window of a batch.
+inline constexpr const char* kProgressTitle = "Zpracování souborů";
+inline constexpr const char* kProgressFileOf = "soubor %lu z %lu";
+inline constexpr const char* kProgressStop = "Storno";
+inline constexpr const char* kProgressStopping = "Dávka skončí po tomto souboru";
 
 } // namespace text
 

@@ -1,8 +1,8 @@
 #include "WxMessageReporter.h"
 
-#include <wx/msgdlg.h>
+#include "MessageBoxes.h"
 
 void WxMessageReporter::ShowMessage(const std::string& text, const std::string& caption)
 {
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE);
+    ShowMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption));
 }

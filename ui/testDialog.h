@@ -40,7 +40,6 @@ public:
     // it because the native GTK file dialog cannot be answered from a test.
     using FileChooser = std::function<bool(wxArrayString& paths)>;
     void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
-    bool ChooseFiles(wxArrayString& paths) { return m_chooseFiles(paths); }
 
     // Read by the batch commands.
     wxString GetPasswordText() const;

@@ -88,4 +88,23 @@ TEST_F(CommandLineToolTest, UsageErrorsExitWithTwo)
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
 }
 
+TEST_F(CommandLineToolTest, SignedDocumentIsRefusedUnlessAllowed)
+{
+    WriteSignedPdf(m_dir / "signed.pdf");
+    for (const char* command : {"encrypt", "decrypt"}) {
+        const CommandResult refused =
+            Cli(std::string(command) + " " + Quote(m_dir / "signed.pdf") + " " + Quote(m_dir / "a.pdf"), "heslo");
+        EXPECT_EQ(refused.exitCode, 1) << command;
+        EXPECT_EQ(refused.output, (m_dir / "signed.pdf").string() +
+                                      ": Dokument je digitálně podepsán a v kopii by podpis nebyl platný; soubor "
+                                      "nebyl zpracován (--allow-signed jej přesto zpracuje)\n");
+    }
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "a_dec.pdf", "a_enc.pdf", "b.pdf", "signed.pdf"}))
+        << "the other file is still processed";
+
+    const CommandResult allowed = Cli("encrypt --allow-signed " + Quote(m_dir / "signed.pdf"), "heslo");
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.output;
+    EXPECT_EQ(RunCommand("qpdf --check --password=heslo " + Quote(m_dir / "signed_enc.pdf")).exitCode, 0);
+}
+
 } // namespace

@@ -170,6 +170,34 @@ TEST_F(OutputSafetyTest, StreamWithIdentityCryptFilterIsProtectedLikeTheRest)
     EXPECT_EQ(RunCommand("qpdf --password=heslo --check " + Quote(m_dir / "out.pdf")).exitCode, 0);
 }
 
+TEST_F(OutputSafetyTest, SignatureContentsStayAsSigned)
+{
+    // A signature's /Contents is never encrypted: protecting and removing
+    // protection, ours and qpdf's, keep its bytes.
+    WriteSignedPdf(m_dir / "signed.pdf");
+    const auto contentsOf = [this](const std::string& file, const std::string& password) {
+        const CommandResult shown = RunCommand("qpdf --password=" + Quote(password) + " --show-object=5 " +
+                                               Quote(m_dir / file));
+        const size_t at = shown.output.find("/Contents <");
+        return at == std::string::npos ? shown.output : shown.output.substr(at, 80);
+    };
+    const std::string original = contentsOf("signed.pdf", "");
+    ASSERT_EQ(original.rfind("/Contents <3082", 0), 0u) << original;
+    for (const auto algorithm : {kAes128, kAes256}) {
+        ASSERT_TRUE(Encrypt(m_dir / "signed.pdf", m_dir / "signed_enc.pdf", "heslo", algorithm));
+        EXPECT_EQ(contentsOf("signed_enc.pdf", "heslo"), original);
+        EXPECT_EQ(VerifyEncryption(m_dir / "signed_enc.pdf", "heslo", m_dir / "signed.pdf"), "");
+        ASSERT_TRUE(Decrypt(m_dir / "signed_enc.pdf", m_dir / "signed_enc_dec.pdf", "heslo"));
+        EXPECT_EQ(contentsOf("signed_enc_dec.pdf", ""), original);
+        fs::remove(m_dir / "signed_enc.pdf");
+    }
+    ASSERT_EQ(RunCommand("qpdf --encrypt u o 256 -- " + Quote(m_dir / "signed.pdf") + " " + Quote(m_dir / "q.pdf"))
+                  .exitCode,
+              0);
+    ASSERT_TRUE(Decrypt(m_dir / "q.pdf", m_dir / "q_dec.pdf", "u"));
+    EXPECT_EQ(contentsOf("q_dec.pdf", ""), original);
+}
+
 TEST_F(OutputSafetyTest, Aes256CopyOfAnOlderDocumentDeclaresTheExtension)
 {
     ASSERT_TRUE(Encrypt(m_dir / "in.pdf", m_dir / "out.pdf", "heslo", kAes256));

@@ -172,15 +172,46 @@ TEST_F(RemoveProtectionTest, DamagedInputIsReportedAndNothingWritten)
     EXPECT_FALSE(fs::exists(m_dir / "cut_dec.pdf"));
 }
 
-TEST_F(RemoveProtectionTest, EncryptionPodofoCannotHandleGetsTheLongMessage)
+TEST_F(RemoveProtectionTest, OnlyEmbeddedFilesEncryptedComeOutDecrypted)
 {
-    // Only embedded files encrypted (/StmF and /StrF Identity, /EFF AESV3).
+    // /StmF and /StrF Identity, /EFF AESV3: pages in the clear, attachments encrypted.
     const fs::path locked = fs::path(HESLOVNA_TEST_DATA_DIR) / "enc-r6-aes256-embedded-files-only.pdf";
     Decrypt(locked, m_dir / "attachments_dec.pdf", "asdfqwer");
+    ASSERT_EQ(g_lastFileFailed, 0);
+    EXPECT_NE(QpdfEncryption(m_dir / "attachments_dec.pdf").find("File is not encrypted"), std::string::npos);
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(m_dir / "attachments_dec.pdf")).exitCode, 0);
+    // Attachments, pages and metadata equal what qpdf decrypts.
+    EXPECT_EQ(CompareObjects(locked, "asdfqwer", m_dir / "attachments_dec.pdf", ""), "");
+
+    Decrypt(locked, m_dir / "wrong_dec.pdf", "jine-heslo");
+    EXPECT_EQ(m_recorder.messages.back().first, messages::kWrongPassword);
+    EXPECT_FALSE(fs::exists(m_dir / "wrong_dec.pdf"));
+}
+
+TEST_F(RemoveProtectionTest, EncryptionPodofoCannotHandleGetsTheLongMessage)
+{
+    // Streams in the clear but strings encrypted: the same file with /StrF
+    // naming the standard filter (same length, so offsets stay valid).
+    std::string bytes = ReadFile(fs::path(HESLOVNA_TEST_DATA_DIR) / "enc-r6-aes256-embedded-files-only.pdf");
+    const size_t at = bytes.find("/StrF/Identity");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 14, "/StrF/StdCF   ");
+    WriteFile(m_dir / "mixed.pdf", bytes);
+    Decrypt(m_dir / "mixed.pdf", m_dir / "mixed_dec.pdf", "asdfqwer");
     ASSERT_EQ(m_recorder.messages.size(), 1u);
     EXPECT_EQ(m_recorder.messages[0].first, messages::kDecryptSaveFailed);
     EXPECT_EQ(m_recorder.messages[0].second, messages::kErrorCaption);
-    EXPECT_FALSE(fs::exists(m_dir / "attachments_dec.pdf"));
+    EXPECT_FALSE(fs::exists(m_dir / "mixed_dec.pdf"));
+}
+
+TEST_F(RemoveProtectionTest, MissingDocumentIdCountsAsEmpty)
+{
+    // RC4 40-bit without /ID in the trailer: the key is made with an empty one.
+    const fs::path locked = fs::path(HESLOVNA_TEST_DATA_DIR) / "enc-r2-rc4-40-no-id.pdf";
+    Decrypt(locked, m_dir / "no_id_dec.pdf", "");
+    ASSERT_EQ(g_lastFileFailed, 0);
+    EXPECT_NE(QpdfEncryption(m_dir / "no_id_dec.pdf").find("File is not encrypted"), std::string::npos);
+    EXPECT_EQ(CompareObjects(locked, "", m_dir / "no_id_dec.pdf", ""), "");
 }
 
 TEST_F(RemoveProtectionTest, SaslprepPasswordIsPreparedLikeTheProducerDid)

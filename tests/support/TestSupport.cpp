@@ -184,6 +184,14 @@ std::string PdfText(const fs::path& file, const std::string& password)
     return RunCommand("pdftotext -q -upw " + Quote(password) + " " + Quote(file) + " -").output;
 }
 
+void WriteSignedPdf(const fs::path& path, const std::string& layout)
+{
+    const CommandResult result = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR +
+                                            "/make_signed_pdf.py --layout " + layout + " " + Quote(path));
+    if (result.exitCode != 0)
+        throw std::runtime_error("make_signed_pdf.py failed: " + result.output);
+}
+
 std::string CompareObjects(const fs::path& reference, const std::string& referencePassword,
                            const fs::path& candidate, const std::string& candidatePassword)
 {

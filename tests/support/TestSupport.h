@@ -45,6 +45,11 @@ struct SampleOptions
 // field value, all in the classic file structure.
 void WriteSamplePdf(const fs::path& path, const SampleOptions& options = {});
 
+// Writes a one-page PDF with a signature field (tests/tools/make_signed_pdf.py):
+// "signed" and "inherited" carry a real signature poppler validates,
+// "unsigned" an empty signature field.
+void WriteSignedPdf(const fs::path& path, const std::string& layout = "signed");
+
 struct CommandResult
 {
     int exitCode = -1;

@@ -51,12 +51,12 @@ def large_pdf(megabytes):
     ])
 
 
-def writing_into(pid, folder):
-    """Whether the process holds a file in `folder` open that has no name yet."""
+def writing_into(pid, folder, source):
+    """Whether the process holds a file in `folder` other than its input open."""
     try:
         for fd in os.listdir(f"/proc/{pid}/fd"):
             target = os.readlink(f"/proc/{pid}/fd/{fd}")
-            if target.startswith(folder + "/") and ("(deleted)" in target or "/#" in target or ".heslovna-" in target):
+            if target.startswith(folder + "/") and target != source:
                 return True
     except OSError:
         pass
@@ -76,7 +76,7 @@ def killed_while_writing(cli, work):
         caught = False
         deadline = time.time() + 60
         while sig is not None and process.poll() is None and time.time() < deadline:
-            if writing_into(process.pid, folder):
+            if writing_into(process.pid, folder, source):
                 process.send_signal(sig)
                 caught = True
                 break
@@ -98,16 +98,20 @@ def typed_at_a_terminal(cli, work):
         seen = b""
 
         def read_more():
-            if not select.select([fd], [], [], 60)[0]:
+            if not select.select([fd], [], [], 30)[0]:
                 os.kill(pid, signal.SIGKILL)
-                raise TimeoutError(f"no answer from the terminal: {seen!r}")
+                raise OSError(f"no answer from the terminal: {seen!r}")
             return os.read(fd, 1024)
 
-        for answer in answers:
-            while b": " not in seen.rsplit(b"\n", 1)[-1]:
-                seen += read_more()
-            os.write(fd, answer + b"\n")
-            seen += b"\n"
+        try:
+            for answer in answers:
+                while b": " not in seen.rsplit(b"\n", 1)[-1]:
+                    seen += read_more()
+                os.write(fd, answer + b"\n")
+                seen += b"\n"
+        except OSError as error:
+            os.waitpid(pid, 0)
+            return -1, str(error)
         while True:
             try:
                 chunk = read_more()
@@ -147,14 +151,14 @@ def folder_synced_after_rename(cli, work):
     # LeakSanitizer cannot run under ptrace.
     environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     for extra in ([], ["--force"]):
-        subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,linkat,renameat,renameat2,fsync",
+        subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,link,linkat,rename,renameat,renameat2,fsync",
                         cli, "encrypt"] + extra + [source], input=b"heslo", check=True, capture_output=True,
                        env=environment)
         calls = open(log).read().splitlines()
         folder_fds = {m.group(1) for line in calls
                       for m in [re.search(r'openat\(AT_FDCWD, "' + re.escape(folder) + r'", [^)]*O_DIRECTORY[^)]*\) += (\d+)$', line)]
                       if m}
-        placed = [i for i, line in enumerate(calls) if re.search(r'(linkat|renameat2?)\(.*a_enc\.pdf', line)]
+        placed = [i for i, line in enumerate(calls) if re.search(r'(link|linkat|rename|renameat2?)\(.*a_enc\.pdf', line)]
         check(bool(placed), f"no link or rename to the output {extra}")
         synced = any(re.search(r"fsync\((\d+)\)", line) and re.search(r"fsync\((\d+)\)", line).group(1) in folder_fds
                      for line in calls[placed[-1]:]) if placed else False

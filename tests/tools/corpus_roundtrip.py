@@ -21,11 +21,7 @@ UNKNOWN = {"(unknown)"}
 
 # Files PoDoFo 0.9.8 cannot turn into a faithful copy; the program must
 # refuse them cleanly instead (exit 1, a message, nothing written).
-EXPECTED_REFUSALS = {
-    "enc-r6-aes256-embedded-files-only.pdf",  # only attachments encrypted (/StmF /Identity, /EFF)
-    "enc-r6-aes256-damaged-xref-attachment.pdf",  # the same, in a file with a broken xref
-    "enc-r2-rc4-40-no-id.pdf",  # no /ID: PoDoFo refuses the encryption dictionary
-}
+EXPECTED_REFUSALS = set()
 
 
 def password_for(row):

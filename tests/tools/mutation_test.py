@@ -77,8 +77,9 @@ def mutate(data, rng):
     return kind, bytes(data)
 
 
-STRUCTURAL = ("damaged", "reconstruct", "xref", "cross-reference", "number of objects", "expected ",
-              "unable to find", "null", "not encrypted", "invalid password")
+STRUCTURAL = ("damaged", "reconstruct", "xref", "cross-reference", "number of objects", " expected ",
+              "expected endst", "expected endobj", "expected n n obj", "unable to find", "null", "not encrypted",
+              "invalid password")
 
 
 def qpdf_check(path, password):
@@ -91,7 +92,8 @@ def qpdf_accepts(output, password, source):
     if status == 0:
         return True
     source_status, _ = qpdf_check(source, PASSWORD)
-    problems = [line for line in report.splitlines() if "WARNING" in line or "ERROR" in line]
+    # Without the file's name, which may itself contain one of the words.
+    problems = [line.replace(output, "") for line in report.splitlines() if "WARNING" in line or "ERROR" in line]
     return source_status != 0 and not any(word in line for line in problems for word in STRUCTURAL)
 
 

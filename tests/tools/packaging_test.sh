@@ -27,7 +27,7 @@ for path in ./usr/bin/heslovna ./usr/bin/heslovna-cli \
   check grep -q " $path\$" <<< "$contents"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libwxgtk3.2 libpodofo0.9.8 libssl3 libidn12; do
+for library in libwxgtk3.2 libpodofo0.9.8 libssl3 libidn12 wx3.2-i18n; do
   check grep -q "$library" <<< "$depends"
 done
 echo "$passes passed, $failures failed"

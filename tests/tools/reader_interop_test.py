@@ -79,6 +79,14 @@ def main():
                 failures.append(f"{name} does not open {strength} with {password!r}")
             if opens(output, "spatne-heslo"):
                 failures.append(f"{name} opens {strength} with a wrong password")
+    # With AES-128 such a password would open in some readers only: refused.
+    source = os.path.join(work, "refused.pdf")
+    with open(source, "wb") as out:
+        out.write(sample_pdf())
+    for password in ("šárka", "Grüße"):
+        result = subprocess.run([cli, "encrypt", source], input=password.encode(), capture_output=True)
+        if result.returncode != 1 or os.path.exists(source[:-4] + "_enc.pdf"):
+            failures.append(f"AES-128 accepted {password!r}")
     for failure in failures:
         print("FAIL:", failure)
     shutil.rmtree(work, ignore_errors=True)

@@ -289,11 +289,17 @@ def decrypt_bytes(key, data):
     return plain[:-pad]
 
 
+def is_signature(value):
+    """A signature dictionary, whose /Contents is never encrypted (7.6.2)."""
+    return isinstance(value, dict) and isinstance(value.get("/Contents"), String) and (
+        value.get("/Type") in ("/Sig", "/DocTimeStamp") or ("/Type" not in value and "/ByteRange" in value))
+
+
 def decrypt_value(value, key):
     if isinstance(value, String):
         return String(decrypt_bytes(key, value)) if value else value
     if isinstance(value, dict):
-        return {k: decrypt_value(v, key) for k, v in value.items()}
+        return {k: v if k == "/Contents" and is_signature(value) else decrypt_value(v, key) for k, v in value.items()}
     if isinstance(value, list):
         return [decrypt_value(v, key) for v in value]
     return value

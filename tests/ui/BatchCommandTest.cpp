@@ -2,13 +2,21 @@
 // through the dialog's chooser seam, every message box and question is
 // answered through wx's modal dialog hook.
 #include "DialogTesting.h"
+#include "NativeDialogs.h"
 #include "TestSupport.h"
 #include "testDialog.h"
 
+#include "BatchProgress.h"
+#include "DroppedFiles.h"
 #include "LastFileFailed.h"
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dnd.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <list>
 #include <memory>
@@ -74,6 +82,45 @@ protected:
             EXPECT_EQ(box.GetMessageDialogStyle() & (wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION),
                       wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
         });
+    }
+
+    // The progress window while it is shown, else nothing.
+    static wxWindow* ProgressWindow()
+    {
+        wxWindow* window = wxWindow::FindWindowByName(BatchProgress::kWindowName);
+        return window && window->IsShown() ? window : nullptr;
+    }
+
+    static std::vector<std::string> TextsOf(wxWindow* window)
+    {
+        std::vector<std::string> texts;
+        for (wxWindow* child : window->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                texts.push_back(text->GetLabel().utf8_string());
+        return texts;
+    }
+
+    static void PressStorno()
+    {
+        wxWindow* stop = ProgressWindow()->FindWindow(BatchProgress::kStopButtonName);
+        ASSERT_NE(stop, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, stop->GetId());
+        click.SetEventObject(stop);
+        stop->GetEventHandler()->ProcessEvent(click);
+    }
+
+    // Drops `names` (in the test folder) on a window through its drop
+    // target, as the toolkit does at the end of a drag, and lets the batch
+    // that follows run.
+    void Drop(long id, std::initializer_list<fs::path> paths)
+    {
+        wxArrayString names;
+        for (const fs::path& path : paths)
+            names.Add(wxString::FromUTF8(path.string()));
+        auto* target = dynamic_cast<wxFileDropTarget*>(m_dialog->FindWindow(id)->GetDropTarget());
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+        wxTheApp->ProcessPendingEvents();
     }
 
     TempDir m_dir;
@@ -254,6 +301,199 @@ TEST_F(BatchCommandTest, ProtectedThenUnprotectedThroughTheDialog)
     Choose({"a_enc.pdf"});
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); }, ExpectMessage(kDecryptDone, kDone));
     EXPECT_EQ(PdfText(m_dir / "a_enc_dec.pdf"), PdfText(m_dir / "a.pdf"));
+}
+
+TEST_F(BatchCommandTest, SeveralFilesShowTheProgressWindowOneDoesNot)
+{
+    WriteFile(m_dir / "b_enc.pdf", "older output");
+    Choose({"a.pdf", "b.pdf", "c.pdf"});
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  InspectMessage([&](wxMessageDialog&) {
+                      wxWindow* progress = ProgressWindow();
+                      EXPECT_NE(progress, nullptr);
+                      if (progress) {
+                          EXPECT_EQ(TextsOf(progress), (std::vector<std::string>{"soubor 2 z 3", "b.pdf"}));
+                          EXPECT_EQ(ButtonLabelsOf(progress->GetHandle()), std::vector<std::string>{"Storno"})
+                              << "as GTK draws it";
+                          EXPECT_FALSE(m_dialog->IsEnabled()) << "only the progress window takes input";
+                      }
+                      return wxID_YES;
+                  }),
+                  ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_TRUE(m_dialog->IsEnabled());
+
+    Choose({"b.pdf"});
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, InspectMessage([&](wxMessageDialog&) {
+                      EXPECT_EQ(ProgressWindow(), nullptr);
+                      return wxID_YES;
+                  }),
+                  ExpectMessage(kEncryptDone, kDone));
+}
+
+// The file being processed when Storno is pressed is finished; the rest
+// are not taken up. "Hotovo" follows the usual rule: the last file taken
+// up was written.
+TEST_F(BatchCommandTest, StornoStopsTheBatchAfterTheCurrentFile)
+{
+    WriteFile(m_dir / "b_enc.pdf", "older output");
+    Choose({"a.pdf", "b.pdf", "c.pdf"});
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  InspectMessage([&](wxMessageDialog&) {
+                      PressStorno();
+                      return wxID_YES;
+                  }),
+                  ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(QpdfPageCount(m_dir / "b_enc.pdf", "heslo"), 3);
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "c.pdf"}))
+        << "nothing of c.pdf, no temporary file";
+}
+
+TEST_F(BatchCommandTest, StornoHandledBetweenFilesBeforeAnyIsTakenUp)
+{
+    Choose({"a.pdf", "b.pdf", "c.pdf"});
+    TypePasswords("heslo", "heslo");
+    // Waits in the queue until the batch lets the toolkit handle events.
+    m_dialog->CallAfter([] { PressStorno(); });
+    ExpectNoDialog([&] { Click(testDialog::ID_BUTTON1); });
+    EXPECT_EQ(g_lastFileFailed, 1);
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
+}
+
+// A long file keeps the window responsive: a click that comes while the
+// first file is being written is handled before that file ends, and the
+// batch stops after it.
+TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
+{
+    WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
+    Choose({"long.pdf", "b.pdf"});
+    TypePasswords("heslo", "heslo");
+    std::string counterWhenPressed;
+    int flagWhenPressed = -1;
+    wxTimer click;
+    click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        counterWhenPressed = TextsOf(ProgressWindow()).at(0);
+        flagWhenPressed = g_lastFileFailed; // 0 once a file is taken up
+        PressStorno();
+    });
+    // Runs when the batch first lets events through, as it shows file 1;
+    // the timer then fires at the next chance.
+    m_dialog->CallAfter([&] { click.StartOnce(1); });
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(counterWhenPressed, "soubor 1 z 2");
+    EXPECT_EQ(flagWhenPressed, 0) << "pressed while long.pdf was being processed";
+    EXPECT_EQ(QpdfPageCount(m_dir / "long_enc.pdf", "heslo"), 6000);
+    EXPECT_FALSE(fs::exists(m_dir / "b_enc.pdf"));
+}
+
+struct SignedAnswer
+{
+    int answer;
+    std::vector<std::string> entries;
+    bool done;
+};
+
+class SignedDocumentQuestionTest : public BatchCommandTest, public ::testing::WithParamInterface<SignedAnswer>
+{
+};
+
+TEST_P(SignedDocumentQuestionTest, AnswerDecidesAboutTheSignedFileAndTheBatch)
+{
+    WriteSignedPdf(m_dir / "signed.pdf");
+    Choose({"a.pdf", "signed.pdf", "c.pdf"});
+    TypePasswords("heslo", "heslo");
+    const std::string question = "Dokument \"" + (m_dir / "signed.pdf").string() +
+                                 "\" je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. "
+                                 "Přejete si kopii přesto vytvořit?";
+    const auto inspect = [](wxMessageDialog& box) {
+        EXPECT_EQ(box.GetMessageDialogStyle() & (wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION),
+                  wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
+    };
+    if (GetParam().done)
+        ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                      ExpectMessage(question.c_str(), "Dokument je podepsán", GetParam().answer, inspect),
+                      ExpectMessage(kEncryptDone, kDone));
+    else
+        ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                      ExpectMessage(question.c_str(), "Dokument je podepsán", GetParam().answer, inspect));
+    EXPECT_EQ(m_dir.Entries(), GetParam().entries);
+    EXPECT_EQ(RunCommand("pdfsig " + Quote(m_dir / "signed.pdf")).output.find("Signature is Valid") !=
+                  std::string::npos,
+              true)
+        << "the original keeps its signature";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SignedDocumentQuestionTest,
+    ::testing::Values(
+        SignedAnswer{wxID_YES, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "c_enc.pdf", "signed.pdf", "signed_enc.pdf"}, true},
+        SignedAnswer{wxID_NO, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "c_enc.pdf", "signed.pdf"}, true},
+        SignedAnswer{wxID_CANCEL, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "signed.pdf"}, false}),
+    [](const auto& info) {
+        return std::string(info.param.answer == wxID_YES ? "Yes" : info.param.answer == wxID_NO ? "No" : "Cancel");
+    });
+
+TEST_F(BatchCommandTest, FilesDroppedOnZasifrovatAreProtected)
+{
+    fs::create_directories(m_dir / "folder" / "inner");
+    WriteSamplePdf(m_dir / "folder" / "x.pdf");
+    WriteSamplePdf(m_dir / "folder" / "Y.PDF");
+    WriteSamplePdf(m_dir / "folder" / "inner" / "z.pdf");
+    WriteFile(m_dir / "folder" / "notes.txt", "text");
+    WriteFile(m_dir / "readme.txt", "text");
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Drop(testDialog::ID_BUTTON1, {m_dir / "folder", m_dir / "a.pdf", m_dir / "readme.txt"}); },
+                  ExpectMessage("2 soubory nebyly zpracovány, protože nejde o PDF.", "Přeskočené soubory"),
+                  ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(QpdfPageCount(m_dir / "folder" / "x_enc.pdf", "heslo"), 3);
+    EXPECT_EQ(QpdfPageCount(m_dir / "folder" / "Y_enc.pdf", "heslo"), 3);
+    EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
+    EXPECT_FALSE(fs::exists(m_dir / "folder" / "inner" / "z_enc.pdf")) << "only files directly inside";
+    EXPECT_EQ(m_chooserCalls, 0) << "no file dialog";
+}
+
+TEST_F(BatchCommandTest, FilesDroppedOnDesifrovatAreUnprotectedWithTheSameChecks)
+{
+    ASSERT_EQ(RunCommand("qpdf --encrypt heslo heslo 256 -- " + Quote(m_dir / "a.pdf") + " " +
+                         Quote(m_dir / "a_locked.pdf")).exitCode, 0);
+    TypePasswords("heslo", "jine");
+    ExpectDialogs([&] { Drop(testDialog::ID_BUTTON2, {m_dir / "a_locked.pdf"}); },
+                  ExpectMessage("Hesla se neshodují", kMessage));
+    EXPECT_FALSE(fs::exists(m_dir / "a_locked_dec.pdf"));
+
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Drop(testDialog::ID_BUTTON2, {m_dir / "a_locked.pdf"}); }, ExpectMessage(kDecryptDone, kDone));
+    EXPECT_NE(QpdfEncryption(m_dir / "a_locked_dec.pdf").find("not encrypted"), std::string::npos);
+
+    ExpectDialogs([&] { Drop(testDialog::ID_BUTTON2, {m_dir / "a_locked.pdf"}); }, Question("a_locked_dec.pdf", wxID_NO));
+}
+
+TEST_F(BatchCommandTest, OnlyTheTwoCommandButtonsTakeDrops)
+{
+    EXPECT_EQ(m_dialog->GetDropTarget(), nullptr);
+    for (wxWindow* child : m_dialog->GetChildren()) {
+        const bool command = child->GetId() == testDialog::ID_BUTTON1 || child->GetId() == testDialog::ID_BUTTON2;
+        EXPECT_EQ(child->GetDropTarget() != nullptr, command) << child->GetName();
+    }
+    TypePasswords("heslo", "heslo");
+    WriteFile(m_dir / "one.txt", "text");
+    ExpectDialogs([&] { Drop(testDialog::ID_BUTTON1, {m_dir / "one.txt"}); },
+                  ExpectMessage("1 soubor nebyl zpracován, protože nejde o PDF.", "Přeskočené soubory"));
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "one.txt"}));
+}
+
+TEST(SkippedFilesTextTest, CountsWithCzechPluralForms)
+{
+    const std::vector<std::pair<size_t, const char*>> cases = {
+        {1, "1 soubor nebyl zpracován, protože nejde o PDF."},
+        {2, "2 soubory nebyly zpracovány, protože nejde o PDF."},
+        {4, "4 soubory nebyly zpracovány, protože nejde o PDF."},
+        {5, "5 souborů nebylo zpracováno, protože nejde o PDF."},
+        {22, "22 souborů nebylo zpracováno, protože nejde o PDF."}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(SkippedFilesText(count).utf8_string(), text) << count;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CryptoProviders.h"
 #include "MessageReporter.h"
+#include "ToolkitLanguage.h"
 #include "WxMessageReporter.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
     wxSetAssertHandler(ReportAssertion);
     // Logged errors go to the test output instead of a dialog nobody closes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxInitAllImageHandlers(); // as the program does at start-up
+    SetUpToolkitLanguage();   // as the program does at start-up
+    wxInitAllImageHandlers();
     int result = 1;
     {
         const CryptoProviders crypto;

@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""Damaged inputs: how many heslovna-cli writes, how many qpdf and mutool write,
+and whether what heslovna-cli writes is as good as its input allows.
+
+Usage: damaged_inputs.py HESLOVNA_CLI WORK_DIR [--per-kind N] [--sources A,B] [--seed S] [--markdown FILE] [--check]
+
+Makes a seeded set of damaged variants of several kinds of document (plain
+and password-protected: classic table, compressed, object streams,
+linearized, incremental update; AES-128, AES-256, RC4) in every category of
+damage below. Plain variants are protected (heslovna-cli encrypt, qpdf
+--encrypt, mutool clean -E), protected ones are unprotected (heslovna-cli
+decrypt, qpdf --decrypt, mutool clean -p), password "heslo". For each file
+heslovna-cli writes:
+
+- qpdf --check finds no error in the output that it does not find in the input,
+- its page count equals what qpdf's recovery of the input finds (mutool's when
+  qpdf cannot open the input),
+- pdftotext gives the same text as for qpdf's rewrite of the same input
+  (mutool's when qpdf writes none).
+
+Counts crashes, hangs and files left behind by a refusal. With --check the
+exit status is 1 when any of these happens or heslovna-cli writes fewer
+files than qpdf in either group.
+"""
+import argparse
+from collections import Counter
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "tools"))
+import pdf_samples  # noqa: E402
+
+PASSWORD = "heslo"
+TIMEOUT = 60
+
+
+def run(args, timeout=TIMEOUT, stdin=None):
+    try:
+        result = subprocess.run(args, input=stdin, capture_output=True, timeout=timeout)
+        return result.returncode, (result.stdout + result.stderr).decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        return None, "timeout"
+
+
+# Sources --------------------------------------------------------------------
+
+def text_pdf(pages):
+    """Pages with several lines of text each, a title, an outline."""
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+        None,
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Title (Poskozeny dokument) /Author (heslovna bench) /Producer (damaged_inputs.py) >>",
+        b"<< /Type /Outlines /Count 0 >>",
+    ]
+    kids = []
+    for page in range(pages):
+        number = len(objects) + 1
+        kids.append(b"%d 0 R" % number)
+        lines = b" ".join(b"0 -20 Td (Strana %d, radek %d: prilis zlutoucky kun) Tj" % (page + 1, line)
+                          for line in range(12))
+        content = b"BT /F1 12 Tf 72 760 Td " + lines + b" ET"
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
+                       b"/Resources << /Font << /F1 3 0 R >> >> >>" % (number + 1))
+        objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
+    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
+    return pdf_samples.build_pdf(objects, info=4)
+
+
+def with_update(data):
+    """Appends an incremental update: a new title and new text on page 1."""
+    content = b"BT /F1 12 Tf 72 760 Td (Strana 1 po zmene) Tj ET"
+    out = bytearray(data)
+    previous = int(re.findall(rb"startxref\s+(\d+)", data)[-1])
+    size = int(re.findall(rb"/Size (\d+)", data)[-1])
+    info_at = len(out)
+    out += b"4 0 obj\n<< /Title (Zmeneny dokument) /Producer (damaged_inputs.py) >>\nendobj\n"
+    content_at = len(out)
+    out += b"7 0 obj\n<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 1\n0000000000 65535 f \n4 1\n%010d 00000 n \n7 1\n%010d 00000 n \n" % (info_at, content_at)
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 4 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, previous, xref)
+    return bytes(out)
+
+
+def make_sources(work):
+    plain = os.path.join(work, "plain.pdf")
+    with open(plain, "wb") as out:
+        out.write(text_pdf(6))
+    with open(os.path.join(work, "incremental.pdf"), "wb") as out:
+        out.write(with_update(text_pdf(6)))
+    sources = {"plain": (plain, False), "incremental": (os.path.join(work, "incremental.pdf"), False)}
+    qpdf_made = {
+        "compressed": ([], False),
+        "objstm": (["--object-streams=generate"], False),
+        "linearized": (["--linearize"], False),
+        "aes128": (["--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--"], True),
+        "aes256": (["--encrypt", PASSWORD, PASSWORD, "256", "--"], True),
+        "rc4": (["--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n", "--"], True),
+        "aes256_objstm": (["--object-streams=generate", "--encrypt", PASSWORD, PASSWORD, "256", "--"], True),
+        "aes128_linearized": (["--linearize", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--"], True),
+    }
+    for name, (arguments, encrypted) in qpdf_made.items():
+        path = os.path.join(work, name + ".pdf")
+        # Fixed identifiers and initialisation vectors keep the set reproducible.
+        subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=y"] + arguments + [plain, path],
+                       check=True)
+        sources[name] = (path, encrypted)
+    return sources
+
+
+# Damage ---------------------------------------------------------------------
+
+def last(data, token):
+    return data.rfind(token)
+
+
+def flip(data, rng):
+    for _ in range(rng.randint(1, 20)):
+        data[rng.randrange(len(data))] = rng.randrange(256)
+
+
+def truncate(data, rng):
+    del data[rng.randrange(len(data) * 3 // 5, len(data)):]
+
+
+def cut_tail(data, rng):
+    """A download cut short just before the final table or trailer."""
+    marks = [last(data, b"xref"), last(data, b"trailer"), last(data, b"startxref")]
+    marks = [m for m in marks if m > 0]
+    del data[rng.choice(marks) if marks else len(data) - 20:]
+
+
+def cut_last_object(data, rng):
+    """Cut inside the last object before the table."""
+    end = last(data, b"endobj")
+    start = data.rfind(b" obj", 0, end)
+    if start < 0 or end < 0:
+        return truncate(data, rng)
+    del data[rng.randrange(start + 4, end):]
+
+
+def shift(data, rng):
+    """Every offset off by the same amount: bytes added after the header line."""
+    at = data.find(b"\n") + 1
+    data[at:at] = b"%" + bytes(rng.choice(b"abcdefgh ") for _ in range(rng.randint(1, 300))) + b"\n"
+
+
+def junk_prefix(data, rng):
+    header = (b"From: someone@example.org\r\nSubject: dokument\r\nContent-Type: application/pdf\r\n"
+              b"X-Padding: " + b"x" * rng.randint(0, 1500) + b"\r\n\r\n")
+    data[0:0] = header[:rng.randint(20, len(header))]
+
+
+def wrong_startxref(data, rng):
+    at = last(data, b"startxref")
+    match = re.match(rb"startxref\s+(\d+)", bytes(data[at:at + 40])) if at >= 0 else None
+    if not match:
+        return flip(data, rng)
+    number = str(rng.choice([0, rng.randrange(len(data)), rng.randrange(10 ** 6, 10 ** 8)])).encode()
+    data[at + match.start(1):at + match.end(1)] = number
+
+
+def damage_table(data, rng):
+    """Digits changed in the cross-reference table or stream."""
+    at = data.find(b"xref")
+    if at < 0 or rng.random() < 0.3:
+        at = data.find(b"/XRef")
+    if at < 0:
+        return flip(data, rng)
+    for i in range(at, min(len(data), at + rng.randint(40, 400))):
+        if rng.random() < 0.2:
+            data[i] = ord(str(rng.randrange(10))) if chr(data[i]).isdigit() else data[i] ^ rng.randrange(1, 256)
+
+
+def wrong_update(data, rng):
+    """An appended update (a new document information dictionary) whose
+    table points a few bytes past its object."""
+    text = bytes(data)
+    previous = re.findall(rb"startxref\s+(\d+)", text)
+    root = re.findall(rb"/Root \d+ \d+ R", text)
+    if not previous or not root:
+        return flip(data, rng)
+    size = max(int(n) for n in re.findall(rb"/Size (\d+)", text) or [b"100"])
+    info = re.findall(rb"/Info (\d+) 0 R", text)
+    number = int(info[-1]) if info else size
+    keys = root[-1] + b" /Info %d 0 R" % number
+    for pattern in (rb"/Encrypt \d+ \d+ R", rb"/ID ?\[ ?<[0-9a-fA-F]*> ?<[0-9a-fA-F]*> ?\]"):
+        found = re.findall(pattern, text)
+        if found:
+            keys += b" " + found[-1]
+    at = len(data)
+    data += b"%d 0 obj\n<< /Trapped /False >>\nendobj\n" % number
+    xref = len(data)
+    data += (b"xref\n0 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \ntrailer\n<< /Size %d %s /Prev %s >>\n"
+             b"startxref\n%d\n%%%%EOF\n" % (number, at + rng.randint(3, 30), max(size, number + 1), keys, previous[-1], xref))
+
+
+def splice(data, rng):
+    start = rng.randrange(len(data))
+    chunk = data[start:start + rng.randint(1, 400)]
+    at = rng.randrange(len(data))
+    data[at:rng.randrange(at, min(len(data), at + 400))] = chunk
+
+
+def zero(data, rng):
+    start = rng.randrange(len(data))
+    data[start:start + rng.randint(1, 500)] = b"\0" * rng.randint(1, 500)
+
+
+def text_mode(data, rng):
+    """A transfer in text mode: every line end becomes CR LF."""
+    data[:] = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+DAMAGE = [flip, truncate, cut_tail, cut_last_object, shift, junk_prefix, wrong_startxref, damage_table,
+          wrong_update, splice, zero, text_mode]
+
+
+# One case -------------------------------------------------------------------
+
+def listing(folder):
+    return set(os.listdir(folder))
+
+
+def normalised_errors(report):
+    """qpdf --check's complaints that matter, without file names and offsets."""
+    found = set()
+    for line in report.splitlines():
+        if not ("ERROR" in line or "damaged" in line or "reconstruct" in line or "xref" in line.lower()):
+            continue
+        line = re.sub(r"^\S*(WARNING|ERROR): \S+?:", r"\1:", line)
+        line = re.sub(r"\(offset \d+\)|offset \d+", "", line)
+        found.add(line.strip())
+    return found
+
+
+def page_count(path, password):
+    status, output = run(["qpdf", "--show-npages", "--password=" + password, path])
+    if status in (0, 3) and int(output.split()[0]) > 0:
+        return int(output.split()[0]), "qpdf"
+    status, output = run(["mutool", "info", "-p", password, path])
+    match = re.search(r"Pages: (\d+)", output)
+    return (int(match.group(1)), "mutool") if status == 0 and match else (None, None)
+
+
+def text_of(path, password):
+    status, output = run(["pdftotext", "-q", "-upw", password, path, "-"])
+    return output if status == 0 else None
+
+
+def peer_writes(tool, path, encrypted, output):
+    if tool == "qpdf":
+        args = (["qpdf", "--password=" + PASSWORD, "--decrypt", path, output] if encrypted else
+                ["qpdf", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--", path, output])
+        ok = (0, 3)
+    else:
+        args = (["mutool", "clean", "-D", "-p", PASSWORD, path, output] if encrypted else
+                ["mutool", "clean", "-E", "aes-128", "-U", PASSWORD, "-O", PASSWORD, path, output])
+        ok = (0,)
+    status, _ = run(args)
+    written = status in ok and os.path.exists(output) and os.path.getsize(output) > 0
+    return written
+
+
+def judge(case, encrypted, output, peer_outputs, tally):
+    """Compares heslovna's output with its input and the peers' recovery."""
+    out_password = "" if encrypted else PASSWORD
+    input_status, input_report = run(["qpdf", "--check", "--password=" + PASSWORD, case])
+    if input_status == 2 and peer_outputs[1]:
+        # qpdf cannot open the input at all: its faults show in mutool's
+        # copy of it (same object numbers, streams as they were).
+        input_report += run(["qpdf", "--check", "--password=" + ("" if encrypted else PASSWORD), peer_outputs[1]])[1]
+    status, output_report = run(["qpdf", "--check", "--password=" + out_password, output])
+    new = normalised_errors(output_report) - normalised_errors(input_report)
+    if status not in (0, 3) and not new:
+        new = {"qpdf --check failed"} if "errors detected" not in output_report else new
+    problems = []
+    if new:
+        problems.append("check: " + "; ".join(sorted(new))[:300])
+    pages, oracle = page_count(case, PASSWORD)
+    ours, _ = page_count(output, out_password)
+    if pages is None:
+        tally["no page oracle"] += 1
+    elif ours != pages:
+        problems.append(f"pages {ours} != {oracle} {pages}")
+    reference = next((p for p in peer_outputs if p), None)
+    if reference is None:
+        tally["no text oracle"] += 1
+    else:
+        expected = text_of(reference, "" if encrypted else PASSWORD)
+        ours = text_of(output, out_password)
+        if expected is not None and ours != expected:
+            tally["text not equal"] += 1
+            # Text the peer recovered and we did not; more text is no harm.
+            lacking = Counter(expected.splitlines()) - Counter((ours or "").splitlines())
+            if lacking:
+                problems.append(f"text lacks {sum(lacking.values())} lines of " +
+                                ("qpdf" if reference == peer_outputs[0] else "mutool") + "'s")
+    return problems
+
+
+def intact(path, password, source_pages, source_text):
+    """Whether a written file has the undamaged document's pages and text."""
+    pages, _ = page_count(path, password)
+    return pages == source_pages and text_of(path, password) == source_text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("cli")
+    parser.add_argument("work")
+    parser.add_argument("--per-kind", type=int, default=4, help="variants per source and kind of damage")
+    parser.add_argument("--sources", help="only these kinds of input (comma-separated)")
+    parser.add_argument("--seed", type=int, default=20261215)
+    parser.add_argument("--markdown", help="write the table to this file")
+    parser.add_argument("--check", action="store_true")
+    options = parser.parse_args()
+    cli = os.path.abspath(options.cli)
+    shutil.rmtree(options.work, ignore_errors=True)
+    os.makedirs(options.work)
+    rng = random.Random(options.seed)
+    sources = make_sources(options.work)
+    if options.sources:
+        sources = {name: sources[name] for name in options.sources.split(",")}
+
+    groups = {False: "plain (protect)", True: "protected (remove)"}
+    counts = {g: {k: 0 for k in ("cases", "ours", "qpdf", "mutool", "crash", "hang", "left", "worse",
+                                 "no page oracle", "no text oracle", "text not equal", "ours intact",
+                                 "qpdf intact", "mutool intact")} for g in groups.values()}
+    originals = {name: (page_count(path, PASSWORD)[0], text_of(path, PASSWORD)) for name, (path, _) in sources.items()}
+    by_kind = {}
+    failures = []
+    index = 0
+    for damage in DAMAGE:
+        for name, (path, encrypted) in sorted(sources.items()):
+            for _ in range(options.per_kind):
+                index += 1
+                group = groups[encrypted]
+                tally = counts[group]
+                folder = os.path.join(options.work, f"case-{index:04d}")
+                os.makedirs(folder)
+                case = os.path.join(folder, "in.pdf")
+                data = bytearray(open(path, "rb").read())
+                damage(data, rng)
+                with open(case, "wb") as out:
+                    out.write(data)
+                label = f"#{index} {name}/{damage.__name__}"
+                tally["cases"] += 1
+                kind = by_kind.setdefault(damage.__name__, {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
+                kind["cases"] += 1
+
+                before = listing(folder)
+                command = "decrypt" if encrypted else "encrypt"
+                status, message = run([cli, command, "--force", case], stdin=PASSWORD.encode())
+                output = os.path.join(folder, "in_dec.pdf" if encrypted else "in_enc.pdf")
+                left = listing(folder) - before
+                peers = os.path.join(folder, "peers")
+                os.makedirs(peers)
+                peer_outputs = []
+                for tool in ("qpdf", "mutool"):
+                    written_by_peer = os.path.join(peers, tool + ".pdf")
+                    if peer_writes(tool, case, encrypted, written_by_peer):
+                        tally[tool] += 1
+                        kind[tool] += 1
+                        peer_outputs.append(written_by_peer)
+                        if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
+                            tally[tool + " intact"] += 1
+                    else:
+                        peer_outputs.append(None)
+                if status is None:
+                    tally["hang"] += 1
+                    failures.append(f"{label}: hang")
+                elif status < 0 or status > 2:
+                    tally["crash"] += 1
+                    failures.append(f"{label}: exit status {status}")
+                elif status == 0:
+                    tally["ours"] += 1
+                    kind["ours"] += 1
+                    if intact(output, "" if encrypted else PASSWORD, *originals[name]):
+                        tally["ours intact"] += 1
+                    problems = judge(case, encrypted, output, peer_outputs, tally)
+                    if left != {os.path.basename(output)}:
+                        problems.append(f"left {sorted(left)}")
+                    if problems:
+                        tally["worse"] += 1
+                        failures.append(f"{label}: " + "; ".join(problems))
+                elif left or not message.strip():
+                    tally["left"] += 1
+                    failures.append(f"{label}: refusal left {sorted(left)} / message {message.strip()!r}")
+
+    lines = ["| inputs | cases | Heslovna written | refused | qpdf written | refused | mutool written | refused |"
+             " crashes | hangs | left behind | worse outputs |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    for group, tally in counts.items():
+        n = tally["cases"]
+        lines.append(f"| {group} | {n} | {tally['ours']} | {n - tally['ours']} | {tally['qpdf']} | "
+                     f"{n - tally['qpdf']} | {tally['mutool']} | {n - tally['mutool']} | {tally['crash']} | "
+                     f"{tally['hang']} | {tally['left']} | {tally['worse']} |")
+    lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
+    for kind, tally in by_kind.items():
+        lines.append(f"| {kind} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
+    lines += ["", "| inputs | intact copies: Heslovna | qpdf | mutool | Heslovna text not equal to the peer's |"
+                  " without page oracle | without text oracle |", "|---|---|---|---|---|---|---|"]
+    for group, t in counts.items():
+        lines.append(f"| {group} | {t['ours intact']} | {t['qpdf intact']} | {t['mutool intact']} | "
+                     f"{t['text not equal']} | {t['no page oracle']} | {t['no text oracle']} |")
+    table = "\n".join(lines)
+    print(table)
+    for failure in failures:
+        print("FAIL", failure)
+    if options.markdown:
+        with open(options.markdown, "w") as out:
+            out.write(table + "\n")
+    behind = [g for g, t in counts.items() if t["ours"] < t["qpdf"]]
+    for group in behind:
+        print(f"FAIL {group}: Heslovna writes fewer files than qpdf")
+    return 1 if options.check and (failures or behind) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,189 @@
+// Damaged files, one small fixture per kind of damage, protected or
+// unprotected and judged by qpdf and pdftotext: the copy must have the pages
+// qpdf's own recovery finds and the text of qpdf's rewrite of the same input
+// (mutool's, where qpdf gives up); what cannot be recovered honestly is
+// refused with nothing written.
+#include "DecryptPdf.h"
+#include "EncryptPdf.h"
+#include "LastFileFailed.h"
+#include "Messages.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* kPassword = "heslo";
+
+using Damage = std::function<void(std::string&)>;
+
+std::string::size_type Last(const std::string& bytes, const char* token)
+{
+    const auto at = bytes.rfind(token);
+    EXPECT_NE(at, std::string::npos) << token;
+    return at;
+}
+
+// The number after `key` (first occurrence), as text.
+std::string NumberAfter(const std::string& bytes, const std::string& key, std::string::size_type from = 0)
+{
+    auto at = bytes.find(key, from);
+    EXPECT_NE(at, std::string::npos) << key;
+    at = bytes.find_first_not_of(" \r\n", at + key.size());
+    return bytes.substr(at, bytes.find_first_not_of("0123456789", at) - at);
+}
+
+// Appends an incremental update that replaces page 1's content; its table
+// points a few bytes past the new object, as a broken editor leaves it.
+void AppendMisplacedUpdate(std::string& bytes)
+{
+    const std::string previous = NumberAfter(bytes, "startxref", Last(bytes, "startxref"));
+    const std::string contents = NumberAfter(bytes, "/Contents ");
+    const std::string root = NumberAfter(bytes, "/Root ");
+    const std::string content = "BT /F1 24 Tf 72 720 Td (Strana 1 po zmene) Tj ET";
+    const auto at = bytes.size();
+    bytes += contents + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream\nendobj\n";
+    const auto xref = bytes.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at + 7);
+    bytes += "xref\n0 1\n0000000000 65535 f \n" + contents + " 1\n" + entry + "trailer\n<< /Size 100 /Root " + root +
+             " 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+struct DamageCase
+{
+    const char* name;
+    const char* source; // "plain", "compressed", "objstm", "aes128", "aes256", "rc4"
+    Damage damage;
+    bool written;
+};
+
+void PrintTo(const DamageCase& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+class DamagedInputTest : public ::testing::TestWithParam<DamageCase>
+{
+protected:
+    void SetUp() override
+    {
+        WriteSamplePdf(m_dir / "plain.pdf", SampleOptions{4});
+        const std::map<std::string, std::string> made = {
+            {"compressed", "--compress-streams=y"},
+            {"objstm", "--object-streams=generate"},
+            {"aes128", "--encrypt heslo heslo 128 --use-aes=y --"},
+            {"aes256", "--encrypt heslo heslo 256 --"},
+            {"rc4", "--allow-weak-crypto --encrypt heslo heslo 128 --use-aes=n --"},
+        };
+        const auto found = made.find(GetParam().source);
+        if (found != made.end()) {
+            ASSERT_EQ(RunCommand("qpdf " + found->second + " " + Quote(m_dir / "plain.pdf") + " " +
+                                 Quote(m_dir / (found->first + ".pdf")))
+                          .exitCode,
+                      0);
+        }
+    }
+
+    bool Encrypted() const { return std::string(GetParam().source).rfind("aes", 0) == 0 || GetParam().source == std::string("rc4"); }
+
+    TempDir m_dir;
+    MessageRecorder m_recorder;
+};
+
+TEST_P(DamagedInputTest, CopyKeepsWhatQpdfRecoversOrNothingIsWritten)
+{
+    const DamageCase& damage = GetParam();
+    std::string bytes = ReadFile(m_dir / (std::string(damage.source) + ".pdf"));
+    damage.damage(bytes);
+    const fs::path input = m_dir / "damaged.pdf";
+    WriteFile(input, bytes);
+    const fs::path output = m_dir / (Encrypted() ? "damaged_dec.pdf" : "damaged_enc.pdf");
+
+    g_lastFileFailed = 0;
+    {
+        const ScopedMessageReporter reporting(m_recorder);
+        if (Encrypted())
+            DecryptPdf(input, output, kPassword);
+        else
+            EncryptPdf(input, output, kPassword, kPassword, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    }
+    if (!damage.written) {
+        ASSERT_EQ(m_recorder.messages.size(), 1u);
+        EXPECT_EQ(m_recorder.messages[0].first, messages::kUnreadable);
+        EXPECT_EQ(g_lastFileFailed, 1);
+        EXPECT_FALSE(fs::exists(output));
+        return;
+    }
+    ASSERT_EQ(g_lastFileFailed, 0) << (m_recorder.messages.empty() ? "" : m_recorder.messages[0].first);
+    const std::string outputPassword = Encrypted() ? "" : kPassword;
+    const CommandResult check = RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(output));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+
+    // qpdf's own recovery of the same input is the reference, or mutool's
+    // where qpdf finds no trailer to start from, or (when neither recovers)
+    // the undamaged source: the cut took nothing the pages need.
+    const fs::path rewritten = m_dir / "reference.pdf";
+    const auto rewrite = [&](const std::string& command, const fs::path& from) {
+        return RunCommand(command + " " + Quote(from) + " " + Quote(rewritten)).exitCode;
+    };
+    if (rewrite("qpdf --password=heslo --decrypt", input) == 2 && rewrite("mutool clean -D -p heslo", input) != 0) {
+        ASSERT_EQ(rewrite("qpdf --password=heslo --decrypt", m_dir / (std::string(damage.source) + ".pdf")), 0);
+    }
+    EXPECT_EQ(QpdfPageCount(output, outputPassword), QpdfPageCount(rewritten));
+    EXPECT_EQ(PdfText(output, outputPassword), PdfText(rewritten));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedInputTest,
+    ::testing::Values(
+        DamageCase{"junk_before_header", "plain",
+                   [](std::string& b) { b.insert(0, "From: posta@example.org\r\nSubject: smlouva\r\n\r\n"); }, true},
+        DamageCase{"offsets_shifted", "compressed",
+                   [](std::string& b) { b.insert(b.find('\n') + 1, "% pridany radek, vsechno se posune\n"); }, true},
+        DamageCase{"startxref_points_nowhere", "plain",
+                   [](std::string& b) {
+                       const auto at = Last(b, "startxref") + 10;
+                       b.replace(at, b.find('\n', at) - at, "99");
+                   },
+                   true},
+        DamageCase{"final_trailer_missing", "plain", [](std::string& b) { b.resize(Last(b, "trailer")); }, true},
+        DamageCase{"table_and_trailer_cut_off", "compressed", [](std::string& b) { b.resize(Last(b, "xref")); }, true},
+        DamageCase{"last_object_truncated", "plain",
+                   [](std::string& b) { b.resize(b.rfind("endobj", Last(b, "xref")) - 3); }, true},
+        DamageCase{"object_stream_without_its_table", "objstm",
+                   [](std::string& b) {
+                       const auto at = Last(b, "startxref") + 10;
+                       b.replace(at, b.find('\n', at) - at, "1");
+                   },
+                   true},
+        DamageCase{"update_points_past_its_object", "plain", AppendMisplacedUpdate, true},
+        DamageCase{"encrypted_table_damaged", "aes256",
+                   [](std::string& b) { b.replace(Last(b, "xref") + 5, 20, std::string(20, '7')); }, true},
+        DamageCase{"encrypted_with_junk_and_no_trailer", "aes128",
+                   [](std::string& b) { b.insert(0, "garbage\n"); b.resize(Last(b, "startxref")); }, true},
+        DamageCase{"rc4_startxref_wrong", "rc4",
+                   [](std::string& b) {
+                       const auto at = Last(b, "startxref") + 10;
+                       b.replace(at, b.find('\n', at) - at, "12");
+                   },
+                   true},
+        // A page whose object is gone: qpdf writes three pages, we refuse.
+        DamageCase{"page_object_lost", "plain",
+                   [](std::string& b) {
+                       const std::string page = NumberAfter(b, "/Kids [");
+                       const auto at = b.find("\n" + page + " 0 obj") + 1;
+                       b[at + page.size() + 3] = 'x';
+                       b.resize(Last(b, "xref"));
+                   },
+                   false}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,138 @@
+// Digitally signed documents: the routines find the signature in the
+// document they have open and ask the installed policy before writing.
+#include "DecryptPdf.h"
+#include "EncryptPdf.h"
+#include "LastFileFailed.h"
+#include "SignedDocumentPolicy.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using PoDoFo::PdfEncrypt;
+
+namespace {
+
+class RecordingPolicy : public SignedDocumentPolicy
+{
+public:
+    explicit RecordingPolicy(bool answer)
+        : m_answer(answer)
+    {
+    }
+    bool MayRewrite(const std::filesystem::path& input) override
+    {
+        asked.push_back(input);
+        return m_answer;
+    }
+    std::vector<fs::path> asked;
+
+private:
+    bool m_answer;
+};
+
+class SignedDocumentTest : public ::testing::Test
+{
+protected:
+    void Encrypt(const fs::path& input, RecordingPolicy& policy)
+    {
+        const ScopedMessageReporter reporting(m_recorder);
+        const ScopedSignedDocumentPolicy asking(policy);
+        g_lastFileFailed = 0;
+        EncryptPdf(input, m_dir / "out.pdf", "heslo", "heslo", PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    }
+
+    TempDir m_dir;
+    MessageRecorder m_recorder;
+};
+
+TEST(SignedFixtureTest, CarriesASignaturePopplerValidates)
+{
+    TempDir dir;
+    for (const char* layout : {"signed", "inherited"}) {
+        WriteSignedPdf(dir / "signed.pdf", layout);
+        const CommandResult check = RunCommand("pdfsig " + Quote(dir / "signed.pdf"));
+        EXPECT_NE(check.output.find("Signature is Valid"), std::string::npos) << layout << "\n" << check.output;
+    }
+}
+
+struct Layout
+{
+    const char* name;
+    bool signedDocument;
+};
+
+class SignatureDetectionTest : public SignedDocumentTest, public ::testing::WithParamInterface<Layout>
+{
+};
+
+// Declining skips the file silently; no output, the flag set.
+TEST_P(SignatureDetectionTest, OnlyASignedFieldWithAValueIsAskedAbout)
+{
+    WriteSignedPdf(m_dir / "input.pdf", GetParam().name);
+    RecordingPolicy declining(false);
+    Encrypt(m_dir / "input.pdf", declining);
+    if (GetParam().signedDocument) {
+        EXPECT_EQ(declining.asked, (std::vector<fs::path>{m_dir / "input.pdf"}));
+        EXPECT_EQ(g_lastFileFailed, 1);
+        EXPECT_FALSE(fs::exists(m_dir / "out.pdf"));
+    } else {
+        EXPECT_TRUE(declining.asked.empty());
+        EXPECT_EQ(g_lastFileFailed, 0);
+        EXPECT_EQ(QpdfPageCount(m_dir / "out.pdf", "heslo"), 1);
+    }
+    EXPECT_TRUE(m_recorder.messages.empty());
+    EXPECT_EQ(m_dir.Entries().size(), GetParam().signedDocument ? 1u : 2u) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SignatureDetectionTest,
+                         ::testing::Values(Layout{"signed", true}, Layout{"inherited", true},
+                                           Layout{"unsigned", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SignedDocumentTest, AcceptedSignedDocumentIsWrittenWithItsSignatureField)
+{
+    WriteSignedPdf(m_dir / "input.pdf");
+    RecordingPolicy accepting(true);
+    Encrypt(m_dir / "input.pdf", accepting);
+    EXPECT_EQ(accepting.asked.size(), 1u);
+    EXPECT_EQ(g_lastFileFailed, 0);
+    EXPECT_EQ(RunCommand("qpdf --check --password=heslo " + Quote(m_dir / "out.pdf")).exitCode, 0);
+    const std::string value = RunCommand("qpdf --password=heslo --show-object=5 " + Quote(m_dir / "out.pdf")).output;
+    EXPECT_NE(value.find("/Type /Sig"), std::string::npos) << value;
+    EXPECT_NE(value.find("/ByteRange [ 0 "), std::string::npos) << value;
+}
+
+TEST_F(SignedDocumentTest, WithoutAPolicySignedDocumentsAreWrittenLikeAnyOther)
+{
+    WriteSignedPdf(m_dir / "input.pdf");
+    const ScopedMessageReporter reporting(m_recorder);
+    g_lastFileFailed = 0;
+    EncryptPdf(m_dir / "input.pdf", m_dir / "out.pdf", "heslo", "heslo", PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    EXPECT_EQ(g_lastFileFailed, 0);
+    EXPECT_EQ(QpdfPageCount(m_dir / "out.pdf", "heslo"), 1);
+}
+
+TEST_F(SignedDocumentTest, ProtectedSignedDocumentIsAskedAboutOnceOpenedWithItsPassword)
+{
+    WriteSignedPdf(m_dir / "signed.pdf");
+    ASSERT_EQ(RunCommand("qpdf --encrypt heslo heslo 256 -- " + Quote(m_dir / "signed.pdf") + " " +
+                         Quote(m_dir / "locked.pdf")).exitCode, 0);
+    const ScopedMessageReporter reporting(m_recorder);
+    RecordingPolicy declining(false);
+    const ScopedSignedDocumentPolicy asking(declining);
+
+    g_lastFileFailed = 0;
+    DecryptPdf(m_dir / "locked.pdf", m_dir / "out.pdf", "spatne");
+    EXPECT_TRUE(declining.asked.empty()) << "a wrong password ends before the document is read";
+    ASSERT_EQ(m_recorder.messages.size(), 1u);
+
+    g_lastFileFailed = 0;
+    DecryptPdf(m_dir / "locked.pdf", m_dir / "out.pdf", "heslo");
+    EXPECT_EQ(declining.asked, (std::vector<fs::path>{m_dir / "locked.pdf"}));
+    EXPECT_EQ(g_lastFileFailed, 1);
+    EXPECT_EQ(m_recorder.messages.size(), 1u) << "declining adds no message";
+    EXPECT_FALSE(fs::exists(m_dir / "out.pdf"));
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "NativeDialogs.h"
+
+#include <gtk/gtk.h>
+
+namespace ui_testing {
+
+namespace {
+
+void CollectButtonLabels(GtkWidget* widget, std::vector<std::string>& labels, GtkWidget* button);
+
+void CollectChild(GtkWidget* child, gpointer data)
+{
+    auto* context = static_cast<std::pair<std::vector<std::string>*, GtkWidget*>*>(data);
+    CollectButtonLabels(child, *context->first, context->second);
+}
+
+// Every GtkLabel inside a GtkButton, depth first.
+void CollectButtonLabels(GtkWidget* widget, std::vector<std::string>& labels, GtkWidget* button)
+{
+    if (GTK_IS_BUTTON(widget))
+        button = widget;
+    if (button && GTK_IS_LABEL(widget)) {
+        labels.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        std::pair<std::vector<std::string>*, GtkWidget*> context{&labels, button};
+        gtk_container_forall(GTK_CONTAINER(widget), CollectChild, &context);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ButtonLabelsOf(void* widget)
+{
+    std::vector<std::string> labels;
+    CollectButtonLabels(static_cast<GtkWidget*>(widget), labels, nullptr);
+    return labels;
+}
+
+NativeDialogReader::NativeDialogReader(int response)
+    : m_response(response)
+{
+    Register();
+}
+
+NativeDialogReader::~NativeDialogReader()
+{
+    if (m_timer)
+        g_source_remove(m_timer);
+    Unregister();
+}
+
+int NativeDialogReader::Enter(wxDialog* dialog)
+{
+    m_dialog = dialog;
+    // The GTK widget is made after this hook; look once the dialog runs.
+    // Some dialogs pass the hook twice on their way in.
+    if (!m_timer)
+        m_timer = g_timeout_add(50, reinterpret_cast<GSourceFunc>(&NativeDialogReader::OnTimer), this);
+    return wxID_NONE; // show it for real
+}
+
+int NativeDialogReader::OnTimer(void* self)
+{
+    auto* reader = static_cast<NativeDialogReader*>(self);
+    auto* widget = static_cast<GtkWidget*>(reader->m_dialog->GetHandle());
+    if (!widget || !gtk_widget_get_visible(widget))
+        return G_SOURCE_CONTINUE;
+    reader->buttonLabels = ButtonLabelsOf(widget);
+    gtk_dialog_response(GTK_DIALOG(widget), reader->m_response);
+    reader->m_timer = 0;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace ui_testing
