@@ -47,6 +47,12 @@ quit_with_konec() {
   exit 1
 }
 
+set_dpi() { # set_dpi N: the prefix's screen resolution, for the next start
+  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver -k 2>/dev/null
+}
+
+[ -n "${HESLOVNA_DPI:-}" ] && set_dpi 96
 start_and_measure
 if [ -n "$screenshot" ]; then
   import -window "$window" "$screenshot" && echo "screenshot: $screenshot"
@@ -55,9 +61,7 @@ quit_with_konec 100
 width96=$WIDTH height96=$HEIGHT
 
 if [ "${HESLOVNA_DPI:-}" = 144 ]; then
-  WINEDEBUG=-all WINEPREFIX=$HESLOVNA_WINEPREFIX \
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-  WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver -k 2>/dev/null
+  set_dpi 144
   start_and_measure
   # Text grows 1.5x; with FromDIP the fields and buttons grow alike (the
   # 5-pixel borders stay), so the window grows by well over 1.3x both ways
