@@ -6,6 +6,7 @@
 // The password is read from standard input. Outputs go beside each input.
 
 #include "CliOptions.h"
+#include "CommandLine.h"
 #include "PasswordPrompt.h"
 #include "PrintableName.h"
 
@@ -69,14 +70,15 @@ std::optional<std::string> ReadTypedPassword(bool confirm)
 bool OutputExists(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::status(path, error));
+    return std::filesystem::exists(std::filesystem::status(cli::PathFromUtf8(path), error));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const cli::ParsedOptions options = cli::ParseOptions(argc, argv);
+    const cli::CommandLine commandLine(argc, argv);
+    const cli::ParsedOptions options = cli::ParseOptions(commandLine.Count(), commandLine.Arguments());
     if (!options.valid) {
         std::cerr << options.error << '\n' << cli::kUsage;
         return 2;
@@ -119,9 +121,9 @@ int main(int argc, char** argv)
         }
         g_lastFileFailed = 0;
         if (options.encrypt)
-            EncryptPdf(input, output, password, password, algorithm, 0);
+            EncryptPdf(cli::PathFromUtf8(input), cli::PathFromUtf8(output), password, password, algorithm, 0);
         else
-            DecryptPdf(input, output, password);
+            DecryptPdf(cli::PathFromUtf8(input), cli::PathFromUtf8(output), password);
         if (g_lastFileFailed)
             allWritten = false;
     }

@@ -1,6 +1,10 @@
 # Third-party libraries: wxWidgets, PoDoFo 0.9.x, OpenSSL and (outside
 # Windows) libunistring for Unicode normalisation.
 
+if(WIN32)
+  # The Windows programs carry every third-party library inside.
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+endif()
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 find_package(OpenSSL 1.1 REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -19,6 +23,15 @@ else()
   find_library(PODOFO_LIBRARY NAMES podofo REQUIRED)
   target_include_directories(heslovna_podofo SYSTEM INTERFACE ${PODOFO_INCLUDE_DIR})
   target_link_libraries(heslovna_podofo INTERFACE ${PODOFO_LIBRARY})
+  if(WIN32)
+    # A static PoDoFo: its headers must not expect a DLL, and the libraries
+    # it uses itself (Debian's source adds libunistring) come along.
+    find_package(Freetype REQUIRED)
+    find_library(PODOFO_UNISTRING_LIBRARY NAMES unistring REQUIRED)
+    target_compile_definitions(heslovna_podofo INTERFACE PODOFO_STATIC)
+    target_link_libraries(heslovna_podofo INTERFACE Freetype::Freetype heslovna_idn ${PODOFO_UNISTRING_LIBRARY}
+                          OpenSSL::Crypto ZLIB::ZLIB)
+  endif()
 endif()
 
 # libidn's SASLprep prepares AES-256 passwords exactly as PoDoFo does when

@@ -22,6 +22,18 @@ if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
             wx3.2-i18n)
 fi
+if [ "${1:-}" = "--windows" ]; then
+  packages=(
+    # the cross-compiler (posix threads: std::mutex), zlib for it, and what
+    # fetching, unpacking and building the third-party sources takes
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    cmake make perl python3 dpkg-dev xz-utils
+    # packaging: the installer and the portable zip
+    nsis zip
+    # running and judging the Windows programs: Wine headless, a Czech locale
+    wine wine64 fonts-wine xvfb xauth xdotool imagemagick locales qpdf poppler-utils
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -35,6 +35,8 @@ wxEND_EVENT_TABLE()
 namespace {
 
 constexpr int kBorder = 5;
+// In pixels at 96 DPI; FromDIP scales them with the screen's DPI on Windows
+// (other ports scale by themselves and keep them as they are).
 const wxSize kPasswordFieldSize(120, 21);
 const wxSize kButtonSize(150, 30);
 constexpr int kCentred = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
@@ -76,13 +78,13 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
     PasswordLabel = new wxStaticText(this, ID_STATICTEXT6, ui::Translated(ui::text::kPasswordLabel),
                                      wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT6");
     PasswordRow->Add(PasswordLabel, 1, kCentred, kBorder);
-    PasswordCtrl = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition, kPasswordFieldSize,
+    PasswordCtrl = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition, FromDIP(kPasswordFieldSize),
                                   wxTE_PASSWORD, wxDefaultValidator, "ID_TEXTCTRL2");
     PasswordRow->Add(PasswordCtrl, 1, wxALL, kBorder);
     PasswordAgainLabel = new wxStaticText(this, ID_STATICTEXT7, ui::Translated(ui::text::kPasswordAgainLabel),
                                           wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT7");
     PasswordRow->Add(PasswordAgainLabel, 1, kCentred, kBorder);
-    PasswordAgainCtrl = new wxTextCtrl(this, ID_TEXTCTRL3, wxEmptyString, wxDefaultPosition, kPasswordFieldSize,
+    PasswordAgainCtrl = new wxTextCtrl(this, ID_TEXTCTRL3, wxEmptyString, wxDefaultPosition, FromDIP(kPasswordFieldSize),
                                        wxTE_PASSWORD, wxDefaultValidator, "ID_TEXTCTRL3");
     PasswordRow->Add(PasswordAgainCtrl, 1, wxALL, kBorder);
     TextGrid->Add(PasswordRow, 1, wxALL | wxEXPAND, 0);
@@ -95,18 +97,18 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
 
     auto* ButtonColumn = new wxBoxSizer(wxVERTICAL);
     EncryptButton = new wxButton(this, ID_BUTTON1, ui::Translated(ui::text::kEncryptButton), wxDefaultPosition,
-                                 kButtonSize, 0, wxDefaultValidator, "ID_BUTTON1");
+                                 FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON1");
     EncryptButton->SetFocus();
     EncryptButton->SetFont(MakeEncryptButtonFont());
     ButtonColumn->Add(EncryptButton, 1, kCentred, kBorder);
     DecryptButton = new wxButton(this, ID_BUTTON2, ui::Translated(ui::text::kDecryptButton), wxDefaultPosition,
-                                 kButtonSize, 0, wxDefaultValidator, "ID_BUTTON2");
+                                 FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON2");
     ButtonColumn->Add(DecryptButton, 1, kCentred, kBorder);
     AboutButton = new wxButton(this, ID_BUTTON5, ui::Translated(ui::text::kAboutButton), wxDefaultPosition,
-                               kButtonSize, 0, wxDefaultValidator, "ID_BUTTON5");
+                               FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON5");
     ButtonColumn->Add(AboutButton, 1, kCentred, kBorder);
     QuitButton = new wxButton(this, ID_BUTTON6, ui::Translated(ui::text::kQuitButton), wxDefaultPosition,
-                              kButtonSize, 0, wxDefaultValidator, "ID_BUTTON6");
+                              FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON6");
     ButtonColumn->Add(QuitButton, 1, kCentred, kBorder);
     MainSizer->Add(ButtonColumn, 0, wxALL, 0);
 

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 using namespace testing_support;
 using PoDoFo::PdfEncrypt;
@@ -214,6 +216,7 @@ TEST_F(ProtectDocumentTest, DirectoryAtTheOutputPathStaysAndTheSaveFails)
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"input.pdf", "input_enc.pdf"}));
 }
 
+#ifndef _WIN32 // permission bits and mounts
 TEST_F(ProtectDocumentTest, UnwritableFolderFailsCleanly)
 {
     if (geteuid() == 0)
@@ -249,6 +252,7 @@ TEST_F(ProtectDocumentTest, FullDiskKeepsTheExistingOutputIntact)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"big.pdf", "big_enc.pdf"})) << "no temporary file may stay";
 }
+#endif
 
 TEST_F(ProtectDocumentTest, PasswordSaslprepRefusesIsReportedAsSuch)
 {

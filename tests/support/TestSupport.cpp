@@ -8,7 +8,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+// Windows' _pclose returns the exit status itself.
+#define popen _popen
+#define pclose _pclose
+#define WIFEXITED(status) true
+#define WEXITSTATUS(status) (status)
+#else
 #include <sys/wait.h>
+#endif
 
 #ifndef HESLOVNA_TEST_TOOLS_DIR
 #error "HESLOVNA_TEST_TOOLS_DIR must name tests/tools"

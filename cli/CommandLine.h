@@ -1,0 +1,38 @@
+// The command line as UTF-8 strings, whatever the platform hands over.
+//
+// On Windows `argv` arrives in the ANSI code page, where "smlouva č. 5.pdf"
+// may not even be representable; there the arguments are taken from the
+// UTF-16 command line instead, and the console prints UTF-8 while the
+// program runs. Elsewhere the arguments are used as they are.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+class CommandLine
+{
+public:
+    CommandLine(int argc, char** argv);
+    ~CommandLine();
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    int Count() const { return static_cast<int>(m_pointers.size()); }
+    const char* const* Arguments() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_arguments;
+    std::vector<const char*> m_pointers;
+    unsigned m_previousOutputCodePage = 0;
+};
+
+// A path from a UTF-8 file name taken from the command line.
+inline std::filesystem::path PathFromUtf8(const std::string& name)
+{
+    return std::filesystem::u8path(name);
+}
+
+} // namespace cli
