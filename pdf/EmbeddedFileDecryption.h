@@ -5,8 +5,8 @@
 
 #include <podofo/podofo.h>
 
-// Decrypts, in place, the data of every embedded file (a stream that a file
-// specification's /EF dictionary names, or of /Type /EmbeddedFile) when
+// Decrypts, in place, the data of every embedded file (a stream an /EF
+// dictionary names, or one of /Type /EmbeddedFile) when
 // `embeddedFilesEncrypted`, and of every stream whose own /Crypt filter
 // names a crypt filter other than Identity; every stream's /Crypt filter is
 // removed. `handler` must be authenticated. Throws PoDoFo::PdfError when
