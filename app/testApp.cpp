@@ -3,12 +3,12 @@
 #include "AppIcon.h"
 #include "DpiAwareness.h"
 #include "MessageBoxes.h"
+#include "testDialog.h"
 #include "ToolkitLanguage.h"
 #include "WxMessageReporter.h"
-#include "testDialog.h"
 
-#include "CryptoProviders.h"
 #include "MessageReporter.h"
+#include "security/CryptoProviders.h"
 
 #include <wx/image.h>
 
@@ -22,8 +22,8 @@ bool testApp::OnInit()
     const DpiAwareness dpi;
 
     WxMessageReporter reporter;
-    const ScopedMessageReporter reporting(reporter);
-    const CryptoProviders crypto;
+    const heslovna::ScopedMessageReporter reporting(reporter);
+    const heslovna::CryptoProviders crypto;
     if (!crypto.Loaded()) {
         ShowMessageBox(wxString::FromUTF8(crypto.ErrorText()), wxString::FromUTF8("Chyba"));
         return false;

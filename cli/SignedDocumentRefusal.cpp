@@ -12,6 +12,6 @@ constexpr const char* kSignedRefused =
 bool SignedDocumentRefusal::MayRewrite(const std::filesystem::path&)
 {
     if (!m_allowSigned)
-        ReportMessage(kSignedRefused, messages::kMessageCaption);
+        heslovna::ReportMessage(kSignedRefused, heslovna::messages::kMessageCaption);
     return m_allowSigned;
 }

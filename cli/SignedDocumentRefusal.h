@@ -4,7 +4,7 @@
 
 #include "SignedDocumentPolicy.h"
 
-class SignedDocumentRefusal : public SignedDocumentPolicy
+class SignedDocumentRefusal : public heslovna::SignedDocumentPolicy
 {
 public:
     explicit SignedDocumentRefusal(bool allowSigned)

@@ -10,7 +10,6 @@
 #include "PasswordPrompt.h"
 #include "PrintableName.h"
 
-#include "CryptoProviders.h"
 #include "DecryptPdf.h"
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
@@ -18,6 +17,7 @@
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
 #include "SignedDocumentRefusal.h"
+#include "security/CryptoProviders.h"
 
 #include <filesystem>
 #include <iostream>
@@ -28,7 +28,7 @@
 namespace {
 
 // Prints each message as one line naming the file it concerns.
-class StderrReporter : public MessageReporter
+class StderrReporter : public heslovna::MessageReporter
 {
 public:
     void SetCurrentFile(const std::string& path) { m_file = path; }
@@ -84,16 +84,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const CryptoProviders crypto;
+    const heslovna::CryptoProviders crypto;
     if (!crypto.Loaded()) {
         std::cerr << crypto.ErrorText() << '\n';
         return 1;
     }
 
     StderrReporter reporter;
-    const ScopedMessageReporter reporting(reporter);
+    const heslovna::ScopedMessageReporter reporting(reporter);
     SignedDocumentRefusal signedDocuments(options.allowSigned);
-    const ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
+    const heslovna::ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
     const std::optional<std::string> typed = cli::StandardInputIsTerminal() ? ReadTypedPassword(options.encrypt)
                                                                          : ReadPipedPassword(std::cin);
     if (!typed)
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     const auto algorithm = options.aes256 ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6
                                           : PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
     if (options.encrypt) {
-        if (const auto refusal = RefuseEncryptionPassword(password, algorithm)) {
+        if (const auto refusal = heslovna::RefuseEncryptionPassword(password, algorithm)) {
             std::cerr << *refusal << '\n';
             return 1;
         }
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
 
     bool allWritten = true;
     for (const std::string& input : options.files) {
-        const std::string output = OutputPathFor(input, options.encrypt ? kEncryptedSuffix : kDecryptedSuffix);
+        const std::string output = heslovna::OutputPathFor(input, options.encrypt ? heslovna::kEncryptedSuffix : heslovna::kDecryptedSuffix);
         reporter.SetCurrentFile(input);
         if (!options.force && OutputExists(output)) {
             reporter.ShowMessage("Cílový soubor \"" + cli::PrintableName(output) + "\" existuje, ponechán beze změny (--force jej přepíše)",

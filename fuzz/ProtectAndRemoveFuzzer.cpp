@@ -5,11 +5,11 @@
 // Besides crashes and sanitizer reports it checks the routines' promises:
 // a reported failure leaves no output and no temporary file behind, and a
 // reported success leaves exactly the output.
-#include "CryptoProviders.h"
 #include "DecryptPdf.h"
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
+#include "security/CryptoProviders.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CountingReporter : public MessageReporter
+class CountingReporter : public heslovna::MessageReporter
 {
 public:
     void ShowMessage(const std::string&, const std::string&) override { ++messages; }
@@ -64,7 +64,7 @@ void CheckOutcome(const CountingReporter& reporter, const fs::path& output, cons
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const CryptoProviders providers;
+    static const heslovna::CryptoProviders providers;
     const fs::path folder = WorkFolder();
     const fs::path input = folder / "input.pdf";
     {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fs::path decrypted = folder / "input_dec.pdf";
     {
         CountingReporter reporter;
-        const ScopedMessageReporter reporting(reporter);
+        const heslovna::ScopedMessageReporter reporting(reporter);
         const size_t before = FilesIn(folder);
         g_lastFileFailed = 0;
         EncryptPdf(input, encrypted, "heslo", "heslo", algorithm, 0);
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     {
         CountingReporter reporter;
-        const ScopedMessageReporter reporting(reporter);
+        const heslovna::ScopedMessageReporter reporting(reporter);
         const size_t before = FilesIn(folder);
         g_lastFileFailed = 0;
         DecryptPdf(input, decrypted, "heslo");

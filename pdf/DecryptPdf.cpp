@@ -1,18 +1,19 @@
 #include "DecryptPdf.h"
 
 #include "DocumentCopy.h"
-#include "EncryptionSettings.h"
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
 #include "Messages.h"
-#include "PasswordEncoding.h"
-#include "PdfInput.h"
 #include "SignedDocumentPolicy.h"
+#include "reading/decryption/EncryptionSettings.h"
+#include "reading/PdfInput.h"
+#include "security/PasswordEncoding.h"
 
 #include <memory>
 #include <optional>
 
 using namespace PoDoFo;
+using namespace heslovna;
 
 namespace {
 

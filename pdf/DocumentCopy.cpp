@@ -1,12 +1,14 @@
 #include "DocumentCopy.h"
 
-#include "DecryptionRepairs.h"
-#include "DocumentWriter.h"
-#include "PdfInput.h"
-#include "SafeOutputFile.h"
-#include "VerifiedWrite.h"
+#include "reading/decryption/DecryptionRepairs.h"
+#include "reading/PdfInput.h"
+#include "writing/DocumentWriter.h"
+#include "writing/SafeOutputFile.h"
+#include "writing/VerifiedWrite.h"
 
 #include <algorithm>
+
+namespace heslovna {
 
 using namespace PoDoFo;
 
@@ -83,3 +85,5 @@ CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pa
     }
     return CopyOutcome::Written;
 }
+
+} // namespace heslovna

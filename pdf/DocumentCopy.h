@@ -2,7 +2,7 @@
 // PoDoFo's decryption left behind, and write the copy safely.
 #pragma once
 
-#include "DocumentInspection.h"
+#include "reading/DocumentInspection.h"
 
 #include <podofo/podofo.h>
 
@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace heslovna {
 
 class PdfInput;
 
@@ -43,3 +45,5 @@ bool OutputAgreedToReplace(const std::filesystem::path& output);
 // back, so that the two are never in memory together.
 CopyOutcome WriteCopy(std::unique_ptr<PdfInput> document, const std::filesystem::path& output,
                       CopySettings settings);
+
+} // namespace heslovna

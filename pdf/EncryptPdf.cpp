@@ -4,15 +4,16 @@
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
 #include "Messages.h"
-#include "PasswordEncoding.h"
-#include "PdfInput.h"
 #include "SignedDocumentPolicy.h"
-#include "StandardEncryption.h"
+#include "reading/PdfInput.h"
+#include "security/PasswordEncoding.h"
+#include "security/StandardEncryption.h"
 
 #include <memory>
 #include <optional>
 
 using namespace PoDoFo;
+using namespace heslovna;
 
 namespace {
 

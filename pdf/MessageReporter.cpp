@@ -1,5 +1,7 @@
 #include "MessageReporter.h"
 
+namespace heslovna {
+
 namespace {
 MessageReporter* g_reporter = nullptr;
 }
@@ -25,3 +27,5 @@ ScopedMessageReporter::~ScopedMessageReporter()
 {
     g_reporter = m_previous;
 }
+
+} // namespace heslovna

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace heslovna {
+
 class MessageReporter
 {
 public:
@@ -29,3 +31,5 @@ public:
 private:
     MessageReporter* m_previous;
 };
+
+} // namespace heslovna

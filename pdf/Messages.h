@@ -1,6 +1,8 @@
 // Texts the per-file routines show, in UTF-8.
 #pragma once
 
+namespace heslovna {
+
 namespace messages {
 
 inline constexpr const char* kMessageCaption = "Message";
@@ -24,3 +26,5 @@ inline constexpr const char* kPasswordRejectedBySaslprep =
     "Zvolte prosím jiné heslo.";
 
 } // namespace messages
+
+} // namespace heslovna

@@ -1,5 +1,7 @@
 #include "OutputNaming.h"
 
+namespace heslovna {
+
 std::string OutputPathFor(const std::string& input, const std::string& suffix)
 {
     const size_t lastSeparator = input.find_last_of("/\\");
@@ -8,3 +10,5 @@ std::string OutputPathFor(const std::string& input, const std::string& suffix)
                                (lastSeparator == std::string::npos || lastDot > lastSeparator);
     return (dotInFileName ? input.substr(0, lastDot) : input) + suffix;
 }
+
+} // namespace heslovna

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace heslovna {
+
 inline constexpr const char* kEncryptedSuffix = "_enc.pdf";
 inline constexpr const char* kDecryptedSuffix = "_dec.pdf";
 
@@ -9,3 +11,5 @@ inline constexpr const char* kDecryptedSuffix = "_dec.pdf";
 // name (the part from the last "." after the last "/" or "\"), then
 // `suffix`. A file name without "." keeps the whole path.
 std::string OutputPathFor(const std::string& input, const std::string& suffix);
+
+} // namespace heslovna

@@ -1,8 +1,10 @@
 #include "PasswordPolicy.h"
 
-#include "StandardEncryption.h"
 #include "Messages.h"
-#include "PasswordEncoding.h"
+#include "security/PasswordEncoding.h"
+#include "security/StandardEncryption.h"
+
+namespace heslovna {
 
 using PoDoFo::PdfEncrypt;
 
@@ -22,3 +24,5 @@ std::optional<std::string> RefuseEncryptionPassword(const std::string& utf8Passw
     }
     return std::nullopt;
 }
+
+} // namespace heslovna

@@ -1,7 +1,9 @@
 #include "SignedDocumentPolicy.h"
 
-#include "PdfInput.h"
-#include "SignatureDetection.h"
+#include "reading/PdfInput.h"
+#include "reading/SignatureDetection.h"
+
+namespace heslovna {
 
 namespace {
 SignedDocumentPolicy* g_policy = nullptr;
@@ -24,3 +26,5 @@ bool MayRewriteIfSigned(PdfInput& document)
         return true;
     return g_policy->MayRewrite(document.Path());
 }
+
+} // namespace heslovna

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+namespace heslovna {
+
 class PdfInput;
 
 class SignedDocumentPolicy
@@ -36,3 +38,5 @@ private:
 // For the routines: whether the opened document may be written, asking the
 // installed policy when it is signed.
 bool MayRewriteIfSigned(PdfInput& document);
+
+} // namespace heslovna

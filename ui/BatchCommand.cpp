@@ -4,8 +4,8 @@
 #include "DroppedFiles.h"
 #include "MessageBoxes.h"
 #include "SignedDocumentQuestion.h"
-#include "UiText.h"
 #include "testDialog.h"
+#include "UiText.h"
 
 #include "DecryptPdf.h"
 #include "EncryptPdf.h"
@@ -14,7 +14,7 @@
 #include "Messages.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
-#include "ProgressPulse.h"
+#include "reading/ProgressPulse.h"
 
 #include <wx/filefn.h>
 #include <wx/utils.h>
@@ -35,8 +35,8 @@ struct BatchTraits
 
 BatchTraits TraitsOf(BatchKind kind)
 {
-    return kind == BatchKind::Encrypt ? BatchTraits{kEncryptedSuffix, ui::text::kEncryptDone}
-                                      : BatchTraits{kDecryptedSuffix, ui::text::kDecryptDone};
+    return kind == BatchKind::Encrypt ? BatchTraits{heslovna::kEncryptedSuffix, ui::text::kEncryptDone}
+                                      : BatchTraits{heslovna::kDecryptedSuffix, ui::text::kDecryptDone};
 }
 
 void ShowMessage(const char* text, const char* caption)
@@ -81,7 +81,7 @@ void ProcessFile(testDialog& dialog, BatchKind kind, const wxString& input, cons
     } catch (...) {
         // The routines handle their own errors; this keeps the batch going
         // whatever slips through.
-        ReportMessage(messages::kSaveFailed, messages::kErrorCaption);
+        heslovna::ReportMessage(heslovna::messages::kSaveFailed, heslovna::messages::kErrorCaption);
         g_lastFileFailed = 1;
     }
 }
@@ -107,7 +107,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
     }
     const std::string passwordText = password.utf8_string();
     if (kind == BatchKind::Encrypt) {
-        if (const std::optional<std::string> refusal = RefuseEncryptionPassword(passwordText, ChosenAlgorithm(dialog))) {
+        if (const std::optional<std::string> refusal = heslovna::RefuseEncryptionPassword(passwordText, ChosenAlgorithm(dialog))) {
             ShowMessage(refusal->c_str(), ui::text::kMessageCaption);
             return;
         }
@@ -117,16 +117,16 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
         // Several files get a window to follow and stop them; one file only
         // the busy cursor.
         std::unique_ptr<BatchProgress> progress;
-        std::unique_ptr<ScopedPulseListener> pulses;
+        std::unique_ptr<heslovna::ScopedPulseListener> pulses;
         std::unique_ptr<wxBusyCursor> busy;
         if (paths.size() > 1) {
             progress = std::make_unique<BatchProgress>(&dialog, paths.size());
-            pulses = std::make_unique<ScopedPulseListener>(*progress);
+            pulses = std::make_unique<heslovna::ScopedPulseListener>(*progress);
         } else {
             busy = std::make_unique<wxBusyCursor>();
         }
         SignedDocumentQuestion signedQuestion;
-        const ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
+        const heslovna::ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
 
         for (size_t i = 0; i < paths.size(); ++i) {
             const wxString& input = paths[i];
@@ -136,7 +136,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
                     break;
             }
             g_lastFileFailed = 0;
-            const wxString output = wxString::FromUTF8(OutputPathFor(input.utf8_string(), traits.suffix));
+            const wxString output = wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), traits.suffix));
             if (wxFileExists(output)) {
                 const Answer answer = AskOverwrite(output);
                 if (answer != Answer::Yes) {

@@ -5,7 +5,7 @@
 // of the per-file routines, at coarse steps inside a large file.
 #pragma once
 
-#include "ProgressPulse.h"
+#include "reading/ProgressPulse.h"
 
 #include <wx/string.h>
 
@@ -18,7 +18,7 @@ class wxStaticText;
 class wxWindow;
 class wxWindowDisabler;
 
-class BatchProgress : public PulseListener
+class BatchProgress : public heslovna::PulseListener
 {
 public:
     // Shows the window over `owner`; every other window is disabled until

@@ -3,7 +3,7 @@
 
 #include "SignedDocumentPolicy.h"
 
-class SignedDocumentQuestion : public SignedDocumentPolicy
+class SignedDocumentQuestion : public heslovna::SignedDocumentPolicy
 {
 public:
     // Yes writes the copy, No skips the file, Cancel skips it and ends the

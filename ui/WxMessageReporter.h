@@ -4,7 +4,7 @@
 
 // Shows the per-file routines' messages as message boxes owned by the
 // active window.
-class WxMessageReporter : public MessageReporter
+class WxMessageReporter : public heslovna::MessageReporter
 {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 
+using namespace heslovna;
+
 using namespace testing_support;
 
 namespace {

@@ -1,10 +1,12 @@
 // Output names and the byte forms of typed passwords.
-#include "OutputNaming.h"
-#include "PasswordEncoding.h"
-#include "PasswordPolicy.h"
 #include "Messages.h"
+#include "OutputNaming.h"
+#include "PasswordPolicy.h"
+#include "security/PasswordEncoding.h"
 
 #include <gtest/gtest.h>
+
+using namespace heslovna;
 
 namespace {
 

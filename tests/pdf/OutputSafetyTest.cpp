@@ -3,10 +3,10 @@
 // whatever bytes the security handler happens to produce.
 #include "DecryptPdf.h"
 #include "EncryptPdf.h"
-#include "ExactString.h"
 #include "LastFileFailed.h"
-#include "SafeOutputFilePlatform.h"
 #include "TestSupport.h"
+#include "security/ExactString.h"
+#include "writing/SafeOutputFilePlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace heslovna;
 
 using namespace testing_support;
 using PoDoFo::PdfEncrypt;

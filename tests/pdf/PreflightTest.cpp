@@ -2,10 +2,13 @@
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
-#include "PreflightScan.h"
 #include "TestSupport.h"
+#include "reading/PreflightCheck.h"
+#include "reading/PreflightScan.h"
 
 #include <gtest/gtest.h>
+
+using namespace heslovna;
 
 using namespace testing_support;
 

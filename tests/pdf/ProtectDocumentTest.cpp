@@ -2,8 +2,8 @@
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
-#include "ProgressPulse.h"
 #include "TestSupport.h"
+#include "reading/ProgressPulse.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
+
+using namespace heslovna;
 
 using namespace testing_support;
 using PoDoFo::PdfEncrypt;

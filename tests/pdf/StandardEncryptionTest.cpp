@@ -1,10 +1,12 @@
 // Our AES handler and the string repairs, at the byte level.
 #include "DecryptPdf.h"
 #include "LastFileFailed.h"
-#include "StandardEncryption.h"
 #include "TestSupport.h"
+#include "security/StandardEncryption.h"
 
 #include <gtest/gtest.h>
+
+using namespace heslovna;
 
 using namespace testing_support;
 using standard_security::Strength;

@@ -1,4 +1,4 @@
-#include "CryptoProviders.h"
+#include "security/CryptoProviders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@ class CryptoEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        m_providers = std::make_unique<CryptoProviders>();
+        m_providers = std::make_unique<heslovna::CryptoProviders>();
         ASSERT_TRUE(m_providers->Loaded()) << m_providers->ErrorText();
     }
     void TearDown() override { m_providers.reset(); }
 
 private:
-    std::unique_ptr<CryptoProviders> m_providers;
+    std::unique_ptr<heslovna::CryptoProviders> m_providers;
 };
 
 int main(int argc, char** argv)

@@ -78,7 +78,7 @@ std::string CompareObjects(const fs::path& reference, const std::string& referen
 std::string VerifyEncryption(const fs::path& output, const std::string& password, const fs::path& input);
 
 // Collects the messages the per-file routines show.
-class MessageRecorder : public MessageReporter
+class MessageRecorder : public heslovna::MessageReporter
 {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override

@@ -3,8 +3,8 @@
 // answered through wx's modal dialog hook.
 #include "DialogTesting.h"
 #include "NativeDialogs.h"
-#include "TestSupport.h"
 #include "testDialog.h"
+#include "TestSupport.h"
 
 #include "BatchProgress.h"
 #include "DroppedFiles.h"

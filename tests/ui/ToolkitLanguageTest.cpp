@@ -7,8 +7,8 @@
 #include "DialogTesting.h"
 #include "MessageBoxes.h"
 #include "NativeDialogs.h"
-#include "TestSupport.h"
 #include "testDialog.h"
+#include "TestSupport.h"
 
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>

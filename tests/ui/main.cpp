@@ -1,7 +1,7 @@
-#include "CryptoProviders.h"
 #include "MessageReporter.h"
 #include "ToolkitLanguage.h"
 #include "WxMessageReporter.h"
+#include "security/CryptoProviders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,9 @@ int main(int argc, char** argv)
     wxInitAllImageHandlers();
     int result = 1;
     {
-        const CryptoProviders crypto;
+        const heslovna::CryptoProviders crypto;
         WxMessageReporter reporter;
-        const ScopedMessageReporter reporting(reporter);
+        const heslovna::ScopedMessageReporter reporting(reporter);
         result = crypto.Loaded() ? RUN_ALL_TESTS() : 1;
     }
     wxEntryCleanup();

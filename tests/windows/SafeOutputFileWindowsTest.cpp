@@ -4,12 +4,14 @@
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
-#include "SafeOutputFile.h"
 #include "TestSupport.h"
+#include "writing/SafeOutputFile.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+using namespace heslovna;
 
 using namespace testing_support;
 

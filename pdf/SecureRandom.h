@@ -1,7 +1,0 @@
-#pragma once
-
-#include <cstddef>
-
-// Fills the buffer from the operating system's cryptographic random number
-// generator. Throws std::runtime_error when the system cannot deliver.
-void FillSecureRandom(unsigned char* buffer, size_t length);

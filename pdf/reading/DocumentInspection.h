@@ -1,0 +1,38 @@
+// Facts about a parsed document that the routines check before and after
+// writing.
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace heslovna {
+
+// Follows references until a direct object; nothing for a dangling one.
+const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject* object);
+
+// Number of pages in the page tree below the trailer's /Root; nothing when
+// the tree is missing, cyclic or malformed.
+std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// The /Count of the page tree's root; nothing when it is not a number.
+std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// How many references reachable from the trailer's /Root and /Info lead to
+// no object or to one that cannot be read.
+size_t CountLostReferences(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// Whether every page's content streams exist and decode with their filters
+// (a damaged or still encrypted stream does not).
+bool PageContentsDecode(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+// PDF version as major*10+minor (17 for 1.7, 20 for 2.0).
+using PdfVersionNumber = int;
+
+// The version a document claims: the higher of its header and the
+// catalogue's /Version entry.
+PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PoDoFo::PdfVecObjects& objects,
+                                 const PoDoFo::PdfObject& trailer);
+
+} // namespace heslovna

@@ -1,0 +1,93 @@
+// One PDF file opened read-only and parsed by PoDoFo with on-demand loading.
+#pragma once
+
+#include "InputView.h"
+
+#include <podofo/podofo.h>
+
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace heslovna {
+
+class PdfInput
+{
+public:
+    enum class Recovery
+    {
+        Off,     // read the file as its own cross-reference data describes it
+        Allowed, // rebuild that data when it is missing or wrong
+    };
+
+    // Opens the file; throws std::system_error when it is not a readable
+    // regular file (a directory or a FIFO would block or mislead the parser).
+    explicit PdfInput(const std::filesystem::path& path, Recovery recovery = Recovery::Off);
+    PdfInput(const PdfInput&) = delete;
+    PdfInput& operator=(const PdfInput&) = delete;
+    ~PdfInput();
+
+    // Throws PoDoFo::PdfError; ePdfError_InvalidPassword means a password is needed.
+    void Parse();
+    // Throws PoDoFo::PdfError; ePdfError_InvalidPassword for a wrong password.
+    void SetPassword(const std::string& password);
+
+    const std::filesystem::path& Path() const { return m_path; }
+    PoDoFo::PdfVecObjects& Objects() { return *m_objects; }
+    PoDoFo::PdfParser& Parser() { return *m_parser; }
+    const PoDoFo::PdfObject& Trailer() const { return *m_parser->GetTrailer(); }
+
+    // The document's encryption handler, also for a document read as it is
+    // stored because only its embedded files are encrypted; nothing when the
+    // document is not encrypted.
+    const PoDoFo::PdfEncrypt* Encryption() const;
+
+    // The encryption dictionary the trailer's /Encrypt names, as read from
+    // the file before parsing (PoDoFo keeps none); nothing when unknown.
+    const PoDoFo::PdfObject* EncryptionDictionary(const PoDoFo::PdfReference& reference) const;
+
+    // A new stream of exactly what the parser reads (the offsets of parsed
+    // objects refer to it, not to the file when its table was rebuilt).
+    std::unique_ptr<std::istream> OpenReadStream() const;
+
+    // Whether the cross-reference data was rebuilt by scanning the file.
+    bool Reconstructed() const { return m_reconstructed; }
+
+private:
+    struct Health;
+
+    void Open(const InputView& view);
+    void ParseOpened();
+    void ReadWithPassword(const std::string& password);
+    // Gives PoDoFo's handler the exact bytes of the encryption entries;
+    // true when they, or the identifier, differ from what PoDoFo read.
+    bool RestoreHandlerStrings();
+    void AfterObjectsRead();
+    void OpenAndRead(const InputView& view, const std::optional<std::string>& password);
+    bool Reconstruct(const std::optional<std::string>& password);
+    void ReconstructIfBetter(const std::optional<std::string>& password);
+    void CheckRecoveredPages();
+    void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
+    Health Assess();
+
+    std::filesystem::path m_path;
+    Recovery m_recovery;
+    // Includes the one an in-memory trailer (see TrailerBridge) points to.
+    std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> m_encryptionDictionaries;
+    InputView m_fileView;  // the file as it is (with a trailer bridge, if any)
+    InputView m_view;      // what the parser reads now
+    bool m_reconstructed = false;
+    std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> m_streamLengths;
+    // The handler for embedded files of a document read as stored.
+    std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;
+    bool m_embeddedFilesEncrypted = false;
+    // The stream outlives the parser, which reads objects from it on demand.
+    std::unique_ptr<std::istream> m_file;
+    std::unique_ptr<PoDoFo::PdfVecObjects> m_objects;
+    std::unique_ptr<PoDoFo::PdfParser> m_parser;
+};
+
+} // namespace heslovna

@@ -1,0 +1,29 @@
+// The check every input passes before PoDoFo's parser sees it: the scan
+// (PreflightScan.h) finds no nesting too deep, and every encryption
+// dictionary the file defines has the entries PoDoFo reads unchecked.
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace heslovna {
+
+struct PreflightResult
+{
+    // False when the file should not reach PoDoFo's parser.
+    bool safe = false;
+    // For every object /Encrypt names: its last definition in the file that
+    // is a dictionary with /Filter.
+    std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> encryptionDictionaries;
+};
+
+PreflightResult CheckBeforeParsing(const std::filesystem::path& file);
+
+// Whether PoDoFo can build its handler from this encryption dictionary
+// without reading entries it does not check for.
+bool EncryptionDictionaryIsSafe(const PoDoFo::PdfObject& dictionary);
+
+} // namespace heslovna

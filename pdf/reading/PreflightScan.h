@@ -1,0 +1,34 @@
+// One pass over a file before PoDoFo sees it, to keep away input that
+// would crash PoDoFo 0.9.8 rather than make it report an error.
+//
+// - PoDoFo parses nested arrays and dictionaries recursively and overflows
+//   the stack on a file nested some ten thousand levels deep; real
+//   documents nest a few levels. The scan measures the deepest nesting
+//   outside strings, comments and streams, and inside object streams
+//   compressed with FlateDecode (not inside encrypted object streams).
+// - PoDoFo dereferences the /OE, /UE and /Perms entries of an AES-256
+//   encryption dictionary without checking that they exist. The scan notes
+//   where /Encrypt points so that the dictionary can be checked first; the
+//   dictionaries read for that are kept, because PoDoFo keeps none and the
+//   repairs after decryption need their settings.
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace heslovna {
+
+inline constexpr int kMaxNesting = 256;
+
+struct PreflightFindings
+{
+    bool tooDeep = false;
+    std::vector<PoDoFo::PdfReference> encryptReferences;
+    std::vector<long long> directEncryptOffsets; // where a "<<" follows /Encrypt
+};
+
+PreflightFindings ScanBeforeParsing(const std::filesystem::path& file, int limit = kMaxNesting);
+
+} // namespace heslovna

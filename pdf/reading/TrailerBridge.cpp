@@ -1,0 +1,103 @@
+#include "TrailerBridge.h"
+
+#include "ObjectLocator.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace heslovna {
+
+using namespace PoDoFo;
+
+namespace {
+
+constexpr long long kPodofoWindow = 512; // PDF_XREF_BUF in PoDoFo's parser
+constexpr long long kSearchWindow = 1 << 16;
+
+std::string ReadTail(std::ifstream& file, long long size, long long length)
+{
+    const long long from = std::max(0LL, size - length);
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    file.seekg(from);
+    file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    return tail;
+}
+
+std::string Serialized(const PdfObject& object)
+{
+    std::string text;
+    object.ToString(text, ePdfWriteMode_Compact);
+    return text;
+}
+
+} // namespace
+
+std::optional<TrailerBridge> BridgeForDistantTrailer(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = static_cast<long long>(std::filesystem::file_size(path, error));
+    if (error || size < kPodofoWindow)
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (ReadTail(file, size, kPodofoWindow).find("trailer") != std::string::npos)
+        return std::nullopt;
+    const std::string tail = ReadTail(file, size, kSearchWindow);
+    const size_t keyword = tail.rfind("trailer");
+    const size_t startxref = tail.rfind("startxref");
+    if (keyword == std::string::npos || startxref == std::string::npos || startxref < keyword)
+        return std::nullopt;
+    long long previousXref = -1;
+    if (std::sscanf(tail.c_str() + startxref + 9, " %lld", &previousXref) != 1 || previousXref < 0)
+        return std::nullopt;
+
+    // The trailer dictionary as it stands in the file.
+    const long long dictionaryOffset = size - static_cast<long long>(tail.size()) + static_cast<long long>(keyword) + 7;
+    PdfObject trailer;
+    try {
+        PdfVecObjects scratch;
+        trailer = static_cast<const PdfVariant&>(*ParseObjectAt(file, scratch, static_cast<pdf_long>(dictionaryOffset), true));
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+    if (!trailer.IsDictionary())
+        return std::nullopt;
+    const PdfDictionary& entries = trailer.GetDictionary();
+    const PdfObject* sizeEntry = entries.GetKey(PdfName::KeySize);
+    if (!sizeEntry || !sizeEntry->IsNumber() || sizeEntry->GetNumber() <= 0)
+        return std::nullopt;
+
+    TrailerBridge bridge;
+    std::string& suffix = bridge.suffix;
+    suffix = "\n";
+    PdfDictionary shortTrailer;
+    pdf_int64 newSize = sizeEntry->GetNumber();
+    std::string xref = "xref\n0 1\n0000000000 65535 f \n";
+    const PdfObject* encrypt = entries.GetKey(PdfName("Encrypt"));
+    if (encrypt && encrypt->IsDictionary()) {
+        bridge.encryptionReference = PdfReference(static_cast<pdf_objnum>(newSize), 0);
+        bridge.encryption = std::make_unique<PdfObject>(*encrypt);
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", size + static_cast<long long>(suffix.size()));
+        suffix += std::to_string(newSize) + " 0 obj\n" + Serialized(*encrypt) + "\nendobj\n";
+        xref = "xref\n" + std::to_string(newSize) + " 1\n" + entry;
+        shortTrailer.AddKey(PdfName("Encrypt"), bridge.encryptionReference);
+        ++newSize;
+    } else if (encrypt) {
+        shortTrailer.AddKey(PdfName("Encrypt"), *encrypt);
+    }
+    shortTrailer.AddKey(PdfName::KeySize, newSize);
+    for (const char* key : {"Root", "Info", "ID"})
+        if (const PdfObject* value = entries.GetKey(PdfName(key)))
+            shortTrailer.AddKey(PdfName(key), *value);
+    shortTrailer.AddKey(PdfName("Prev"), static_cast<pdf_int64>(previousXref));
+
+    const long long xrefOffset = size + static_cast<long long>(suffix.size());
+    suffix += xref + "trailer\n" + Serialized(PdfObject(shortTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
+              "\n%%EOF\n";
+    if (static_cast<long long>(suffix.size() - (xrefOffset - size)) > kPodofoWindow)
+        return std::nullopt; // still too long: nothing gained
+    return bridge;
+}
+
+} // namespace heslovna

@@ -1,0 +1,813 @@
+#include "XrefReconstruction.h"
+
+#include "LenientObjectReader.h"
+#include "ObjectLocator.h"
+#include "PreflightCheck.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace heslovna {
+
+using namespace PoDoFo;
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr size_t kLookBehind = 64;          // enough for "N G " before "obj"
+constexpr long long kHeaderWindow = 1 << 16; // where "%PDF-" may start
+constexpr size_t kMaxInflated = 256u << 20;  // one object stream, decompressed
+constexpr long long kMaxObjectStream = 64 << 20; // its compressed data
+constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
+constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
+constexpr long long kMaxRepairedStream = 16 << 20; // stream data copied with it
+
+bool IsSpace(char c)
+{
+    return PdfTokenizer::IsWhitespace(c);
+}
+
+bool IsBoundary(char c)
+{
+    return PdfTokenizer::IsWhitespace(c) || PdfTokenizer::IsDelimiter(c);
+}
+
+struct Header
+{
+    pdf_objnum number;
+    pdf_gennum generation;
+    long long offset;
+};
+
+struct ScanResult
+{
+    long long pdfHeader = -1;
+    std::vector<Header> headers;     // in file order
+    std::vector<long long> trailers; // just after each "trailer" keyword
+};
+
+// "N G obj" ending at `at` (the keyword's start), if it is one.
+void CheckHeader(const std::string& buffer, size_t at, long long bufferStart, ScanResult& result)
+{
+    if (at + 3 < buffer.size() && !IsBoundary(buffer[at + 3]))
+        return;
+    size_t i = at;
+    const auto skipSpaces = [&] {
+        size_t n = 0;
+        while (i > 0 && IsSpace(buffer[i - 1]))
+            --i, ++n;
+        return n;
+    };
+    const auto digits = [&] {
+        size_t n = 0;
+        while (i > 0 && isdigit(static_cast<unsigned char>(buffer[i - 1])) && n <= 10)
+            --i, ++n;
+        return n;
+    };
+    if (!skipSpaces())
+        return;
+    const size_t generationDigits = digits();
+    const size_t generationStart = i;
+    if (generationDigits == 0 || generationDigits > 5 || !skipSpaces())
+        return;
+    const size_t numberDigits = digits();
+    const size_t numberStart = i;
+    if (numberDigits == 0 || numberDigits > 10)
+        return;
+    if (i > 0 ? !IsBoundary(buffer[i - 1]) : bufferStart != 0)
+        return;
+    const unsigned long long number = std::strtoull(buffer.c_str() + numberStart, nullptr, 10);
+    const unsigned long long generation = std::strtoull(buffer.c_str() + generationStart, nullptr, 10);
+    if (number == 0 || number > static_cast<unsigned long long>(PdfParser::GetMaxObjectCount()) || generation > 65535)
+        return;
+    result.headers.push_back({static_cast<pdf_objnum>(number), static_cast<pdf_gennum>(generation),
+                              bufferStart + static_cast<long long>(numberStart)});
+}
+
+// One pass over the file for the header, object headers and trailers.
+ScanResult ScanFile(std::istream& in)
+{
+    ScanResult result;
+    std::string buffer;
+    long long bufferStart = 0;
+    size_t from = 0; // keywords starting before this were looked at
+    std::vector<char> chunk(kChunk);
+    bool atEnd = false;
+    in.clear();
+    in.seekg(0);
+    while (!atEnd) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        atEnd = got < chunk.size();
+        buffer.append(chunk.data(), got);
+        if (result.pdfHeader < 0 && bufferStart < kHeaderWindow) {
+            const size_t header = buffer.find("%PDF-");
+            if (header != std::string::npos && bufferStart + static_cast<long long>(header) < kHeaderWindow)
+                result.pdfHeader = bufferStart + static_cast<long long>(header);
+        }
+        const size_t limit = atEnd ? buffer.size() : (buffer.size() > 8 ? buffer.size() - 8 : 0);
+        for (size_t at = buffer.find("obj", from); at != std::string::npos && at < limit; at = buffer.find("obj", at + 1))
+            CheckHeader(buffer, at, bufferStart, result);
+        for (size_t at = buffer.find("trailer", from); at != std::string::npos && at < limit;
+             at = buffer.find("trailer", at + 1)) {
+            const bool starts = at > 0 ? IsBoundary(buffer[at - 1]) : bufferStart == 0;
+            const bool ends = at + 7 >= buffer.size() || IsBoundary(buffer[at + 7]);
+            if (starts && ends)
+                result.trailers.push_back(bufferStart + static_cast<long long>(at) + 7);
+        }
+        const size_t keepFrom = limit > kLookBehind ? limit - kLookBehind : 0;
+        buffer.erase(0, keepFrom);
+        bufferStart += static_cast<long long>(keepFrom);
+        from = limit - keepFrom;
+    }
+    return result;
+}
+
+std::string ReadBytes(std::istream& in, long long offset, size_t length)
+{
+    std::string bytes(length, '\0');
+    in.clear();
+    in.seekg(offset);
+    in.read(bytes.data(), static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// Finds "endstream" at or after `from`; remembers the last answer, because
+// many broken streams in a row would otherwise each read to the end.
+class EndstreamFinder
+{
+public:
+    explicit EndstreamFinder(std::istream& in) : m_in(in) {}
+
+    long long Find(long long from)
+    {
+        if (m_searchedFrom >= 0 && from >= m_searchedFrom && (m_found < 0 || from <= m_found))
+            return m_found;
+        constexpr size_t kKeyword = 9;
+        std::string buffer;
+        long long bufferStart = from;
+        std::vector<char> chunk(1 << 16);
+        m_in.clear();
+        m_in.seekg(from);
+        m_searchedFrom = from;
+        m_found = -1;
+        while (m_in) {
+            m_in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            const auto got = static_cast<size_t>(m_in.gcount());
+            if (got == 0)
+                break;
+            buffer.append(chunk.data(), got);
+            const size_t at = buffer.find("endstream");
+            if (at != std::string::npos) {
+                m_found = bufferStart + static_cast<long long>(at);
+                break;
+            }
+            const size_t keep = std::min(buffer.size(), kKeyword - 1);
+            bufferStart += static_cast<long long>(buffer.size() - keep);
+            buffer.erase(0, buffer.size() - keep);
+        }
+        return m_found;
+    }
+
+private:
+    std::istream& m_in;
+    long long m_searchedFrom = -1;
+    long long m_found = -1;
+};
+
+struct Definition
+{
+    pdf_objnum number = 0;
+    pdf_gennum generation = 0;
+    long long position = 0;   // file order: the header, or the object stream's header
+    long long offset = -1;    // "N G obj" of a direct object
+    pdf_objnum container = 0; // the object stream holding it
+    long index = 0;           // its place in that stream
+    bool catalog = false;     // a dictionary of /Type /Catalog with /Pages
+    std::string repaired;     // a damaged object as read leniently, for the update
+};
+
+struct StreamExtent
+{
+    long long dataStart = 0;
+    long long dataEnd = 0;
+    long long endstream = 0;
+};
+
+// A direct object that parsed, with what the reconstruction needs of it.
+struct ParsedObject
+{
+    Definition definition;
+    std::optional<StreamExtent> stream;
+    std::unique_ptr<PdfObject> dictionary; // kept for object and cross-reference streams, the catalog, /Info, /Encrypt
+    bool infoLike = false;
+    bool encryptionLike = false;
+    bool objectStream = false;
+    bool xrefStream = false;
+};
+
+bool HasName(const PdfDictionary& dictionary, const char* key, const char* value)
+{
+    const PdfObject* entry = dictionary.GetKey(PdfName(key));
+    return entry && entry->IsName() && entry->GetName() == PdfName(value);
+}
+
+long long SkipEol(std::istream& in, long long at)
+{
+    const std::string next = ReadBytes(in, at, 2);
+    if (!next.empty() && next[0] == '\r')
+        return at + (next.size() > 1 && next[1] == '\n' ? 2 : 1);
+    if (!next.empty() && next[0] == '\n')
+        return at + 1;
+    return at;
+}
+
+// Where the stream's data ends; the declared /Length when it leads to
+// "endstream", otherwise the data runs up to the next "endstream".
+std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& dictionary, long long keywordEnd,
+                                             long long fileSize, EndstreamFinder& finder, bool& lengthWrong)
+{
+    // As PoDoFo reads it: spaces, then one end of line.
+    long long dataStart = keywordEnd;
+    while (ReadBytes(in, dataStart, 1) == " ")
+        ++dataStart;
+    dataStart = SkipEol(in, dataStart);
+    lengthWrong = false;
+    const PdfObject* length = dictionary.GetDictionary().GetKey(PdfName::KeyLength);
+    // A declared length beyond the file's end is not believed.
+    if (length && length->IsNumber() && (length->GetNumber() < 0 || length->GetNumber() > fileSize))
+        length = nullptr;
+    if (length && length->IsNumber()) {
+        const long long end = dataStart + length->GetNumber();
+        const std::string after = ReadBytes(in, end, 16);
+        const size_t keyword = after.find_first_not_of(" \t\r\n\f");
+        if (keyword != std::string::npos && after.compare(keyword, 9, "endstream") == 0)
+            return StreamExtent{dataStart, end, end + static_cast<long long>(keyword)};
+    }
+    const long long endstream = finder.Find(dataStart);
+    if (endstream < 0) {
+        // Cut off: the data runs to its declared end or to the file's.
+        long long end = fileSize;
+        if (length && length->IsNumber())
+            end = std::min(end, dataStart + length->GetNumber());
+        if (end < dataStart)
+            return std::nullopt;
+        lengthWrong = !(length && length->IsNumber() && length->GetNumber() == end - dataStart);
+        return StreamExtent{dataStart, end, end};
+    }
+    long long end = endstream;
+    const std::string before = ReadBytes(in, std::max(dataStart, end - 2), static_cast<size_t>(std::min(2LL, end - dataStart)));
+    if (before.size() == 2 && before == "\r\n")
+        end -= 2;
+    else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
+        end -= 1;
+    lengthWrong = !(length && length->IsReference());
+    if (length && length->IsNumber() && length->GetNumber() == end - dataStart)
+        lengthWrong = false;
+    return StreamExtent{dataStart, end, endstream};
+}
+
+std::unique_ptr<PdfVariant> ParseValue(const char* data, size_t length)
+{
+    try {
+        PdfTokenizer tokenizer(data, length);
+        auto value = std::make_unique<PdfVariant>();
+        tokenizer.GetNextVariant(*value, nullptr);
+        return value;
+    } catch (const PdfError&) {
+        return nullptr;
+    }
+}
+
+void Describe(const PdfVariant& object, ParsedObject& parsed);
+
+Definition DirectDefinition(const Header& header)
+{
+    Definition definition;
+    definition.number = header.number;
+    definition.generation = header.generation;
+    definition.position = header.offset;
+    definition.offset = header.offset;
+    return definition;
+}
+
+bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, EndstreamFinder& finder,
+                 ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
+{
+    in.clear();
+    const PdfRefCountedInputDevice device(new PdfInputDevice(&in));
+    const PdfRefCountedBuffer buffer(4096);
+    PdfParserObject object(&scratch, device, buffer, static_cast<pdf_long>(header.offset));
+    object.SetLoadOnDemand(false);
+    try {
+        object.ParseFile(nullptr, false);
+    } catch (const PdfError&) {
+        return false;
+    }
+    const PdfReference reference(header.number, header.generation);
+    if (object.Reference() != reference)
+        return false;
+    parsed.definition = DirectDefinition(header);
+    if (!object.IsDictionary())
+        return true;
+    if (object.HasStreamToParse()) {
+        const long long keywordEnd = device.Device()->Tell();
+        bool lengthWrong = false;
+        parsed.stream = LocateStreamData(in, object, keywordEnd, fileSize, finder, lengthWrong);
+        if (!parsed.stream)
+            return false;
+        if (lengthWrong)
+            streamLengths[reference] = parsed.stream->dataEnd - parsed.stream->dataStart;
+        else
+            streamLengths.erase(reference);
+    }
+    Describe(object, parsed);
+    return true;
+}
+
+// The facts the reconstruction needs of a dictionary; kept whole when it matters.
+void Describe(const PdfVariant& object, ParsedObject& parsed)
+{
+    const PdfDictionary& dictionary = object.GetDictionary();
+    if (parsed.stream) {
+        parsed.objectStream = HasName(dictionary, "Type", "ObjStm");
+        parsed.xrefStream = HasName(dictionary, "Type", "XRef");
+    }
+    parsed.definition.catalog = HasName(dictionary, "Type", "Catalog") && dictionary.HasKey(PdfName("Pages"));
+    parsed.infoLike = !dictionary.HasKey(PdfName::KeyType) && !parsed.stream &&
+                      (dictionary.HasKey(PdfName("Producer")) || dictionary.HasKey(PdfName("Creator")) ||
+                       dictionary.HasKey(PdfName("CreationDate")) || dictionary.HasKey(PdfName("ModDate")));
+    parsed.encryptionLike = HasName(dictionary, "Filter", "Standard") && dictionary.HasKey(PdfName("O")) &&
+                            dictionary.HasKey(PdfName("U"));
+    if (parsed.objectStream || parsed.xrefStream || parsed.definition.catalog || parsed.infoLike || parsed.encryptionLike)
+        parsed.dictionary = std::make_unique<PdfObject>(object);
+}
+
+std::string Serialized(const PdfObject& object)
+{
+    std::string text;
+    object.ToString(text, ePdfWriteMode_Compact);
+    return text;
+}
+
+// An object PoDoFo cannot parse, read leniently: its repaired text (with its
+// stream data, if any) goes into the in-memory update.
+bool RepairDirect(std::istream& in, long long fileSize, const Header& header, long long nextHeader,
+                  EndstreamFinder& finder, ParsedObject& parsed)
+{
+    const long long limit = std::min({nextHeader, fileSize, header.offset + kMaxRepairedText});
+    const std::string text = ReadBytes(in, header.offset, static_cast<size_t>(std::max(0LL, limit - header.offset)));
+    const size_t keyword = text.find("obj");
+    if (keyword == std::string::npos)
+        return false;
+    const size_t bodyStart = keyword + 3;
+    const std::optional<LenientValue> value = ReadLenientValue(std::string_view(text).substr(bodyStart));
+    if (!value)
+        return false;
+    std::unique_ptr<PdfVariant> repaired = ParseValue(value->text.data(), value->text.size());
+    if (!repaired)
+        return false;
+    // Damage inside an object is read past; an object cut off (open at the
+    // file's end, or without endobj and not closed before the next object)
+    // is not completed by guessing.
+    const bool endobj = text.find("endobj", bodyStart + value->end) != std::string::npos;
+    if (!endobj && !(value->complete && nextHeader < fileSize))
+        return false;
+    parsed.definition = DirectDefinition(header);
+    std::string data;
+    const size_t after = text.find_first_not_of(" \t\r\n\f", bodyStart + value->end);
+    if (repaired->IsDictionary() && after != std::string::npos && text.compare(after, 6, "stream") == 0) {
+        long long dataStart = SkipEol(in, header.offset + static_cast<long long>(after) + 6);
+        const long long endstream = finder.Find(dataStart);
+        if (endstream < 0 || endstream - dataStart > kMaxRepairedStream)
+            return false;
+        long long dataEnd = endstream;
+        const std::string before = ReadBytes(in, std::max(dataStart, dataEnd - 2), static_cast<size_t>(std::min(2LL, dataEnd - dataStart)));
+        if (before == "\r\n")
+            dataEnd -= 2;
+        else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
+            dataEnd -= 1;
+        data = ReadBytes(in, dataStart, static_cast<size_t>(dataEnd - dataStart));
+        repaired->GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(data.size()));
+        parsed.stream = StreamExtent{dataStart, dataEnd, endstream};
+    }
+    PdfObject object(*repaired);
+    parsed.definition.repaired = std::to_string(header.number) + " " + std::to_string(header.generation) + " obj\n" +
+                                 Serialized(object) + (parsed.stream ? "\nstream\n" + data + "\nendstream" : "") +
+                                 "\nendobj\n";
+    if (repaired->IsDictionary())
+        Describe(*repaired, parsed);
+    return true;
+}
+
+std::optional<std::string> Inflate(const std::string& data)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    std::vector<char> chunk(1 << 16);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    int status = Z_OK;
+    while (status == Z_OK && out.size() < kMaxInflated) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&zs, Z_NO_FLUSH);
+        out.append(chunk.data(), chunk.size() - zs.avail_out);
+        if (status == Z_BUF_ERROR && zs.avail_out == chunk.size())
+            break;
+    }
+    inflateEnd(&zs);
+    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
+        return std::nullopt;
+    return out;
+}
+
+
+// The objects an unencrypted object stream holds, read from its own header.
+void ReadObjectStream(std::istream& in, const ParsedObject& stream, std::vector<Definition>& definitions)
+{
+    const PdfDictionary& dictionary = stream.dictionary->GetDictionary();
+    const PdfObject* filter = dictionary.GetKey(PdfName::KeyFilter);
+    if (filter && filter->IsArray() && filter->GetArray().size() == 1)
+        filter = &filter->GetArray()[0];
+    const PdfObject* count = dictionary.GetKey(PdfName("N"));
+    const PdfObject* first = dictionary.GetKey(PdfName("First"));
+    if (!count || !count->IsNumber() || !first || !first->IsNumber() || dictionary.HasKey(PdfName("DecodeParms")) ||
+        (filter && !(filter->IsName() && filter->GetName() == PdfName("FlateDecode"))))
+        return;
+    const auto& extent = *stream.stream;
+    if (extent.dataEnd - extent.dataStart > kMaxObjectStream)
+        return;
+    std::string data = ReadBytes(in, extent.dataStart, static_cast<size_t>(extent.dataEnd - extent.dataStart));
+    if (filter) {
+        std::optional<std::string> inflated = Inflate(data);
+        if (!inflated)
+            return;
+        data = std::move(*inflated);
+    }
+    const long long firstOffset = first->GetNumber();
+    if (firstOffset < 0 || firstOffset > static_cast<long long>(data.size()) || count->GetNumber() < 0)
+        return;
+    const char* cursor = data.c_str();
+    const char* const headerEnd = data.c_str() + firstOffset;
+    std::vector<std::pair<pdf_objnum, long long>> entries;
+    for (long long i = 0; i < count->GetNumber(); ++i) {
+        char* end = nullptr;
+        const unsigned long long number = std::strtoull(cursor, &end, 10);
+        if (end == cursor || end > headerEnd)
+            break;
+        cursor = end;
+        const unsigned long long offset = std::strtoull(cursor, &end, 10);
+        if (end == cursor || end > headerEnd)
+            break;
+        cursor = end;
+        if (number == 0 || number > static_cast<unsigned long long>(PdfParser::GetMaxObjectCount()) ||
+            offset > data.size())
+            break;
+        entries.emplace_back(static_cast<pdf_objnum>(number), static_cast<long long>(offset));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Definition definition;
+        definition.number = entries[i].first;
+        definition.position = stream.definition.offset;
+        definition.container = stream.definition.number;
+        definition.index = static_cast<long>(i);
+        const long long from = firstOffset + entries[i].second;
+        const long long to = i + 1 < entries.size() ? firstOffset + entries[i + 1].second : static_cast<long long>(data.size());
+        if (from < to && to <= static_cast<long long>(data.size())) {
+            const std::string_view text(data.data() + from, static_cast<size_t>(to - from));
+            if (text.find("/Catalog") != std::string_view::npos) {
+                const auto value = ParseValue(text.data(), text.size());
+                definition.catalog = value && value->IsDictionary() && HasName(value->GetDictionary(), "Type", "Catalog") &&
+                                     value->GetDictionary().HasKey(PdfName("Pages"));
+            }
+        }
+        definitions.push_back(definition);
+    }
+}
+
+// Objects in object streams as a surviving cross-reference stream lists them.
+void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Definition>& definitions)
+{
+    try {
+        PdfVecObjects scratch;
+        const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(xref.definition.offset), false);
+        const PdfDictionary& dictionary = parsed->GetDictionary();
+        const PdfObject* widths = dictionary.GetKey(PdfName("W"));
+        const PdfObject* size = dictionary.GetKey(PdfName::KeySize);
+        if (!widths || !widths->IsArray() || widths->GetArray().size() != 3 || !size || !size->IsNumber())
+            return;
+        long w[3];
+        for (int i = 0; i < 3; ++i) {
+            const PdfObject& width = widths->GetArray()[static_cast<size_t>(i)];
+            if (!width.IsNumber() || width.GetNumber() < 0 || width.GetNumber() > 8)
+                return;
+            w[i] = static_cast<long>(width.GetNumber());
+        }
+        std::vector<std::pair<long long, long long>> sections;
+        const PdfObject* index = dictionary.GetKey(PdfName("Index"));
+        if (index && index->IsArray()) {
+            const PdfArray& values = index->GetArray();
+            for (size_t i = 0; i + 1 < values.size(); i += 2)
+                if (values[i].IsNumber() && values[i + 1].IsNumber())
+                    sections.emplace_back(values[i].GetNumber(), values[i + 1].GetNumber());
+        } else {
+            sections.emplace_back(0, size->GetNumber());
+        }
+        char* raw = nullptr;
+        pdf_long length = 0;
+        parsed->GetStream()->GetFilteredCopy(&raw, &length);
+        const std::unique_ptr<char, decltype(&podofo_free)> data(raw, &podofo_free);
+        const long entrySize = w[0] + w[1] + w[2];
+        if (entrySize == 0)
+            return;
+        const auto field = [&](pdf_long at, long width, long long fallback) {
+            if (width == 0)
+                return fallback;
+            unsigned long long value = 0;
+            for (long i = 0; i < width; ++i)
+                value = (value << 8) | static_cast<unsigned char>(raw[at + i]);
+            return value > static_cast<unsigned long long>(LLONG_MAX) ? -1LL : static_cast<long long>(value);
+        };
+        pdf_long at = 0;
+        for (const auto& [start, count] : sections) {
+            for (long long i = 0; i < count; ++i, at += entrySize) {
+                if (at + entrySize > length)
+                    return;
+                if (field(at, w[0], 1) != 2)
+                    continue;
+                const long long number = start + i;
+                const long long container = field(at + w[0], w[1], 0);
+                if (number <= 0 || number > PdfParser::GetMaxObjectCount() || container <= 0 ||
+                    container > PdfParser::GetMaxObjectCount())
+                    continue;
+                Definition definition;
+                definition.number = static_cast<pdf_objnum>(number);
+                definition.container = static_cast<pdf_objnum>(container);
+                definition.index = static_cast<long>(field(at + w[0] + w[1], w[2], 0));
+                definitions.push_back(definition); // positioned once the containers are known
+            }
+        }
+    } catch (const PdfError&) {
+    }
+}
+
+const PdfObject* Entry(const PdfObject* dictionary, const char* key)
+{
+    return dictionary && dictionary->IsDictionary() ? dictionary->GetDictionary().GetKey(PdfName(key)) : nullptr;
+}
+
+bool UsableIdentifier(const PdfObject* id)
+{
+    return id && id->IsArray() && !id->GetArray().empty() &&
+           (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString());
+}
+
+} // namespace
+
+std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& path, ReconstructionOptions options)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const ScanResult scan = ScanFile(in);
+    const long long fileSize = static_cast<long long>(std::filesystem::file_size(path));
+
+    // Direct objects, in file order; those inside another stream's data are not objects.
+    PdfVecObjects scratch;
+    EndstreamFinder finder(in);
+    std::vector<ParsedObject> objects;
+    std::vector<std::pair<long long, long long>> streamRanges;
+    std::map<PdfReference, pdf_int64> streamLengths;
+    long long skipUntil = 0;
+    for (size_t i = 0; i < scan.headers.size(); ++i) {
+        const Header& header = scan.headers[i];
+        if (header.offset < skipUntil)
+            continue;
+        ParsedObject parsed;
+        const long long nextHeader = i + 1 < scan.headers.size() ? scan.headers[i + 1].offset : fileSize;
+        if (!ParseDirect(in, fileSize, scratch, header, finder, parsed, streamLengths) &&
+            !RepairDirect(in, fileSize, header, nextHeader, finder, (parsed = ParsedObject{}, parsed)))
+            continue;
+        if (parsed.stream) {
+            skipUntil = parsed.stream->endstream + 9;
+            streamRanges.emplace_back(parsed.stream->dataStart, parsed.stream->endstream);
+        }
+        objects.push_back(std::move(parsed));
+    }
+    const auto insideStream = [&streamRanges](long long offset) {
+        auto it = std::upper_bound(streamRanges.begin(), streamRanges.end(), std::make_pair(offset, LLONG_MAX));
+        return it != streamRanges.begin() && offset < std::prev(it)->second;
+    };
+
+    // Trailer candidates: "trailer" dictionaries and cross-reference streams.
+    std::vector<std::pair<long long, std::unique_ptr<PdfObject>>> trailers;
+    for (const long long at : scan.trailers) {
+        if (insideStream(at))
+            continue;
+        try {
+            const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(at), true);
+            if (parsed->IsDictionary())
+                trailers.emplace_back(at, std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
+        } catch (const PdfError&) {
+        }
+    }
+    for (const ParsedObject& object : objects)
+        if (object.xrefStream)
+            trailers.emplace_back(object.definition.offset, std::make_unique<PdfObject>(*object.dictionary));
+    std::stable_sort(trailers.begin(), trailers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each entry from the newest trailer that has it: a linearized file's
+    // last trailer may lack what its first-page trailer holds.
+    PdfObject merged{PdfDictionary()};
+    for (auto it = trailers.rbegin(); it != trailers.rend(); ++it)
+        for (const char* key : {"Root", "Info", "Encrypt", "ID"})
+            if (const PdfObject* value = Entry(it->second.get(), key); value && !merged.GetDictionary().HasKey(PdfName(key)))
+                merged.GetDictionary().AddKey(PdfName(key), *value);
+    const PdfObject* trailer = trailers.empty() ? nullptr : &merged;
+    const PdfObject* encrypt = options.withoutEncryption ? nullptr : Entry(trailer, "Encrypt");
+    if (encrypt && encrypt->IsNull())
+        encrypt = nullptr;
+    const ParsedObject* foundEncryption = nullptr;
+    if (!options.withoutEncryption && !Entry(trailer, "Root"))
+        for (const ParsedObject& object : objects)
+            if (object.encryptionLike)
+                foundEncryption = &object;
+
+    // Every definition; the last one of each number wins.
+    std::vector<Definition> definitions;
+    std::map<pdf_objnum, long long> containers; // valid object streams and where they stand
+    for (const ParsedObject& object : objects) {
+        definitions.push_back(object.definition);
+        if (object.objectStream && object.definition.generation == 0)
+            containers[object.definition.number] = object.definition.offset;
+    }
+    std::vector<Definition> inStreams;
+    for (const ParsedObject& object : objects)
+        if (object.xrefStream)
+            ReadXrefStream(in, object, inStreams);
+    const bool encrypted = encrypt || foundEncryption;
+    if (!encrypted)
+        for (const ParsedObject& object : objects)
+            if (object.objectStream && object.definition.generation == 0)
+                ReadObjectStream(in, object, inStreams);
+    for (Definition& definition : inStreams) {
+        const auto container = containers.find(definition.container);
+        if (container == containers.end())
+            continue;
+        definition.position = container->second; // listed right after the stream's own header
+        definitions.push_back(definition);
+    }
+    std::stable_sort(definitions.begin(), definitions.end(),
+                     [](const Definition& a, const Definition& b) { return a.position < b.position; });
+    std::map<pdf_objnum, Definition> table;
+    for (const Definition& definition : definitions) {
+        table[definition.number] = definition;
+    }
+    // Numbers far beyond the objects found come from damage, and would make
+    // PoDoFo allocate for all numbers up to them.
+    const pdf_objnum plausible = static_cast<pdf_objnum>(std::max<size_t>(100000, 16 * table.size()));
+    table.erase(table.upper_bound(plausible), table.end());
+    for (auto it = table.begin(); it != table.end();) {
+        const bool listable = it->second.container          ? it->second.container <= kMaxXrefGeneration
+                              : !it->second.repaired.empty() ? true
+                                                             : it->second.offset >= std::max(scan.pdfHeader, 0LL);
+        it = listable ? std::next(it) : table.erase(it);
+    }
+
+    // PoDoFo builds its handler from the encryption dictionary without
+    // checking it: the rebuilt table must only lead to one the preflight
+    // check would pass.
+    if (encrypt && encrypt->IsDictionary() && !EncryptionDictionaryIsSafe(*encrypt))
+        return std::nullopt;
+    if (encrypt && encrypt->IsReference()) {
+        const auto named = table.find(encrypt->GetReference().ObjectNumber());
+        if (named != table.end()) {
+            const ParsedObject* found = nullptr;
+            for (const ParsedObject& object : objects)
+                if (object.definition.number == named->second.number && object.definition.position == named->second.position &&
+                    !named->second.container)
+                    found = &object;
+            if (!found || !found->dictionary || !EncryptionDictionaryIsSafe(*found->dictionary))
+                return std::nullopt;
+        }
+    }
+    if (foundEncryption && !EncryptionDictionaryIsSafe(*foundEncryption->dictionary))
+        return std::nullopt;
+
+    // The catalog: the trailer's /Root if it names one, else the last found.
+    const auto isCatalog = [&table](const PdfReference& reference) {
+        const auto found = table.find(reference.ObjectNumber());
+        return found != table.end() && found->second.generation == reference.GenerationNumber() &&
+               (found->second.catalog || found->second.container);
+    };
+    std::optional<PdfReference> root;
+    if (const PdfObject* named = Entry(trailer, "Root"); named && named->IsReference() && isCatalog(named->GetReference()))
+        root = named->GetReference();
+    if (!root) {
+        long long latest = -1;
+        for (const auto& [number, definition] : table)
+            if (definition.catalog && definition.position > latest) {
+                root = PdfReference(number, definition.generation);
+                latest = definition.position;
+            }
+    }
+    if (!root)
+        return std::nullopt;
+    std::optional<PdfReference> info;
+    if (const PdfObject* named = Entry(trailer, "Info"); named && named->IsReference() &&
+                                                         table.count(named->GetReference().ObjectNumber()))
+        info = named->GetReference();
+    if (!info && !Entry(trailer, "Info"))
+        for (const ParsedObject& object : objects)
+            if (object.infoLike && table.count(object.definition.number) &&
+                table[object.definition.number].position == object.definition.position)
+                info = PdfReference(object.definition.number, object.definition.generation);
+
+    ReconstructedXref result;
+    InputView& view = result.view;
+    if (scan.pdfHeader >= 0)
+        view.fileStart = scan.pdfHeader;
+    else
+        view.prefix = "%PDF-1.4\n";
+    std::string& suffix = view.suffix;
+    suffix = "\n";
+    const long long suffixStart = view.ToView(fileSize);
+    pdf_objnum size = table.empty() ? 1 : table.rbegin()->first + 1;
+    PdfDictionary newTrailer;
+    std::map<pdf_objnum, std::string> entries;
+    char entry[40];
+    for (const auto& [number, definition] : table) {
+        if (!definition.repaired.empty()) {
+            std::snprintf(entry, sizeof entry, "%010lld %05u n \n", suffixStart + static_cast<long long>(suffix.size()),
+                          static_cast<unsigned>(definition.generation));
+            suffix += definition.repaired;
+        } else if (definition.container)
+            std::snprintf(entry, sizeof entry, "%010ld %05u s \n", definition.index, static_cast<unsigned>(definition.container));
+        else
+            std::snprintf(entry, sizeof entry, "%010lld %05u n \n", view.ToView(definition.offset),
+                          static_cast<unsigned>(definition.generation));
+        entries[number] = entry;
+    }
+    if (encrypt && encrypt->IsDictionary()) {
+        result.encryptionReference = PdfReference(size, 0);
+        result.encryption = std::make_unique<PdfObject>(*encrypt);
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", suffixStart + static_cast<long long>(suffix.size()));
+        entries[size] = entry;
+        suffix += std::to_string(size) + " 0 obj\n" + Serialized(*encrypt) + "\nendobj\n";
+        newTrailer.AddKey(PdfName("Encrypt"), result.encryptionReference);
+        ++size;
+    } else if (encrypt) {
+        newTrailer.AddKey(PdfName("Encrypt"), *encrypt);
+    } else if (foundEncryption) {
+        newTrailer.AddKey(PdfName("Encrypt"),
+                          PdfReference(foundEncryption->definition.number, foundEncryption->definition.generation));
+    } else if (options.withoutEncryption) {
+        newTrailer.AddKey(PdfName("Encrypt"), PdfVariant());
+    }
+
+    // One subsection per run of consecutive numbers.
+    const long long xrefOffset = suffixStart + static_cast<long long>(suffix.size());
+    suffix += "xref\n0 1\n0000000000 65535 f \n";
+    for (auto it = entries.begin(); it != entries.end();) {
+        auto end = it;
+        pdf_objnum next = it->first;
+        while (end != entries.end() && end->first == next)
+            ++end, ++next;
+        suffix += std::to_string(it->first) + " " + std::to_string(next - it->first) + "\n";
+        for (; it != end; ++it)
+            suffix += it->second;
+    }
+    newTrailer.AddKey(PdfName::KeySize, static_cast<pdf_int64>(size));
+    newTrailer.AddKey(PdfName("Root"), *root);
+    if (info)
+        newTrailer.AddKey(PdfName("Info"), *info);
+    const PdfObject* id = Entry(trailer, "ID");
+    if (UsableIdentifier(id)) {
+        newTrailer.AddKey(PdfName("ID"), *id);
+    } else if (newTrailer.HasKey(PdfName("Encrypt")) && !options.withoutEncryption) {
+        // Without an identifier the key is computed with an empty one, as other readers do.
+        PdfArray empty;
+        empty.push_back(PdfString(""));
+        empty.push_back(PdfString(""));
+        newTrailer.AddKey(PdfName("ID"), empty);
+    }
+    suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
+              "\n%%EOF\n";
+    result.streamLengths = std::move(streamLengths);
+    return result;
+}
+
+} // namespace heslovna

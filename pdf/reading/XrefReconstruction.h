@@ -1,0 +1,45 @@
+// Rebuilds the cross-reference data of a file whose own table is missing or
+// wrong, as other readers do: every "N G obj" in the file is a definition,
+// the last one that parses wins (as in an incremental update), objects in
+// object streams are found through the streams themselves or through
+// surviving cross-reference streams, and the trailer is the last one that
+// survives (otherwise the catalog and the document information dictionary
+// are looked for). The result is an in-memory incremental update: a
+// complete table and trailer that PoDoFo reads after the file's bytes, and
+// the junk before "%PDF-" left out of what it reads.
+#pragma once
+
+#include "InputView.h"
+
+#include <podofo/podofo.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace heslovna {
+
+struct ReconstructedXref
+{
+    InputView view;
+    // Streams whose declared /Length does not lead to "endstream": the
+    // length of their data as found in the file.
+    std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
+    // The encryption dictionary when the trailer held it directly: it is
+    // given an object of its own in the update.
+    PoDoFo::PdfReference encryptionReference;
+    std::unique_ptr<PoDoFo::PdfObject> encryption;
+};
+
+struct ReconstructionOptions
+{
+    // Leave /Encrypt out of the new trailer (/Encrypt null), so that PoDoFo
+    // reads every object as it is stored.
+    bool withoutEncryption = false;
+};
+
+// Nothing when no catalog can be found.
+std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& file, ReconstructionOptions options);
+
+} // namespace heslovna

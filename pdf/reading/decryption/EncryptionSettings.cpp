@@ -1,0 +1,65 @@
+#include "EncryptionSettings.h"
+
+#include "reading/PdfInput.h"
+
+namespace heslovna {
+
+using namespace PoDoFo;
+
+namespace {
+
+std::optional<PdfName> NameEntry(const PdfDictionary& dictionary, const char* key)
+{
+    const PdfObject* entry = dictionary.GetKey(PdfName(key));
+    if (entry && entry->IsName())
+        return entry->GetName();
+    return std::nullopt;
+}
+
+} // namespace
+
+EncryptionSettings SettingsOf(const PdfObject& encrypt)
+{
+    EncryptionSettings settings;
+    if (!encrypt.IsDictionary())
+        return settings;
+    const PdfDictionary& dictionary = encrypt.GetDictionary();
+    const PdfObject* encryptMetadata = dictionary.GetKey(PdfName("EncryptMetadata"));
+    if (encryptMetadata && encryptMetadata->IsBool())
+        settings.metadataEncrypted = encryptMetadata->GetBool();
+
+    const PdfObject* version = dictionary.GetKey(PdfName("V"));
+    if (version && version->IsNumber() && version->GetNumber() >= 4) {
+        const PdfName identity("Identity");
+        const std::optional<PdfName> strings = NameEntry(dictionary, "StrF");
+        const std::optional<PdfName> streams = NameEntry(dictionary, "StmF");
+        const std::optional<PdfName> files = NameEntry(dictionary, "EFF");
+        // Absent /StrF or /StmF mean Identity as well; absent /EFF means /StmF.
+        settings.stringsInClear = !strings || *strings == identity;
+        const bool streamsInClear = !streams || *streams == identity;
+        settings.onlyEmbeddedFilesEncrypted = streamsInClear && settings.stringsInClear;
+        settings.embeddedFilesEncrypted = files ? *files != identity : !streamsInClear;
+        settings.streamFiltersUnsupported =
+            !settings.onlyEmbeddedFilesEncrypted && (streamsInClear || (files && *files != *streams));
+    }
+    return settings;
+}
+
+std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
+{
+    try {
+        const PdfObject* trailer = document.Parser().GetTrailer();
+        if (!trailer || !trailer->IsDictionary())
+            return std::nullopt;
+        const PdfObject* entry = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
+        const PdfObject* encrypt =
+            entry && entry->IsReference() ? document.EncryptionDictionary(entry->GetReference()) : entry;
+        if (!encrypt || !encrypt->IsDictionary())
+            return std::nullopt;
+        return SettingsOf(*encrypt);
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace heslovna

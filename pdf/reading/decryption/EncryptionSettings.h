@@ -1,0 +1,36 @@
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <optional>
+
+namespace heslovna {
+
+class PdfInput;
+
+// What a document's encryption dictionary says about which parts are
+// encrypted. PoDoFo 0.9.8 ignores most of it and decrypts everything with
+// one handler; the repairs use these facts to undo that.
+struct EncryptionSettings
+{
+    bool metadataEncrypted = true;
+    // /StrF names the Identity filter: strings are stored in the clear.
+    bool stringsInClear = false;
+    // Strings and streams are stored in the clear and only embedded files
+    // may be encrypted (/StmF and /StrF Identity, /EFF a standard filter):
+    // the document is read as it is stored and the embedded files are
+    // decrypted on their own.
+    bool onlyEmbeddedFilesEncrypted = false;
+    bool embeddedFilesEncrypted = true;
+    // Streams or embedded files use a filter PoDoFo cannot apply on its own
+    // (/StmF Identity with encrypted strings, or /EFF different from /StmF).
+    bool streamFiltersUnsupported = false;
+};
+
+// The settings an encryption dictionary declares.
+EncryptionSettings SettingsOf(const PoDoFo::PdfObject& encryptionDictionary);
+
+// Nothing when the document has no readable encryption dictionary.
+std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document);
+
+} // namespace heslovna

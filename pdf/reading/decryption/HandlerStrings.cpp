@@ -1,0 +1,84 @@
+#include "HandlerStrings.h"
+
+#include "security/ExactString.h"
+
+#include <cstring>
+#include <string>
+
+namespace heslovna {
+
+using namespace PoDoFo;
+
+namespace {
+
+// Reaches the handlers' protected entries; never instantiated.
+class StandardFields : public PdfEncrypt
+{
+public:
+    static constexpr unsigned char (PdfEncrypt::*kO)[48] = &StandardFields::m_oValue;
+    static constexpr unsigned char (PdfEncrypt::*kU)[48] = &StandardFields::m_uValue;
+};
+
+class Aes256Fields : public PdfEncryptSHABase
+{
+public:
+    static constexpr unsigned char (PdfEncryptSHABase::*kOE)[32] = &Aes256Fields::m_oeValue;
+    static constexpr unsigned char (PdfEncryptSHABase::*kUE)[32] = &Aes256Fields::m_ueValue;
+    static constexpr unsigned char (PdfEncryptSHABase::*kPerms)[16] = &Aes256Fields::m_permsValue;
+};
+
+bool Restore(unsigned char* field, size_t length, const PdfDictionary& dictionary, const char* key)
+{
+    const PdfObject* entry = dictionary.GetKey(PdfName(key));
+    if (!entry || !(entry->IsString() || entry->IsHexString()))
+        return false;
+    const std::string bytes = exact_string::BytesOf(entry->GetString(), length);
+    if (bytes.size() < length || std::memcmp(field, bytes.data(), length) == 0)
+        return false;
+    std::memcpy(field, bytes.data(), length);
+    return true;
+}
+
+} // namespace
+
+bool RestoreExactHandlerStrings(PdfEncrypt& handler, const PdfObject& dictionary)
+{
+    if (!dictionary.IsDictionary())
+        return false;
+    const PdfDictionary& entries = dictionary.GetDictionary();
+    const bool aes256 = handler.GetRevision() >= 5;
+    const size_t passwordEntry = aes256 ? 48 : 32;
+    bool changed = Restore(handler.*StandardFields::kO, passwordEntry, entries, "O");
+    changed |= Restore(handler.*StandardFields::kU, passwordEntry, entries, "U");
+    if (aes256 && (handler.GetEncryptAlgorithm() == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
+                   handler.GetEncryptAlgorithm() == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6)) {
+        auto& sha = static_cast<PdfEncryptSHABase&>(handler);
+        changed |= Restore(sha.*Aes256Fields::kOE, 32, entries, "OE");
+        changed |= Restore(sha.*Aes256Fields::kUE, 32, entries, "UE");
+        changed |= Restore(sha.*Aes256Fields::kPerms, 16, entries, "Perms");
+    }
+    return changed;
+}
+
+ExactDocumentId::ExactDocumentId(PdfObject& trailer)
+{
+    if (!trailer.IsDictionary())
+        return;
+    PdfObject* ids = trailer.GetDictionary().GetKey(PdfName("ID"));
+    if (!ids || !ids->IsArray() || ids->GetArray().empty())
+        return;
+    PdfObject& first = ids->GetArray()[0];
+    if (!(first.IsString() || first.IsHexString()) || !first.GetString().IsUnicode())
+        return;
+    m_first = &first;
+    m_original = first.GetString();
+    first = PdfObject(exact_string::ForHandler(exact_string::BytesOf(*m_original)));
+}
+
+ExactDocumentId::~ExactDocumentId()
+{
+    if (m_first && m_original)
+        *m_first = PdfObject(*m_original);
+}
+
+} // namespace heslovna

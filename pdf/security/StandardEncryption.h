@@ -1,0 +1,41 @@
+// Our own implementation of the PDF standard security handler for writing:
+// AES-128 (V4, revision 4) and AES-256 (V5, revision 6).
+//
+// PoDoFo 0.9.8 draws AES-256 file keys, salts and IVs from rand() seeded
+// with time(NULL), and derives every AES-128 IV from the document ID, so the
+// same IV repeats for all strings and streams of a file. Its concrete
+// handler classes are not exported from the shared library, so they cannot
+// be patched by derivation. This class derives from the exported PdfEncrypt
+// interface instead and takes every key, salt and IV from the operating
+// system's CSPRNG. Because the fix is ordinary code of ours, it holds the
+// same way whether PoDoFo is linked dynamically (Debian) or statically (a
+// Windows build against a static PoDoFo from vcpkg); no symbol
+// interposition is involved.
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace heslovna {
+
+namespace standard_security {
+
+enum class Strength { Aes128, Aes256 };
+
+// Creates the handler. Passwords are the bytes to hash: PDFDocEncoding for
+// AES-128, UTF-8 for AES-256 (SASLprep is applied here). `permissions` is
+// a set of PoDoFo's ePdfPermissions_* flags. Throws PoDoFo::PdfError
+// (ePdfError_InvalidPassword) when SASLprep refuses a password.
+std::unique_ptr<PoDoFo::PdfEncrypt> Create(const std::string& userPassword, const std::string& ownerPassword,
+                                           int permissions, Strength strength);
+
+// The password as the AES-256 handler hashes it (SASLprep, at most 127
+// bytes); nothing when SASLprep refuses it.
+std::optional<std::string> PrepareAes256Password(const std::string& utf8Password);
+
+} // namespace standard_security
+
+} // namespace heslovna

@@ -1,0 +1,165 @@
+#include "DocumentWriter.h"
+
+#include "security/ExactString.h"
+#include "security/SecureRandom.h"
+#include "security/SignatureContents.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace heslovna {
+
+using namespace PoDoFo;
+
+namespace {
+
+std::string RandomIdentifier()
+{
+    unsigned char bytes[16];
+    FillSecureRandom(bytes, sizeof bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// The input's permanent identifier, or a new one.
+std::string FirstIdentifier(const PdfObject& trailer)
+{
+    const PdfObject* ids = trailer.GetDictionary().GetKey(PdfName("ID"));
+    if (ids && ids->IsArray() && !ids->GetArray().empty()) {
+        const PdfObject& first = ids->GetArray()[0];
+        if ((first.IsString() || first.IsHexString()) && first.GetString().GetLength() > 0)
+            return exact_string::BytesOf(first.GetString());
+    }
+    return RandomIdentifier();
+}
+
+// The objects the trailer's /Root and /Info lead to, as qpdf writes them:
+// old cross-reference streams, object-stream containers and the input's
+// encryption dictionary are not among them (a cross-reference stream still
+// names that dictionary), nor is anything else the document no longer uses.
+std::set<PdfReference> ReachableFrom(const PdfObject& trailer, PdfVecObjects& objects)
+{
+    std::set<PdfReference> seen;
+    std::vector<PdfReference> pending;
+    // Nesting is bounded by the check before parsing.
+    auto collect = [&](const PdfObject& value, auto& self) -> void {
+        if (value.IsReference()) {
+            if (seen.insert(value.GetReference()).second)
+                pending.push_back(value.GetReference());
+        } else if (value.IsArray()) {
+            for (const PdfObject& item : value.GetArray())
+                self(item, self);
+        } else if (value.IsDictionary()) {
+            for (const auto& entry : value.GetDictionary().GetKeys())
+                self(*entry.second, self);
+        }
+    };
+    for (const char* key : {"Root", "Info"})
+        if (const PdfObject* value = trailer.GetDictionary().GetKey(PdfName(key)))
+            collect(*value, collect);
+    while (!pending.empty()) {
+        const PdfReference reference = pending.back();
+        pending.pop_back();
+        if (const PdfObject* object = objects.GetObject(reference))
+            collect(*object, collect);
+    }
+    return seen;
+}
+
+void Print(PdfOutputDevice& device, const std::string& text)
+{
+    device.Write(text.data(), static_cast<pdf_long>(text.size()));
+}
+
+} // namespace
+
+void SecureWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
+{
+    delete m_pEncrypt;
+    m_pEncrypt = encryption.release();
+}
+
+void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
+{
+    const std::string firstId = FirstIdentifier(*m_pTrailer);
+    const std::string secondId = RandomIdentifier();
+
+    // The encryption dictionary lives in the object list while writing.
+    PdfObject* encryptionDictionary = nullptr;
+    if (m_pEncrypt) {
+        m_pEncrypt->GenerateEncryptionKey(exact_string::ForHandler(firstId));
+        encryptionDictionary = m_vecObjects->CreateObject();
+        m_pEncrypt->CreateEncryptionDictionary(encryptionDictionary->GetDictionary());
+    }
+    struct RemoveDictionary
+    {
+        PdfVecObjects* objects;
+        PdfObject* dictionary;
+        ~RemoveDictionary()
+        {
+            if (dictionary)
+                delete objects->RemoveObject(dictionary->Reference());
+        }
+    } removeDictionary{m_vecObjects, encryptionDictionary};
+
+    char header[32];
+    std::snprintf(header, sizeof header, "%%PDF-%d.%d\n%%\xE2\xE3\xCF\xD3\n", version / 10, version % 10);
+    Print(device, header);
+
+    const std::set<PdfReference> reachable = ReachableFrom(*m_pTrailer, *m_vecObjects);
+    std::map<pdf_objnum, std::pair<pdf_uint64, pdf_gennum>> written;
+    for (PdfObject* object : *m_vecObjects) {
+        if (object != encryptionDictionary && !reachable.count(object->Reference()))
+            continue;
+        written[object->Reference().ObjectNumber()] = {device.Tell(), object->Reference().GenerationNumber()};
+        if (m_pEncrypt && object != encryptionDictionary && IsSignatureDictionary(*object))
+            WriteWithClearSignatureContents(*object, device, m_pEncrypt);
+        else
+            object->WriteObject(&device, ePdfWriteMode_Compact, object == encryptionDictionary ? nullptr : m_pEncrypt);
+        // Read on demand from the input: once written it is not needed again
+        // (a later /Length lookup would read it from the input anew).
+        if (auto* parsed = dynamic_cast<PdfParserObject*>(object); parsed && parsed->IsLoadOnDemand())
+            parsed->FreeObjectMemory(true);
+    }
+
+    // One cross-reference section with every number up to the highest;
+    // unused numbers are free and linked, as the table's format asks.
+    const pdf_objnum size = written.empty() ? 1 : written.rbegin()->first + 1;
+    const pdf_uint64 xrefOffset = device.Tell();
+    Print(device, "xref\n0 " + std::to_string(size) + "\n");
+    char entry[32];
+    for (pdf_objnum number = 0; number < size; ++number) {
+        const auto found = written.find(number);
+        if (found != written.end()) {
+            std::snprintf(entry, sizeof entry, "%010llu %05u n \n", static_cast<unsigned long long>(found->second.first),
+                          static_cast<unsigned>(found->second.second));
+        } else {
+            pdf_objnum next = number + 1;
+            while (next < size && written.count(next))
+                ++next;
+            std::snprintf(entry, sizeof entry, "%010u %05u f \n", next < size ? static_cast<unsigned>(next) : 0u,
+                          number == 0 ? 65535u : 1u);
+        }
+        Print(device, entry);
+    }
+
+    PdfObject trailer;
+    PdfDictionary& dictionary = trailer.GetDictionary();
+    dictionary.AddKey(PdfName::KeySize, static_cast<pdf_int64>(size));
+    for (const char* key : {"Root", "Info"})
+        if (const PdfObject* value = m_pTrailer->GetDictionary().GetKey(PdfName(key)))
+            dictionary.AddKey(PdfName(key), *value);
+    if (encryptionDictionary)
+        dictionary.AddKey(PdfName("Encrypt"), encryptionDictionary->Reference());
+    PdfArray ids;
+    ids.push_back(PdfObject(exact_string::ForWriting(firstId)));
+    ids.push_back(PdfObject(exact_string::ForWriting(secondId)));
+    dictionary.AddKey(PdfName("ID"), ids);
+    Print(device, "trailer\n");
+    trailer.WriteObject(&device, ePdfWriteMode_Compact, nullptr);
+    Print(device, "\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n");
+}
+
+} // namespace heslovna

@@ -1,0 +1,36 @@
+// Writes a parsed document to a new file, one object at a time.
+//
+// PoDoFo's own PdfWriter keeps every object's stream in memory once it has
+// been written, so writing a 100 MB file needs more than 100 MB. This
+// writer releases each object read on demand from the input as soon as it
+// is written, so memory stays near the size of the largest object. It also
+// writes the header itself (so a PDF 2.0 document keeps its version), and
+// a trailer of its own: /Root, /Info, a fresh random second /ID element
+// beside the input's first one, and /Encrypt only for its own encryption,
+// so an input's old encryption never reaches the copy.
+#pragma once
+
+#include "reading/DocumentInspection.h"
+
+#include <podofo/podofo.h>
+
+#include <memory>
+
+namespace heslovna {
+
+class SecureWriter : public PoDoFo::PdfWriter
+{
+public:
+    explicit SecureWriter(PoDoFo::PdfParser* parser)
+        : PoDoFo::PdfWriter(parser)
+    {
+    }
+
+    // Our own encryption object (PdfWriter::SetEncrypted would clone it
+    // through PoDoFo's factory and lose it); none for a plain copy.
+    void SetEncryption(std::unique_ptr<PoDoFo::PdfEncrypt> encryption);
+
+    void WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
+};
+
+} // namespace heslovna

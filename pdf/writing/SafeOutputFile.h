@@ -1,0 +1,56 @@
+// A new file that appears under its final name only when it is complete.
+//
+// Data goes to a file in the target's folder that has no name yet (or a
+// short temporary one where the system cannot do without), created for the
+// owner only; every write and the final flush to disk are checked. Commit()
+// gives it the permission bits of the file it was made from and puts it in
+// place in one step, so an existing target is either replaced whole or left
+// exactly as it was, and then makes the new name durable. Without a commit
+// nothing is left behind.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace heslovna {
+
+struct OutputFileRequest
+{
+    std::filesystem::path target;
+    // The file the output is made from: the output is never more open than it.
+    std::filesystem::path permissionsFrom;
+    // False: a file that exists at the target when the output is put in
+    // place is kept, and Commit() fails with std::errc::file_exists.
+    bool replaceExisting = false;
+};
+
+class PlatformOutputFile;
+
+class SafeOutputFile
+{
+public:
+    // Throws std::system_error when the file cannot be created.
+    explicit SafeOutputFile(const OutputFileRequest& request);
+    ~SafeOutputFile();
+    SafeOutputFile(const SafeOutputFile&) = delete;
+    SafeOutputFile& operator=(const SafeOutputFile&) = delete;
+
+    std::ostream& Stream();
+
+    // Flushes everything to disk; throws std::system_error on any error
+    // seen since the file was created.
+    void Finish();
+    // Where the finished content can be read back before it is committed.
+    std::filesystem::path ReadBackPath() const;
+    // Puts the finished file in place; throws std::system_error.
+    void Commit();
+
+private:
+    class Buffer;
+    std::unique_ptr<PlatformOutputFile> m_file;
+    std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<std::ostream> m_stream;
+};
+
+} // namespace heslovna

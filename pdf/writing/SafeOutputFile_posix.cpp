@@ -1,0 +1,282 @@
+// The output file on Linux and other POSIX systems.
+//
+// On Linux the data goes to an O_TMPFILE file: it has no name until it is
+// linked into place, so a crash, a kill or a full disk can never strand a
+// partial copy (a plain-text one, after removing protection) in the folder.
+// Where the file system cannot do that, a short-named temporary file is
+// used instead and removed again if the program is interrupted.
+#include "SafeOutputFilePlatform.h"
+
+#include "security/SecureRandom.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace heslovna {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+    void Reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// A short name of our own, independent of the output's name, so that a
+// long output name still leaves room for it.
+std::string TemporaryName()
+{
+    unsigned char random[6];
+    FillSecureRandom(random, sizeof random);
+    char name[32];
+    std::snprintf(name, sizeof name, ".heslovna-%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
+                  random[3], random[4], random[5]);
+    return name;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The input's permission bits as cp gives them to a new file.
+mode_t ModeFrom(const std::filesystem::path& source)
+{
+    struct stat status;
+    const mode_t mode = !source.empty() && ::stat(source.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0666;
+    return mode & ~CurrentUmask();
+}
+
+bool LinuxTemporaryFilesDisabled = false;
+
+// The one named temporary file of the process, removed when a signal ends
+// it. The program writes one output at a time.
+char g_pendingName[4096];
+volatile std::sig_atomic_t g_pending = 0;
+
+extern "C" void RemovePendingAndRaise(int signal)
+{
+    if (g_pending)
+        ::unlink(g_pendingName);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveOnInterruption(const std::filesystem::path& path)
+{
+    static const bool installed = [] {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction previous;
+            if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
+                struct sigaction action = {};
+                action.sa_handler = RemovePendingAndRaise;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(signal, &action, nullptr);
+            }
+        }
+        return true;
+    }();
+    (void)installed;
+    const std::string name = path.string();
+    if (name.size() >= sizeof g_pendingName)
+        return;
+    g_pending = 0;
+    std::memcpy(g_pendingName, name.c_str(), name.size() + 1);
+    g_pending = 1;
+}
+
+void ForgetPending()
+{
+    g_pending = 0;
+}
+
+int RenameNoReplace(int directory, const char* from, const char* to)
+{
+#ifdef SYS_renameat2
+    const long result = ::syscall(SYS_renameat2, directory, from, directory, to, 1 /* RENAME_NOREPLACE */);
+    if (result == 0 || (errno != ENOSYS && errno != EINVAL))
+        return static_cast<int>(result);
+#endif
+    // Without renameat2: a hard link fails when the name is taken.
+    if (::linkat(directory, from, directory, to, 0) != 0)
+        return -1;
+    ::unlinkat(directory, from, 0);
+    return 0;
+}
+
+} // namespace
+
+namespace safe_output_testing {
+void DisableLinuxTemporaryFiles(bool disabled)
+{
+    LinuxTemporaryFilesDisabled = disabled;
+}
+} // namespace safe_output_testing
+
+struct PlatformOutputFile::State
+{
+    OutputFileRequest request;
+    std::string targetName;
+    Descriptor directory;
+    Descriptor file;
+    // Empty for a file without a name.
+    std::string temporaryName;
+    mode_t mode = 0600;
+    bool placed = false;
+};
+
+PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
+    : m_state(std::make_unique<State>())
+{
+    State& state = *m_state;
+    state.request = request;
+    state.targetName = request.target.filename().string();
+    const std::filesystem::path folder = request.target.parent_path().empty() ? "." : request.target.parent_path();
+    state.directory.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (state.directory.Get() < 0)
+        ThrowErrno("open folder");
+    state.mode = ModeFrom(request.permissionsFrom);
+
+#ifdef O_TMPFILE
+    // Reading back and linking go through /proc/self/fd.
+    if (!LinuxTemporaryFilesDisabled && ::access("/proc/self/fd", X_OK) == 0) {
+        state.file.Reset(::openat(state.directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (state.file.Get() >= 0)
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            ThrowErrno("open");
+    }
+#endif
+    for (int attempt = 0; attempt < 16 && state.file.Get() < 0; ++attempt) {
+        state.temporaryName = TemporaryName();
+        RemoveOnInterruption(folder / state.temporaryName);
+        state.file.Reset(::openat(state.directory.Get(), state.temporaryName.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (state.file.Get() < 0 && errno != EEXIST) {
+            ForgetPending();
+            ThrowErrno("open");
+        }
+    }
+    if (state.file.Get() < 0) {
+        ForgetPending();
+        ThrowErrno("open");
+    }
+}
+
+PlatformOutputFile::~PlatformOutputFile()
+{
+    State& state = *m_state;
+    state.file.Reset();
+    if (!state.temporaryName.empty() && !state.placed) {
+        ::unlinkat(state.directory.Get(), state.temporaryName.c_str(), 0);
+        ForgetPending();
+    }
+}
+
+long long PlatformOutputFile::Write(const char* data, std::size_t length)
+{
+    return ::write(m_state->file.Get(), data, length);
+}
+
+long long PlatformOutputFile::Seek(long long offset)
+{
+    return ::lseek(m_state->file.Get(), offset, SEEK_SET);
+}
+
+void PlatformOutputFile::FlushToDisk()
+{
+    if (::fsync(m_state->file.Get()) != 0)
+        ThrowErrno("fsync");
+}
+
+std::filesystem::path PlatformOutputFile::ReadBackPath() const
+{
+    const State& state = *m_state;
+    if (state.temporaryName.empty())
+        return "/proc/self/fd/" + std::to_string(state.file.Get());
+    const std::filesystem::path folder = state.request.target.parent_path();
+    return folder.empty() ? std::filesystem::path(state.temporaryName) : folder / state.temporaryName;
+}
+
+void PlatformOutputFile::PutInPlace()
+{
+    State& state = *m_state;
+    const int directory = state.directory.Get();
+    const char* target = state.targetName.c_str();
+
+    mode_t mode = state.mode;
+    struct stat replaced;
+    // Never more open than the file it replaces either.
+    if (state.request.replaceExisting && ::fstatat(directory, target, &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(replaced.st_mode))
+        mode &= replaced.st_mode & 0777;
+    if (::fchmod(state.file.Get(), mode) != 0)
+        ThrowErrno("chmod");
+
+    if (state.temporaryName.empty()) {
+        const std::string self = ReadBackPath().string();
+        if (!state.request.replaceExisting) {
+            if (::linkat(AT_FDCWD, self.c_str(), directory, target, AT_SYMLINK_FOLLOW) != 0)
+                ThrowErrno("link");
+        } else {
+            // A fresh name first, then one rename over the old file.
+            std::string staging;
+            int linked = -1;
+            for (int attempt = 0; attempt < 16 && linked != 0; ++attempt) {
+                staging = TemporaryName();
+                linked = ::linkat(AT_FDCWD, self.c_str(), directory, staging.c_str(), AT_SYMLINK_FOLLOW);
+                if (linked != 0 && errno != EEXIST)
+                    ThrowErrno("link");
+            }
+            if (linked != 0)
+                ThrowErrno("link");
+            if (::renameat(directory, staging.c_str(), directory, target) != 0) {
+                const int error = errno;
+                ::unlinkat(directory, staging.c_str(), 0);
+                errno = error;
+                ThrowErrno("rename");
+            }
+        }
+    } else {
+        const int result = state.request.replaceExisting
+                               ? ::renameat(directory, state.temporaryName.c_str(), directory, target)
+                               : RenameNoReplace(directory, state.temporaryName.c_str(), target);
+        if (result != 0)
+            ThrowErrno("rename");
+        ForgetPending();
+    }
+    state.placed = true;
+    if (::fsync(directory) != 0)
+        ThrowErrno("fsync folder");
+}
+
+} // namespace heslovna
