@@ -3,6 +3,8 @@
 
 #include <wx/app.h>
 
+// The name testApp is fixed by the program's contract and kept on purpose;
+// it is not a leftover of a test.
 class testApp : public wxApp
 {
 public:

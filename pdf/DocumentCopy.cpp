@@ -71,7 +71,7 @@ CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pa
             DeclareAes256Extension(document);
         std::unique_ptr<SafeOutputFile> written;
         {
-            SecureWriter writer(&document.Parser());
+            DocumentWriter writer(&document.Parser());
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
             written = WriteToTemporaryFile(

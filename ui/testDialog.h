@@ -14,7 +14,9 @@ class wxFileDialog;
 class wxStaticText;
 class wxTextCtrl;
 
-
+// The class is called testDialog on purpose, and its identifiers keep their
+// uneven numbers (ID_STATICTEXT4 first): both are fixed by the program's
+// contract, not leftovers.
 class testDialog : public wxDialog
 {
 public:

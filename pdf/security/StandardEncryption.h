@@ -4,13 +4,10 @@
 // PoDoFo 0.9.8 draws AES-256 file keys, salts and IVs from rand() seeded
 // with time(NULL), and derives every AES-128 IV from the document ID, so the
 // same IV repeats for all strings and streams of a file. Its concrete
-// handler classes are not exported from the shared library, so they cannot
-// be patched by derivation. This class derives from the exported PdfEncrypt
-// interface instead and takes every key, salt and IV from the operating
-// system's CSPRNG. Because the fix is ordinary code of ours, it holds the
-// same way whether PoDoFo is linked dynamically (Debian) or statically (a
-// Windows build against a static PoDoFo from vcpkg); no symbol
-// interposition is involved.
+// handler classes are not exported from the shared library. This class
+// derives from the exported PdfEncrypt interface and takes every key, salt
+// and IV from the operating system's CSPRNG, so it behaves alike with PoDoFo
+// linked dynamically (Debian) or statically (the Windows build).
 #pragma once
 
 #include <podofo/podofo.h>

@@ -75,13 +75,13 @@ void Print(PdfOutputDevice& device, const std::string& text)
 
 } // namespace
 
-void SecureWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
+void DocumentWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
 {
     delete m_pEncrypt;
     m_pEncrypt = encryption.release();
 }
 
-void SecureWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
+void DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
 {
     const std::string firstId = FirstIdentifier(*m_pTrailer);
     const std::string secondId = RandomIdentifier();

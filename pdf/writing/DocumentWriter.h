@@ -18,10 +18,10 @@
 
 namespace heslovna {
 
-class SecureWriter : public PoDoFo::PdfWriter
+class DocumentWriter : public PoDoFo::PdfWriter
 {
 public:
-    explicit SecureWriter(PoDoFo::PdfParser* parser)
+    explicit DocumentWriter(PoDoFo::PdfParser* parser)
         : PoDoFo::PdfWriter(parser)
     {
     }

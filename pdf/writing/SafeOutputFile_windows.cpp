@@ -4,10 +4,9 @@
 // While it is being written the file is marked for deletion, so that the
 // system removes it even if the process dies; the mark is lifted and the
 // file closed once the data is on disk, because the read-back opens it by
-// name. A file in the way
-// at the target is replaced only when that was agreed; a target held open by
-// another program (a PDF reader) makes the move fail and leaves both files
-// as they were.
+// name. A file in the way at the target is replaced only when that was
+// agreed; a target held open by another program (a PDF reader) makes the
+// move fail and leaves both files as they were.
 #include "SafeOutputFilePlatform.h"
 
 #include "security/SecureRandom.h"

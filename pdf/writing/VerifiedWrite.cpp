@@ -34,7 +34,7 @@ void CheckReadsBack(const std::filesystem::path& file, const ExpectedOutput& exp
 
 } // namespace
 
-std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const OutputFileRequest& request,
+std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(DocumentWriter& writer, const OutputFileRequest& request,
                                                      PdfVersionNumber version)
 {
     const std::filesystem::path& output = request.target;

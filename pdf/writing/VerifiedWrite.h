@@ -29,12 +29,12 @@ struct ExpectedOutput
 };
 
 class SafeOutputFile;
-class SecureWriter;
+class DocumentWriter;
 struct OutputFileRequest;
 
 // Writes the document with the header `version` to a file that gets the
 // output's name only when it is committed.
-std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(SecureWriter& writer, const OutputFileRequest& request,
+std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(DocumentWriter& writer, const OutputFileRequest& request,
                                                      PdfVersionNumber version);
 
 // Reads the written file back to confirm `expected` and only then renames

@@ -14,7 +14,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-// The identifiers are allocated in this order at start-up.
+// The identifiers are allocated in this order at start-up; the order and
+// the uneven numbers are part of the window's fixed layout.
 const long testDialog::ID_STATICTEXT4 = wxNewId();
 const long testDialog::ID_STATICTEXT5 = wxNewId();
 const long testDialog::ID_STATICTEXT1 = wxNewId();
@@ -46,6 +47,8 @@ wxFont MakeEncryptButtonFont()
     wxFontEncoding encoding = wxFontMapper::Get()->CharsetToEncoding("WINDOWS-1250", false);
     if (encoding == wxFONTENCODING_SYSTEM)
         encoding = wxFONTENCODING_DEFAULT;
+    // "Terminal" is the face this button has always asked for and keeps on
+    // purpose; where it is missing the toolkit substitutes its default face.
     return wxFont(wxFontInfo().Family(wxFONTFAMILY_DEFAULT).FaceName("Terminal").Encoding(encoding));
 }
 
@@ -53,6 +56,7 @@ wxFont MakeEncryptButtonFont()
 
 testDialog::testDialog(wxWindow* parent, wxWindowID id)
 {
+    // The window name "id" is fixed by the window's layout, not a placeholder.
     Create(parent, id, ui::Translated(ui::text::kTitle), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "id");
 
