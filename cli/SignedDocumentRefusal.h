@@ -1,8 +1,12 @@
-// The command-line tool's answer to a signed document: refused with a
-// message unless --allow-signed was given.
+// The command-line tool's answer to a signed document: refused (the tool
+// then prints kSignedRefused) unless --allow-signed was given.
 #pragma once
 
 #include "SignedDocumentPolicy.h"
+
+inline constexpr const char* kSignedRefused =
+    "Dokument je digitálně podepsán a v kopii by podpis nebyl platný; soubor nebyl zpracován "
+    "(--allow-signed jej přesto zpracuje)";
 
 class SignedDocumentRefusal : public heslovna::SignedDocumentPolicy
 {
@@ -11,7 +15,7 @@ public:
         : m_allowSigned(allowSigned)
     {
     }
-    bool MayRewrite(const std::filesystem::path& input) override;
+    bool MayRewrite(const std::filesystem::path&) override { return m_allowSigned; }
 
 private:
     bool m_allowSigned;

@@ -10,12 +10,11 @@
 #include "PasswordPrompt.h"
 #include "PrintableName.h"
 
-#include "DecryptPdf.h"
-#include "EncryptPdf.h"
-#include "LastFileFailed.h"
-#include "MessageReporter.h"
+#include "Failure.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
+#include "ProtectFile.h"
+#include "RemoveProtection.h"
 #include "SignedDocumentRefusal.h"
 #include "security/CryptoProviders.h"
 
@@ -27,19 +26,11 @@
 
 namespace {
 
-// Prints each message as one line naming the file it concerns.
-class StderrReporter : public heslovna::MessageReporter
+// One line naming the file it concerns.
+void PrintProblem(const std::string& file, const std::string& text)
 {
-public:
-    void SetCurrentFile(const std::string& path) { m_file = path; }
-    void ShowMessage(const std::string& text, const std::string&) override
-    {
-        std::cerr << cli::PrintableName(m_file) << ": " << text << '\n';
-    }
-
-private:
-    std::string m_file;
-};
+    std::cerr << cli::PrintableName(file) << ": " << text << '\n';
+}
 
 std::string ReadPipedPassword(std::istream& in)
 {
@@ -90,8 +81,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    StderrReporter reporter;
-    const heslovna::ScopedMessageReporter reporting(reporter);
     SignedDocumentRefusal signedDocuments(options.allowSigned);
     const heslovna::ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
     const std::optional<std::string> typed = cli::StandardInputIsTerminal() ? ReadTypedPassword(options.encrypt)
@@ -100,32 +89,36 @@ int main(int argc, char** argv)
         return 1;
     const std::string& password = *typed;
 
-    const auto algorithm = options.aes256 ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6
-                                          : PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+    const heslovna::ProtectionPassword prepared(password, options.aes256 ? heslovna::Strength::Aes256
+                                                                         : heslovna::Strength::Aes128);
     if (options.encrypt) {
-        if (const auto refusal = heslovna::RefuseEncryptionPassword(password, algorithm)) {
-            std::cerr << *refusal << '\n';
+        if (const std::optional<heslovna::Failure> refusal = heslovna::RefuseForBatch(prepared)) {
+            std::cerr << heslovna::MessageFor(*refusal).text << '\n';
             return 1;
         }
     }
 
     bool allWritten = true;
     for (const std::string& input : options.files) {
-        const std::string output = heslovna::OutputPathFor(input, options.encrypt ? heslovna::kEncryptedSuffix : heslovna::kDecryptedSuffix);
-        reporter.SetCurrentFile(input);
+        const std::string output = heslovna::OutputPathFor(input, options.encrypt ? heslovna::kEncryptedSuffix
+                                                                                  : heslovna::kDecryptedSuffix);
         if (!options.force && OutputExists(output)) {
-            reporter.ShowMessage("Cílový soubor \"" + cli::PrintableName(output) + "\" existuje, ponechán beze změny (--force jej přepíše)",
-                                 "");
+            PrintProblem(input, "Cílový soubor \"" + cli::PrintableName(output) +
+                                    "\" existuje, ponechán beze změny (--force jej přepíše)");
             allWritten = false;
             continue;
         }
-        g_lastFileFailed = 0;
-        if (options.encrypt)
-            EncryptPdf(cli::PathFromUtf8(input), cli::PathFromUtf8(output), password, password, algorithm, 0);
-        else
-            DecryptPdf(cli::PathFromUtf8(input), cli::PathFromUtf8(output), password);
-        if (g_lastFileFailed)
-            allWritten = false;
+        const heslovna::FileResult result =
+            options.encrypt ? heslovna::ProtectFile(cli::PathFromUtf8(input), cli::PathFromUtf8(output), prepared,
+                                                    prepared, 0)
+                            : heslovna::RemoveProtection(cli::PathFromUtf8(input), cli::PathFromUtf8(output), password);
+        if (result.IsWritten())
+            continue;
+        allWritten = false;
+        if (result.Reason() == heslovna::Failure::SignedDocumentDeclined)
+            PrintProblem(input, kSignedRefused);
+        else if (const char* text = heslovna::MessageFor(result.Reason()).text)
+            PrintProblem(input, text);
     }
     return allWritten ? 0 : 1;
 }

@@ -3,12 +3,12 @@
 // Each input is written to a file and protected (AES-128, or AES-256 when
 // the first byte is odd) and then opened for removal with a fixed password.
 // Besides crashes and sanitizer reports it checks the routines' promises:
-// a reported failure leaves no output and no temporary file behind, and a
-// reported success leaves exactly the output.
-#include "DecryptPdf.h"
-#include "EncryptPdf.h"
-#include "LastFileFailed.h"
-#include "MessageReporter.h"
+// a failure has a message for the user and leaves no output and no
+// temporary file behind, and a success leaves exactly the output.
+#include "Failure.h"
+#include "PasswordPolicy.h"
+#include "ProtectFile.h"
+#include "RemoveProtection.h"
 #include "security/CryptoProviders.h"
 
 #include <cstdint>
@@ -22,13 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class CountingReporter : public heslovna::MessageReporter
-{
-public:
-    void ShowMessage(const std::string&, const std::string&) override { ++messages; }
-    int messages = 0;
-};
 
 fs::path WorkFolder()
 {
@@ -49,11 +42,11 @@ size_t FilesIn(const fs::path& folder)
 }
 
 // The routine's outcome must match what it left on disk.
-void CheckOutcome(const CountingReporter& reporter, const fs::path& output, const fs::path& folder, size_t before)
+void CheckOutcome(const heslovna::FileResult& result, const fs::path& output, const fs::path& folder, size_t before)
 {
-    const bool failed = g_lastFileFailed != 0;
-    if (failed != (reporter.messages > 0))
-        std::abort(); // a failure without a message, or a message on success
+    const bool failed = !result.IsWritten();
+    if (failed && !heslovna::MessageFor(result.Reason()).text)
+        std::abort(); // a failure the user would not be told about
     if (failed != !fs::exists(output))
         std::abort(); // output left behind on failure, or missing on success
     if (FilesIn(folder) != before + (failed ? 0 : 1))
@@ -71,25 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(input, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const auto algorithm = size > 0 && (data[0] & 1) ? PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3
-                                                     : PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+    const heslovna::ProtectionPassword password(
+        "heslo", size > 0 && (data[0] & 1) ? heslovna::Strength::Aes256 : heslovna::Strength::Aes128);
     const fs::path encrypted = folder / "input_enc.pdf";
     const fs::path decrypted = folder / "input_dec.pdf";
     {
-        CountingReporter reporter;
-        const heslovna::ScopedMessageReporter reporting(reporter);
         const size_t before = FilesIn(folder);
-        g_lastFileFailed = 0;
-        EncryptPdf(input, encrypted, "heslo", "heslo", algorithm, 0);
-        CheckOutcome(reporter, encrypted, folder, before);
+        CheckOutcome(heslovna::ProtectFile(input, encrypted, password, password, 0), encrypted, folder, before);
     }
     {
-        CountingReporter reporter;
-        const heslovna::ScopedMessageReporter reporting(reporter);
         const size_t before = FilesIn(folder);
-        g_lastFileFailed = 0;
-        DecryptPdf(input, decrypted, "heslo");
-        CheckOutcome(reporter, decrypted, folder, before);
+        CheckOutcome(heslovna::RemoveProtection(input, decrypted, "heslo"), decrypted, folder, before);
     }
     std::error_code ignored;
     fs::remove(encrypted, ignored);

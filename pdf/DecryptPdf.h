@@ -1,3 +1,5 @@
+// The program's fixed entry point for removing protection from one file;
+// the work is heslovna::RemoveProtection.
 #pragma once
 
 #include <filesystem>

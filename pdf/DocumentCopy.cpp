@@ -48,21 +48,16 @@ bool OutputAgreedToReplace(const std::filesystem::path& output)
     return std::filesystem::exists(std::filesystem::symlink_status(output, error));
 }
 
-CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::path& output, CopySettings settings)
+FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::path& output, CopySettings settings)
 {
     PdfInput& document = *input;
     const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
     if (!pages)
-        return CopyOutcome::Unreadable;
+        return Failure::Unreadable;
     // Also for a file that opened without a password: its strings were
     // decrypted on the way in.
-    try {
-        RepairAfterDecryption(document);
-    } catch (const UnsupportedEncryption&) {
-        return CopyOutcome::Unsupported;
-    } catch (const PdfError&) {
-        return CopyOutcome::Unsupported;
-    }
+    if (!RepairAfterDecryption(document))
+        return Failure::NotSaved;
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.Path(), document.Objects(), document.Trailer()), settings.minimumVersion);
 
@@ -81,9 +76,9 @@ CopyOutcome WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pa
         VerifyAndCommit(*written, ExpectedOutput{*pages, settings.password});
     } catch (...) {
         // Library errors, I/O errors, a failed read-back, exhausted memory.
-        return CopyOutcome::NotSaved;
+        return Failure::NotSaved;
     }
-    return CopyOutcome::Written;
+    return FileResult::Written();
 }
 
 } // namespace heslovna

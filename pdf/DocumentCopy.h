@@ -2,6 +2,7 @@
 // PoDoFo's decryption left behind, and write the copy safely.
 #pragma once
 
+#include "Failure.h"
 #include "reading/DocumentInspection.h"
 
 #include <podofo/podofo.h>
@@ -28,22 +29,17 @@ struct CopySettings
     bool replaceExisting = false;
 };
 
-enum class CopyOutcome
-{
-    Written,
-    Unreadable,      // no usable page tree
-    Unsupported,     // an encryption the repairs cannot undo faithfully
-    NotSaved,        // writing, reading back or renaming failed
-};
-
 // Whether the output may be replaced: the callers ask before they call the
 // routine, so a file that is there when it starts was agreed to; one that
 // appears later never is.
 bool OutputAgreedToReplace(const std::filesystem::path& output);
 
 // Takes the document: it is released once written, before the copy is read
-// back, so that the two are never in memory together.
-CopyOutcome WriteCopy(std::unique_ptr<PdfInput> document, const std::filesystem::path& output,
+// back, so that the two are never in memory together. Fails with
+// Failure::Unreadable (no usable page tree) or Failure::NotSaved (an
+// encryption the repairs cannot undo faithfully, or writing, reading back
+// or renaming failed).
+FileResult WriteCopy(std::unique_ptr<PdfInput> document, const std::filesystem::path& output,
                       CopySettings settings);
 
 } // namespace heslovna

@@ -1,5 +1,7 @@
 #include "MessageReporter.h"
 
+#include "LastFileFailed.h"
+
 namespace heslovna {
 
 namespace {
@@ -15,6 +17,16 @@ void ReportMessage(const std::string& text, const std::string& caption)
 {
     if (g_reporter)
         g_reporter->ShowMessage(text, caption);
+}
+
+void ReportResult(const FileResult& result)
+{
+    if (result.IsWritten())
+        return;
+    const FailureMessage message = MessageFor(result.Reason());
+    if (message.text)
+        ReportMessage(message.text, message.caption);
+    g_lastFileFailed = 1;
 }
 
 ScopedMessageReporter::ScopedMessageReporter(MessageReporter& reporter)

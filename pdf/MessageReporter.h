@@ -2,6 +2,8 @@
 // message boxes, the command-line tool prints lines, tests record the calls.
 #pragma once
 
+#include "Failure.h"
+
 #include <string>
 
 namespace heslovna {
@@ -17,6 +19,10 @@ public:
 // The reporter in use; messages are dropped while none is installed.
 MessageReporter* CurrentMessageReporter();
 void ReportMessage(const std::string& text, const std::string& caption);
+
+// A failed file's message (when it has one) through the current reporter,
+// and g_lastFileFailed set to 1; a written file changes nothing.
+void ReportResult(const FileResult& result);
 
 // Installs a reporter for the lifetime of this object and restores the
 // previous one afterwards.

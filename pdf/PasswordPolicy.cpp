@@ -1,28 +1,33 @@
 #include "PasswordPolicy.h"
 
-#include "Messages.h"
 #include "security/PasswordEncoding.h"
-#include "security/StandardEncryption.h"
 
 namespace heslovna {
 
-using PoDoFo::PdfEncrypt;
-
-std::optional<std::string> RefuseEncryptionPassword(const std::string& utf8Password,
-                                                    PdfEncrypt::EPdfEncryptAlgorithm algorithm)
+ProtectionPassword::ProtectionPassword(const std::string& utf8, Strength strength)
+    : m_strength(strength), m_empty(utf8.empty())
 {
-    // An empty user password opens the file for anyone.
-    if (utf8Password.empty())
-        return std::string(messages::kEmptyPassword);
-    const bool aes256 = algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
-                        algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
-    if (aes256) {
-        if (!standard_security::PrepareAes256Password(password::ForAes256(utf8Password)))
-            return std::string(messages::kPasswordRejectedBySaslprep);
-    } else if (!password::ForAes128(utf8Password)) {
-        return std::string(messages::kPasswordNotAscii);
+    if (strength == Strength::Aes128) {
+        if (const std::optional<std::string> ascii = password::ForAes128(utf8))
+            m_bytes = m_handlerBytes = *ascii;
+        else
+            m_refusal = Failure::PasswordNotAscii;
+        return;
     }
-    return std::nullopt;
+    const std::string nfc = password::ForAes256(utf8);
+    if (const std::optional<std::string> prepared = standard_security::PrepareAes256Password(nfc)) {
+        m_bytes = nfc;
+        m_handlerBytes = *prepared;
+    } else {
+        m_refusal = Failure::PasswordRejected;
+    }
+}
+
+std::optional<Failure> RefuseForBatch(const ProtectionPassword& password)
+{
+    if (password.Empty())
+        return Failure::EmptyPassword;
+    return password.Refusal();
 }
 
 } // namespace heslovna

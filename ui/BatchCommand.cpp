@@ -7,13 +7,13 @@
 #include "testDialog.h"
 #include "UiText.h"
 
-#include "DecryptPdf.h"
-#include "EncryptPdf.h"
+#include "Failure.h"
 #include "LastFileFailed.h"
 #include "MessageReporter.h"
-#include "Messages.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
+#include "ProtectFile.h"
+#include "RemoveProtection.h"
 #include "reading/ProgressPulse.h"
 
 #include <wx/filefn.h>
@@ -22,8 +22,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-using PoDoFo::PdfEncrypt;
 
 namespace {
 
@@ -44,10 +42,9 @@ void ShowMessage(const char* text, const char* caption)
     ShowMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption));
 }
 
-PdfEncrypt::EPdfEncryptAlgorithm ChosenAlgorithm(const testDialog& dialog)
+heslovna::Strength ChosenStrength(const testDialog& dialog)
 {
-    return dialog.IsStrongCipherChecked() ? PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6
-                                          : PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+    return dialog.IsStrongCipherChecked() ? heslovna::Strength::Aes256 : heslovna::Strength::Aes128;
 }
 
 Answer AskOverwrite(const wxString& output)
@@ -69,20 +66,27 @@ public:
     BatchRunning& operator=(const BatchRunning&) = delete;
 };
 
-void ProcessFile(testDialog& dialog, BatchKind kind, const wxString& input, const wxString& output,
-                 const std::string& password)
+// What the batch's routine is given: the password prepared once for
+// protecting, or as typed for removing protection.
+struct BatchPassword
+{
+    std::string text;
+    std::optional<heslovna::ProtectionPassword> forProtecting;
+};
+
+void ProcessFile(const wxString& input, const wxString& output, const BatchPassword& password)
 {
     try {
-        if (kind == BatchKind::Encrypt)
-            EncryptPdf(ToFileSystemPath(input), ToFileSystemPath(output), password, password,
-                       ChosenAlgorithm(dialog), 0);
+        if (password.forProtecting)
+            heslovna::ReportResult(heslovna::ProtectFile(ToFileSystemPath(input), ToFileSystemPath(output),
+                                                         *password.forProtecting, *password.forProtecting, 0));
         else
-            DecryptPdf(ToFileSystemPath(input), ToFileSystemPath(output), password);
+            heslovna::ReportResult(
+                heslovna::RemoveProtection(ToFileSystemPath(input), ToFileSystemPath(output), password.text));
     } catch (...) {
         // The routines handle their own errors; this keeps the batch going
         // whatever slips through.
-        heslovna::ReportMessage(heslovna::messages::kSaveFailed, heslovna::messages::kErrorCaption);
-        g_lastFileFailed = 1;
+        heslovna::ReportResult(heslovna::Failure::NotSaved);
     }
 }
 
@@ -105,10 +109,11 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
         ShowMessage(ui::text::kPasswordsDiffer, ui::text::kMessageCaption);
         return;
     }
-    const std::string passwordText = password.utf8_string();
+    BatchPassword batchPassword{password.utf8_string(), std::nullopt};
     if (kind == BatchKind::Encrypt) {
-        if (const std::optional<std::string> refusal = heslovna::RefuseEncryptionPassword(passwordText, ChosenAlgorithm(dialog))) {
-            ShowMessage(refusal->c_str(), ui::text::kMessageCaption);
+        batchPassword.forProtecting.emplace(batchPassword.text, ChosenStrength(dialog));
+        if (const std::optional<heslovna::Failure> refusal = heslovna::RefuseForBatch(*batchPassword.forProtecting)) {
+            ShowMessage(heslovna::MessageFor(*refusal).text, ui::text::kMessageCaption);
             return;
         }
     }
@@ -146,7 +151,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
                     continue;
                 }
             }
-            ProcessFile(dialog, kind, input, output, passwordText);
+            ProcessFile(input, output, batchPassword);
             if (signedQuestion.BatchCancelled())
                 break;
         }

@@ -16,6 +16,16 @@ namespace heslovna {
 
 using namespace PoDoFo;
 
+namespace {
+
+// Our own reasons to refuse an input; they end at the public functions.
+struct Refused
+{
+    PdfInput::ReadResult result;
+};
+
+} // namespace
+
 struct PdfInput::Health
 {
     std::optional<long> pages;
@@ -177,20 +187,20 @@ void PdfInput::CheckRecoveredPages()
     const std::optional<long> pages = CountPages(*m_objects, Trailer());
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
+        throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
     // Page content lost or damaged beyond decoding would make a copy that
     // silently shows less than the damaged file seems to hold (and without
     // a trailer, such content may be encrypted with a dictionary the damage
     // took away).
     if (pages && !PageContentsDecode(*m_objects, Trailer()))
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
+        throw Refused{ReadResult::Unreadable};
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
 {
     std::optional<ReconstructedXref> rebuilt = ReconstructXref(m_path, ReconstructionOptions{true});
     if (!rebuilt)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidXRef, "no catalog found");
+        throw Refused{ReadResult::Unreadable}; // no catalog found
     m_streamLengths = std::move(rebuilt->streamLengths);
     m_reconstructed = true;
     OpenAndRead(rebuilt->view, std::nullopt);
@@ -200,16 +210,47 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
             delete m_objects->RemoveObject(reference, false);
     m_embeddedFilesKey.reset(PdfEncrypt::CreatePdfEncrypt(&encryptionDictionary));
     m_embeddedFilesEncrypted = SettingsOf(encryptionDictionary).embeddedFilesEncrypted;
-    SetPassword("");
+    Authenticate("");
 }
 
-void PdfInput::Parse()
+PdfInput::ReadResult PdfInput::Outcome(const std::function<void()>& read)
+{
+    ReadResult refusal = ReadResult::Unreadable;
+    try {
+        read();
+        return ReadResult::Read;
+    } catch (const Refused& refused) {
+        refusal = refused.result;
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_InvalidPassword)
+            return ReadResult::PasswordNeeded;
+        if (e.GetError() == ePdfError_UnsupportedFilter || e.GetError() == ePdfError_InvalidEncryptionDict)
+            return ReadResult::Unsupported;
+    }
+    if (refusal != ReadResult::Unreadable)
+        return refusal;
+    // Failed parses are also down to an encryption PoDoFo cannot handle.
+    const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(*this);
+    return settings && settings->streamFiltersUnsupported ? ReadResult::Unsupported : ReadResult::Unreadable;
+}
+
+PdfInput::ReadResult PdfInput::Parse()
+{
+    return Outcome([this] { ParseFile(); });
+}
+
+PdfInput::ReadResult PdfInput::SetPassword(const std::string& password)
+{
+    return Outcome([this, &password] { Authenticate(password); });
+}
+
+void PdfInput::ParseFile()
 {
     PdfError::EnableLogging(false);
     PdfError::EnableDebug(false);
     PreflightResult preflight = CheckBeforeParsing(m_path);
     if (!preflight.safe)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "would crash the parser");
+        throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
     if (m_recovery == Recovery::Allowed)
         for (const auto& [reference, dictionary] : m_encryptionDictionaries)
@@ -235,7 +276,7 @@ void PdfInput::Parse()
     CheckRecoveredPages();
 }
 
-void PdfInput::SetPassword(const std::string& password)
+void PdfInput::Authenticate(const std::string& password)
 {
     if (m_embeddedFilesKey) {
         const PdfObject* id = Trailer().GetDictionary().GetKey(PdfName("ID"));
@@ -244,7 +285,7 @@ void PdfInput::SetPassword(const std::string& password)
                                          ? id->GetArray()[0].GetString()
                                          : PdfString("");
         if (!m_embeddedFilesKey->Authenticate(password, identifier))
-            PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidPassword, "wrong password");
+            throw Refused{ReadResult::PasswordNeeded};
         DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
         CheckRecoveredPages();
         return;

@@ -6,6 +6,7 @@
 #include <podofo/podofo.h>
 
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -30,10 +31,17 @@ public:
     PdfInput& operator=(const PdfInput&) = delete;
     ~PdfInput();
 
-    // Throws PoDoFo::PdfError; ePdfError_InvalidPassword means a password is needed.
-    void Parse();
-    // Throws PoDoFo::PdfError; ePdfError_InvalidPassword for a wrong password.
-    void SetPassword(const std::string& password);
+    enum class ReadResult
+    {
+        Read,
+        PasswordNeeded, // from SetPassword(): the password does not open it
+        Unsupported,    // an encryption PoDoFo cannot undo
+        Unreadable,     // damaged beyond recovery, or not a PDF document
+    };
+
+    ReadResult Parse();
+    // After Parse() asked for a password.
+    ReadResult SetPassword(const std::string& password);
 
     const std::filesystem::path& Path() const { return m_path; }
     PoDoFo::PdfVecObjects& Objects() { return *m_objects; }
@@ -59,6 +67,9 @@ public:
 private:
     struct Health;
 
+    ReadResult Outcome(const std::function<void()>& read);
+    void ParseFile();
+    void Authenticate(const std::string& password);
     void Open(const InputView& view);
     void ParseOpened();
     void ReadWithPassword(const std::string& password);

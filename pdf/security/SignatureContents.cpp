@@ -1,5 +1,6 @@
 #include "SignatureContents.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace heslovna {
@@ -45,7 +46,7 @@ void WriteWithClearSignatureContents(PdfObject& object, PdfOutputDevice& device,
     const std::string placeholder = std::string("/") + kPlaceholder;
     const size_t at = text.find(placeholder);
     if (at == std::string::npos)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InternalLogic, "signature placeholder lost");
+        throw std::runtime_error("signature placeholder lost");
     text.replace(at, placeholder.size(), std::string(clear.GetBuffer(), clearDevice.GetLength()));
     device.Write(text.data(), static_cast<pdf_long>(text.size()));
 }

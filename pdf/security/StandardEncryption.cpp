@@ -398,13 +398,7 @@ std::optional<std::string> PrepareAes256Password(const std::string& utf8Password
 std::unique_ptr<PdfEncrypt> Create(const std::string& userPassword, const std::string& ownerPassword,
                                    int permissions, Strength strength)
 {
-    if (strength == Strength::Aes128)
-        return std::make_unique<SecureStandardHandler>(userPassword, ownerPassword, permissions, strength);
-    const std::optional<std::string> user = PrepareAes256Password(userPassword);
-    const std::optional<std::string> owner = PrepareAes256Password(ownerPassword);
-    if (!user || !owner)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidPassword, "SASLprep refused the password");
-    return std::make_unique<SecureStandardHandler>(*user, *owner, permissions, strength);
+    return std::make_unique<SecureStandardHandler>(userPassword, ownerPassword, permissions, strength);
 }
 
 } // namespace standard_security

@@ -18,14 +18,15 @@
 
 namespace heslovna {
 
-namespace standard_security {
-
+// How strongly the program protects a file: the two settings a user can
+// choose.
 enum class Strength { Aes128, Aes256 };
 
-// Creates the handler. Passwords are the bytes to hash: PDFDocEncoding for
-// AES-128, UTF-8 for AES-256 (SASLprep is applied here). `permissions` is
-// a set of PoDoFo's ePdfPermissions_* flags. Throws PoDoFo::PdfError
-// (ePdfError_InvalidPassword) when SASLprep refuses a password.
+namespace standard_security {
+
+// Creates the handler. Passwords are the bytes to hash: printable ASCII for
+// AES-128, for AES-256 UTF-8 as PrepareAes256Password() gives it.
+// `permissions` is a set of PoDoFo's ePdfPermissions_* flags.
 std::unique_ptr<PoDoFo::PdfEncrypt> Create(const std::string& userPassword, const std::string& ownerPassword,
                                            int permissions, Strength strength);
 

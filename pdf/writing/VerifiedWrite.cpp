@@ -16,14 +16,14 @@ namespace {
 void CheckReadsBack(const std::filesystem::path& file, const ExpectedOutput& expected)
 {
     PdfInput written(file);
-    try {
-        written.Parse();
-        if (expected.password)
-            throw VerificationFailed("output opens without a password");
-    } catch (const PdfError& e) {
-        if (e.GetError() != ePdfError_InvalidPassword || !expected.password)
-            throw;
-        written.SetPassword(*expected.password);
+    const PdfInput::ReadResult read = written.Parse();
+    if (read == PdfInput::ReadResult::Read && expected.password)
+        throw VerificationFailed("output opens without a password");
+    if (read == PdfInput::ReadResult::PasswordNeeded && expected.password) {
+        if (written.SetPassword(*expected.password) != PdfInput::ReadResult::Read)
+            throw VerificationFailed("output does not open with its password");
+    } else if (read != PdfInput::ReadResult::Read) {
+        throw VerificationFailed("output does not read back");
     }
     if (written.Parser().GetEncrypted() != expected.password.has_value())
         throw VerificationFailed("output encryption differs from what was asked");

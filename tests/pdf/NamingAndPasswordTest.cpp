@@ -1,4 +1,5 @@
 // Output names and the byte forms of typed passwords.
+#include "Failure.h"
 #include "Messages.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
@@ -70,7 +71,7 @@ TEST(PasswordEncodingTest, OpeningTriesEveryLikelyEncodingForOlderRevisions)
 struct RefusalCase
 {
     const char* password;
-    PoDoFo::PdfEncrypt::EPdfEncryptAlgorithm algorithm;
+    Strength strength;
     const char* message; // nullptr: accepted
 };
 
@@ -80,15 +81,18 @@ class PasswordPolicyTest : public ::testing::TestWithParam<RefusalCase>
 
 TEST_P(PasswordPolicyTest, RefusesPasswordsThatCannotProtect)
 {
-    const auto refusal = RefuseEncryptionPassword(GetParam().password, GetParam().algorithm);
-    if (GetParam().message)
-        EXPECT_EQ(refusal, std::optional<std::string>(GetParam().message));
-    else
+    const std::optional<Failure> refusal = RefuseForBatch(ProtectionPassword(GetParam().password, GetParam().strength));
+    if (GetParam().message) {
+        ASSERT_TRUE(refusal);
+        EXPECT_STREQ(MessageFor(*refusal).text, GetParam().message);
+        EXPECT_STREQ(MessageFor(*refusal).caption, messages::kMessageCaption);
+    } else {
         EXPECT_EQ(refusal, std::nullopt);
+    }
 }
 
-constexpr auto kAes128 = PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
-constexpr auto kAes256 = PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
+constexpr auto kAes128 = Strength::Aes128;
+constexpr auto kAes256 = Strength::Aes256;
 
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordPolicyTest,

@@ -263,6 +263,17 @@ TEST_F(ProtectDocumentTest, PasswordSaslprepRefusesIsReportedAsSuch)
     EXPECT_FALSE(fs::exists(m_dir / "input_enc.pdf"));
 }
 
+// RC4 is never written: the routine refuses any algorithm other than AES.
+TEST_F(ProtectDocumentTest, AlgorithmsOtherThanAesAreRefusedWithoutWriting)
+{
+    for (const auto algorithm : {PdfEncrypt::ePdfEncryptAlgorithm_RC4V1, PdfEncrypt::ePdfEncryptAlgorithm_RC4V2}) {
+        m_recorder.messages.clear();
+        Encrypt(m_dir / "input.pdf", m_dir / "input_enc.pdf", "heslo", algorithm);
+        ExpectOnlyMessage(messages::kSaveFailed, messages::kErrorCaption);
+        EXPECT_FALSE(fs::exists(m_dir / "input_enc.pdf"));
+    }
+}
+
 TEST_F(ProtectDocumentTest, NonAsciiFileNamesWork)
 {
     const fs::path input = m_dir / "smlouva č. 5.pdf";

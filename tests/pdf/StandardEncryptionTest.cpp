@@ -9,7 +9,6 @@
 using namespace heslovna;
 
 using namespace testing_support;
-using standard_security::Strength;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace heslovna {
@@ -18,6 +19,14 @@ namespace heslovna {
 using namespace PoDoFo;
 
 namespace {
+
+// The document's encryption is arranged in a way these repairs cannot
+// turn into a faithful plain copy.
+class UnsupportedEncryption : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 bool HasName(const PdfObject& dictionaryObject, const char* key, const char* value)
 {
@@ -148,7 +157,7 @@ pdf_int64 HeaderStart(std::istream& file, pdf_int64 bodyOffset)
     file.read(window.data(), static_cast<std::streamsize>(window.size()));
     const size_t keyword = window.rfind("obj");
     if (!file || keyword == std::string::npos)
-        PODOFO_RAISE_ERROR_INFO(ePdfError_NoObject, "object header not found");
+        throw UnsupportedEncryption("object header not found");
     // Back over "<generation> <number>" and the blanks around them.
     size_t at = keyword;
     for (int numbers = 0; numbers < 2; ++numbers) {
@@ -167,7 +176,7 @@ std::unique_ptr<PdfParserObject> ParseInTheClear(PdfInput& document, std::istrea
     const pdf_int64 start = HeaderStart(file, parsed.GetOffset());
     auto clear = ParseObjectAt(file, document.Objects(), static_cast<pdf_long>(start), false);
     if (clear->Reference() != stale.Reference())
-        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "object moved");
+        throw UnsupportedEncryption("object moved");
     return clear;
 }
 
@@ -225,7 +234,9 @@ void RestoreSignatureContents(PdfInput& document, const std::vector<PdfObject*>&
 
 } // namespace
 
-void RepairAfterDecryption(PdfInput& document)
+namespace {
+
+void Repair(PdfInput& document)
 {
     if (!document.Parser().GetEncrypt())
         return;
@@ -260,6 +271,21 @@ void RepairAfterDecryption(PdfInput& document)
     for (PdfObject* object : objects)
         if (object->IsDictionary())
             RemoveCryptFilter(*object);
+}
+
+} // namespace
+
+bool RepairAfterDecryption(PdfInput& document)
+{
+    try {
+        Repair(document);
+        return true;
+    } catch (const UnsupportedEncryption&) {
+        return false;
+    } catch (const PdfError&) {
+        // An object that cannot be read again as it is stored.
+        return false;
+    }
 }
 
 } // namespace heslovna

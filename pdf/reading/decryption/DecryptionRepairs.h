@@ -2,20 +2,9 @@
 // document, so that the objects equal the original plain content.
 #pragma once
 
-#include <stdexcept>
-
 namespace heslovna {
 
 class PdfInput;
-
-
-// The document's encryption is arranged in a way these repairs cannot
-// turn into a faithful plain copy.
-class UnsupportedEncryption : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // After a successful open of an encrypted document (with or without a
 // typed password):
@@ -27,8 +16,8 @@ public:
 //   is then removed.
 // - /StrF Identity: PoDoFo decrypts strings that were never encrypted;
 //   the objects are read again with their strings as stored.
-// Throws UnsupportedEncryption, or PoDoFo::PdfError when an object cannot
-// be read.
-void RepairAfterDecryption(PdfInput& document);
+// False when the encryption is arranged in a way these repairs cannot turn
+// into a faithful plain copy, or an object cannot be read again.
+bool RepairAfterDecryption(PdfInput& document);
 
 } // namespace heslovna
