@@ -59,7 +59,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
     if (!RepairAfterDecryption(document))
         return Failure::NotSaved;
     const PdfVersionNumber version = std::max(
-        DeclaredVersion(document.Path(), document.Objects(), document.Trailer()), settings.minimumVersion);
+        DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
 
     try {
         if (settings.encryption && settings.encryption->GetRevision() == 6 && version < 20)

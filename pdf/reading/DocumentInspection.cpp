@@ -1,6 +1,5 @@
 #include "DocumentInspection.h"
 
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,9 +49,10 @@ PdfVersionNumber ParseVersion(const std::string& text)
     return (text[0] - '0') * 10 + (text[2] - '0');
 }
 
-PdfVersionNumber HeaderVersion(const std::filesystem::path& file)
+PdfVersionNumber HeaderVersion(const InputFile& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    const std::unique_ptr<std::istream> stream = file.Open();
+    std::istream& in = *stream;
     std::string head(1024, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
@@ -185,7 +185,7 @@ bool PageContentsDecode(PdfVecObjects& objects, const PdfObject& trailer)
     }
 }
 
-PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PdfVecObjects& objects, const PdfObject& trailer)
+PdfVersionNumber DeclaredVersion(const InputFile& file, PdfVecObjects& objects, const PdfObject& trailer)
 {
     PdfVersionNumber version = HeaderVersion(file);
     const PdfObject* catalogVersion = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Version");

@@ -2,9 +2,10 @@
 // writing.
 #pragma once
 
+#include "InputFile.h"
+
 #include <podofo/podofo.h>
 
-#include <filesystem>
 #include <optional>
 
 namespace heslovna {
@@ -32,7 +33,7 @@ using PdfVersionNumber = int;
 
 // The version a document claims: the higher of its header and the
 // catalogue's /Version entry.
-PdfVersionNumber DeclaredVersion(const std::filesystem::path& file, PoDoFo::PdfVecObjects& objects,
+PdfVersionNumber DeclaredVersion(const InputFile& file, PoDoFo::PdfVecObjects& objects,
                                  const PoDoFo::PdfObject& trailer);
 
 } // namespace heslovna

@@ -3,9 +3,6 @@
 // The file itself is never changed; the extra bytes exist only in memory.
 #pragma once
 
-#include <filesystem>
-#include <istream>
-#include <memory>
 #include <string>
 
 namespace heslovna {
@@ -21,9 +18,5 @@ struct InputView
         return static_cast<long long>(prefix.size()) + fileOffset - fileStart;
     }
 };
-
-// A stream of the view, owning its buffer. Throws std::system_error when
-// the file cannot be opened.
-std::unique_ptr<std::istream> OpenInputView(const std::filesystem::path& file, InputView view);
 
 } // namespace heslovna

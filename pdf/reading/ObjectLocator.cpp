@@ -1,7 +1,6 @@
 #include "ObjectLocator.h"
 
 #include <cctype>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,13 +65,12 @@ std::unique_ptr<PdfParserObject> ParseObjectAt(std::istream& file, PdfVecObjects
     return parsed;
 }
 
-std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const std::filesystem::path& path,
+std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const InputFile& input,
                                                               const PdfReference& reference)
 {
     std::vector<std::unique_ptr<PdfObject>> definitions;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return definitions;
+    const std::unique_ptr<std::istream> stream = input.Open();
+    std::istream& file = *stream;
     PdfVecObjects scratch;
     for (const pdf_long offset : FindHeaders(file, reference)) {
         try {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <podofo/podofo.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,7 @@ std::unique_ptr<PoDoFo::PdfParserObject> ParseObjectAt(std::istream& file, PoDoF
 // Every definition ("N G obj") found by scanning the file, in file order;
 // those that cannot be parsed are left out. A file may define the same
 // number more than once (incremental updates, linearization, damage).
-std::vector<std::unique_ptr<PoDoFo::PdfObject>> ReadObjectDefinitions(const std::filesystem::path& file,
+std::vector<std::unique_ptr<PoDoFo::PdfObject>> ReadObjectDefinitions(const InputFile& file,
                                                                       const PoDoFo::PdfReference& reference);
 
 // The last of `definitions` that is a dictionary with the given key (taken

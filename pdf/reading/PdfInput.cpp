@@ -33,12 +33,13 @@ struct PdfInput::Health
 };
 
 PdfInput::PdfInput(const std::filesystem::path& path, Recovery recovery)
-    : m_path(path), m_recovery(recovery)
+    : m_recovery(recovery)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::system_error(error ? error : std::make_error_code(std::errc::invalid_argument), "not a file");
-    if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(path)) {
+    m_input = std::make_unique<InputFile>(path);
+    if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(*m_input)) {
         if (bridge->encryption)
             m_encryptionDictionaries[bridge->encryptionReference] = std::move(bridge->encryption);
         m_fileView.suffix = std::move(bridge->suffix);
@@ -57,7 +58,7 @@ void PdfInput::Open(const InputView& view)
 {
     m_parser.reset();
     m_objects.reset();
-    m_file = OpenInputView(m_path, view);
+    m_file = m_input->Open(view);
     m_view = view;
     m_objects = std::make_unique<PdfVecObjects>();
     m_objects->SetAutoDelete(true);
@@ -142,7 +143,7 @@ PdfInput::Health PdfInput::Assess()
 
 bool PdfInput::Reconstruct(const std::optional<std::string>& password)
 {
-    std::optional<ReconstructedXref> rebuilt = ReconstructXref(m_path, ReconstructionOptions{});
+    std::optional<ReconstructedXref> rebuilt = ReconstructXref(*m_input, ReconstructionOptions{});
     if (!rebuilt)
         return false;
     if (rebuilt->encryption)
@@ -198,7 +199,7 @@ void PdfInput::CheckRecoveredPages()
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
 {
-    std::optional<ReconstructedXref> rebuilt = ReconstructXref(m_path, ReconstructionOptions{true});
+    std::optional<ReconstructedXref> rebuilt = ReconstructXref(*m_input, ReconstructionOptions{true});
     if (!rebuilt)
         throw Refused{ReadResult::Unreadable}; // no catalog found
     m_streamLengths = std::move(rebuilt->streamLengths);
@@ -248,7 +249,7 @@ void PdfInput::ParseFile()
 {
     PdfError::EnableLogging(false);
     PdfError::EnableDebug(false);
-    PreflightResult preflight = CheckBeforeParsing(m_path);
+    PreflightResult preflight = CheckBeforeParsing(*m_input);
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
@@ -308,7 +309,7 @@ const PdfObject* PdfInput::EncryptionDictionary(const PdfReference& reference) c
 
 std::unique_ptr<std::istream> PdfInput::OpenReadStream() const
 {
-    return OpenInputView(m_path, m_view);
+    return m_input->Open(m_view);
 }
 
 } // namespace heslovna

@@ -1,6 +1,7 @@
 // One PDF file opened read-only and parsed by PoDoFo with on-demand loading.
 #pragma once
 
+#include "InputFile.h"
 #include "InputView.h"
 
 #include <podofo/podofo.h>
@@ -43,7 +44,9 @@ public:
     // After Parse() asked for a password.
     ReadResult SetPassword(const std::string& password);
 
-    const std::filesystem::path& Path() const { return m_path; }
+    const std::filesystem::path& Path() const { return m_input->Path(); }
+    // The one open file every reader of this input reads.
+    const InputFile& File() const { return *m_input; }
     PoDoFo::PdfVecObjects& Objects() { return *m_objects; }
     PoDoFo::PdfParser& Parser() { return *m_parser; }
     const PoDoFo::PdfObject& Trailer() const { return *m_parser->GetTrailer(); }
@@ -84,7 +87,7 @@ private:
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
     Health Assess();
 
-    std::filesystem::path m_path;
+    std::unique_ptr<InputFile> m_input;
     Recovery m_recovery;
     // Includes the one an in-memory trailer (see TrailerBridge) points to.
     std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> m_encryptionDictionaries;

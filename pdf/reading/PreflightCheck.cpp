@@ -3,7 +3,6 @@
 #include "ObjectLocator.h"
 #include "PreflightScan.h"
 
-#include <fstream>
 #include <memory>
 
 namespace heslovna {
@@ -37,12 +36,12 @@ bool EncryptionDictionaryIsSafe(const PdfObject& object)
 
 namespace {
 
-std::unique_ptr<PdfObject> ReadDirectDictionary(const std::filesystem::path& path, long long offset)
+std::unique_ptr<PdfObject> ReadDirectDictionary(const InputFile& input, long long offset)
 {
-    std::ifstream file(path, std::ios::binary);
+    const std::unique_ptr<std::istream> file = input.Open();
     try {
         PdfVecObjects scratch;
-        const auto parsed = ParseObjectAt(file, scratch, static_cast<pdf_long>(offset), true);
+        const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(offset), true);
         return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
     } catch (const PdfError&) {
         return nullptr;
@@ -51,7 +50,7 @@ std::unique_ptr<PdfObject> ReadDirectDictionary(const std::filesystem::path& pat
 
 } // namespace
 
-PreflightResult CheckBeforeParsing(const std::filesystem::path& file)
+PreflightResult CheckBeforeParsing(const InputFile& file)
 {
     PreflightResult result;
     const PreflightFindings findings = ScanBeforeParsing(file);

@@ -3,9 +3,10 @@
 // dictionary the file defines has the entries PoDoFo reads unchecked.
 #pragma once
 
+#include "InputFile.h"
+
 #include <podofo/podofo.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -20,7 +21,7 @@ struct PreflightResult
     std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> encryptionDictionaries;
 };
 
-PreflightResult CheckBeforeParsing(const std::filesystem::path& file);
+PreflightResult CheckBeforeParsing(const InputFile& file);
 
 // Whether PoDoFo can build its handler from this encryption dictionary
 // without reading entries it does not check for.

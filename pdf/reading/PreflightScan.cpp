@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -284,9 +283,10 @@ private:
 
 } // namespace
 
-PreflightFindings ScanBeforeParsing(const std::filesystem::path& file, int limit)
+PreflightFindings ScanBeforeParsing(const InputFile& file, int limit)
 {
-    std::ifstream in(file, std::ios::binary);
+    const std::unique_ptr<std::istream> stream = file.Open();
+    std::istream& in = *stream;
     NestingScanner scanner(limit, true);
     std::vector<char> chunk(1 << 20);
     while (in && !scanner.TooDeep()) {

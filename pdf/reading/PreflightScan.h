@@ -13,9 +13,10 @@
 //   repairs after decryption need their settings.
 #pragma once
 
+#include "InputFile.h"
+
 #include <podofo/podofo.h>
 
-#include <filesystem>
 #include <vector>
 
 namespace heslovna {
@@ -29,6 +30,6 @@ struct PreflightFindings
     std::vector<long long> directEncryptOffsets; // where a "<<" follows /Encrypt
 };
 
-PreflightFindings ScanBeforeParsing(const std::filesystem::path& file, int limit = kMaxNesting);
+PreflightFindings ScanBeforeParsing(const InputFile& file, int limit = kMaxNesting);
 
 } // namespace heslovna

@@ -3,7 +3,6 @@
 #include "ObjectLocator.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace heslovna {
@@ -15,7 +14,7 @@ namespace {
 constexpr long long kPodofoWindow = 512; // PDF_XREF_BUF in PoDoFo's parser
 constexpr long long kSearchWindow = 1 << 16;
 
-std::string ReadTail(std::ifstream& file, long long size, long long length)
+std::string ReadTail(std::istream& file, long long size, long long length)
 {
     const long long from = std::max(0LL, size - length);
     std::string tail(static_cast<size_t>(size - from), '\0');
@@ -33,13 +32,13 @@ std::string Serialized(const PdfObject& object)
 
 } // namespace
 
-std::optional<TrailerBridge> BridgeForDistantTrailer(const std::filesystem::path& path)
+std::optional<TrailerBridge> BridgeForDistantTrailer(const InputFile& input)
 {
-    std::error_code error;
-    const auto size = static_cast<long long>(std::filesystem::file_size(path, error));
-    if (error || size < kPodofoWindow)
+    const long long size = input.Size();
+    if (size < kPodofoWindow)
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
+    const std::unique_ptr<std::istream> stream = input.Open();
+    std::istream& file = *stream;
     if (ReadTail(file, size, kPodofoWindow).find("trailer") != std::string::npos)
         return std::nullopt;
     const std::string tail = ReadTail(file, size, kSearchWindow);

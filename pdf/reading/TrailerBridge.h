@@ -6,9 +6,10 @@
 // dictionary as an object of its own and a short trailer pointing to it.
 #pragma once
 
+#include "InputFile.h"
+
 #include <podofo/podofo.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,6 @@ struct TrailerBridge
     std::unique_ptr<PoDoFo::PdfObject> encryption; // its dictionary
 };
 
-std::optional<TrailerBridge> BridgeForDistantTrailer(const std::filesystem::path& file);
+std::optional<TrailerBridge> BridgeForDistantTrailer(const InputFile& file);
 
 } // namespace heslovna

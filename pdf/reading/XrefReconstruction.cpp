@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -577,13 +576,12 @@ bool UsableIdentifier(const PdfObject* id)
 
 } // namespace
 
-std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& path, ReconstructionOptions options)
+std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, ReconstructionOptions options)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    const std::unique_ptr<std::istream> stream = file.Open();
+    std::istream& in = *stream;
     const ScanResult scan = ScanFile(in);
-    const long long fileSize = static_cast<long long>(std::filesystem::file_size(path));
+    const long long fileSize = file.Size();
 
     // Direct objects, in file order; those inside another stream's data are not objects.
     PdfVecObjects scratch;

@@ -9,11 +9,11 @@
 // the junk before "%PDF-" left out of what it reads.
 #pragma once
 
+#include "InputFile.h"
 #include "InputView.h"
 
 #include <podofo/podofo.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +40,6 @@ struct ReconstructionOptions
 };
 
 // Nothing when no catalog can be found.
-std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& file, ReconstructionOptions options);
+std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, ReconstructionOptions options);
 
 } // namespace heslovna

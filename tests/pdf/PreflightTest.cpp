@@ -31,7 +31,7 @@ TEST(PreflightTest, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
     SampleOptions options;
     options.keywords = Nested(50000); // PoDoFo's recursion overflows an 8 MB stack at about 20000
     WriteSamplePdf(dir / "deep.pdf", options);
-    EXPECT_FALSE(CheckBeforeParsing(dir / "deep.pdf").safe);
+    EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "deep.pdf")).safe);
 
     MessageRecorder recorder;
     const ScopedMessageReporter reporting(recorder);
@@ -55,7 +55,7 @@ TEST(PreflightTest, NestingInsideCompressedObjectStreamsCounts)
             RunCommand("qpdf --object-streams=generate --compress-streams=y " + Quote(plain) + " " + Quote(packed));
         ASSERT_NE(made.exitCode, 2) << made.output;
         ASSERT_EQ(ReadFile(packed).find("/Keywords"), std::string::npos) << "the object must be compressed";
-        EXPECT_EQ(CheckBeforeParsing(packed).safe, depth <= kMaxNesting) << depth;
+        EXPECT_EQ(CheckBeforeParsing(InputFile(packed)).safe, depth <= kMaxNesting) << depth;
     }
 }
 
@@ -65,7 +65,7 @@ TEST(PreflightTest, StringsCommentsAndStreamsDoNotCount)
     SampleOptions options;
     options.keywords = "(" + std::string(1000, '[') + ") % " + std::string(1000, '[') + "\n";
     WriteSamplePdf(dir / "brackets.pdf", options);
-    EXPECT_TRUE(CheckBeforeParsing(dir / "brackets.pdf").safe);
+    EXPECT_TRUE(CheckBeforeParsing(InputFile(dir / "brackets.pdf")).safe);
 }
 
 TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
@@ -75,13 +75,13 @@ TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
     ASSERT_EQ(RunCommand("qpdf --encrypt u o 256 -- " + Quote(dir / "plain.pdf") + " " + Quote(dir / "locked.pdf"))
                   .exitCode,
               0);
-    EXPECT_TRUE(CheckBeforeParsing(dir / "locked.pdf").safe);
+    EXPECT_TRUE(CheckBeforeParsing(InputFile(dir / "locked.pdf")).safe);
     std::string bytes = ReadFile(dir / "locked.pdf");
     const size_t perms = bytes.find("/Perms");
     ASSERT_NE(perms, std::string::npos);
     bytes.replace(perms, 6, "/Perm2"); // PoDoFo would dereference the missing entry
     WriteFile(dir / "broken.pdf", bytes);
-    EXPECT_FALSE(CheckBeforeParsing(dir / "broken.pdf").safe);
+    EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "broken.pdf")).safe);
 }
 
 } // namespace

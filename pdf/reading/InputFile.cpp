@@ -1,11 +1,10 @@
-#include "InputView.h"
+#include "InputFile.h"
 
 #include "ProgressPulse.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -18,12 +17,9 @@ namespace {
 class ViewStreamBuffer : public std::streambuf
 {
 public:
-    ViewStreamBuffer(const std::filesystem::path& path, InputView view)
-        : m_view(std::move(view)), m_buffer(1 << 16)
+    ViewStreamBuffer(std::shared_ptr<std::filebuf> file, long long size, InputView view)
+        : m_file(std::move(file)), m_view(std::move(view)), m_buffer(1 << 16)
     {
-        if (!m_file.open(path, std::ios::in | std::ios::binary))
-            throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
-        const auto size = static_cast<long long>(std::filesystem::file_size(path));
         m_view.fileStart = std::clamp(m_view.fileStart, 0LL, size);
         m_fileEnd = static_cast<long long>(m_view.prefix.size()) + size - m_view.fileStart;
         m_total = m_fileEnd + static_cast<long long>(m_view.suffix.size());
@@ -44,10 +40,11 @@ protected:
             length = static_cast<size_t>(std::min<long long>(static_cast<long long>(m_buffer.size()), prefixSize - m_start));
             std::memcpy(m_buffer.data(), m_view.prefix.data() + m_start, length);
         } else if (m_start < m_fileEnd) {
-            m_file.pubseekpos(m_view.fileStart + m_start - prefixSize, std::ios::in);
+            // The file is shared with other streams: always placed before reading.
+            m_file->pubseekpos(m_view.fileStart + m_start - prefixSize, std::ios::in);
             const auto wanted = static_cast<std::streamsize>(
                 std::min<long long>(static_cast<long long>(m_buffer.size()), m_fileEnd - m_start));
-            length = static_cast<size_t>(m_file.sgetn(m_buffer.data(), wanted));
+            length = static_cast<size_t>(m_file->sgetn(m_buffer.data(), wanted));
             if (length == 0) {
                 setg(nullptr, nullptr, nullptr);
                 return traits_type::eof();
@@ -83,7 +80,7 @@ protected:
     }
 
 private:
-    std::filebuf m_file;
+    std::shared_ptr<std::filebuf> m_file;
     InputView m_view;
     long long m_fileEnd = 0; // view position where the file's bytes end
     long long m_total = 0;
@@ -94,8 +91,8 @@ private:
 class ViewStream : public std::istream
 {
 public:
-    ViewStream(const std::filesystem::path& path, InputView view)
-        : std::istream(nullptr), m_buffer(path, std::move(view))
+    ViewStream(std::shared_ptr<std::filebuf> file, long long size, InputView view)
+        : std::istream(nullptr), m_buffer(std::move(file), size, std::move(view))
     {
         rdbuf(&m_buffer);
     }
@@ -106,9 +103,20 @@ private:
 
 } // namespace
 
-std::unique_ptr<std::istream> OpenInputView(const std::filesystem::path& file, InputView view)
+InputFile::InputFile(const std::filesystem::path& path)
+    : m_path(path), m_file(std::make_shared<std::filebuf>())
 {
-    return std::make_unique<ViewStream>(file, std::move(view));
+    if (!m_file->open(path, std::ios::in | std::ios::binary))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
+    const auto end = m_file->pubseekoff(0, std::ios::end, std::ios::in);
+    if (end == std::streampos(-1))
+        throw std::system_error(EIO, std::generic_category(), "size");
+    m_size = static_cast<long long>(end);
+}
+
+std::unique_ptr<std::istream> InputFile::Open(InputView view) const
+{
+    return std::make_unique<ViewStream>(m_file, m_size, std::move(view));
 }
 
 } // namespace heslovna

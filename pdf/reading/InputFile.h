@@ -1,0 +1,39 @@
+// The input file, opened once. Everything that reads it (the preflight
+// check, the trailer bridge, the object locator, the reconstruction of its
+// cross-reference data, the parser and the repairs after decryption) reads
+// through this one open file, so the checks and the parse see the same
+// file even if another one takes its name meanwhile.
+#pragma once
+
+#include "InputView.h"
+
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <memory>
+
+namespace heslovna {
+
+class InputFile
+{
+public:
+    // Throws std::system_error when the file cannot be opened.
+    explicit InputFile(const std::filesystem::path& path);
+
+    // The name it was opened by (for what is made from it, such as the
+    // output's permissions).
+    const std::filesystem::path& Path() const { return m_path; }
+    // The size when it was opened.
+    long long Size() const { return m_size; }
+    // A new stream of the view (the whole file by default), with a read
+    // position of its own; the streams share the open file, which lives as
+    // long as any of them.
+    std::unique_ptr<std::istream> Open(InputView view = {}) const;
+
+private:
+    std::filesystem::path m_path;
+    std::shared_ptr<std::filebuf> m_file;
+    long long m_size = 0;
+};
+
+} // namespace heslovna
