@@ -174,6 +174,18 @@ int QpdfPageCount(const fs::path& file, const std::string& password)
     return result.exitCode == 0 || result.exitCode == 3 ? std::stoi(result.output) : -1;
 }
 
+fs::path WriteSampleInput(const fs::path& dir, const char* qpdfEncryption)
+{
+    WriteSamplePdf(dir / "in.pdf");
+    if (!qpdfEncryption)
+        return dir / "in.pdf";
+    const CommandResult made = RunCommand(std::string("qpdf --encrypt ") + qpdfEncryption + " -- " +
+                                          Quote(dir / "in.pdf") + " " + Quote(dir / "locked.pdf"));
+    if (made.exitCode != 0)
+        throw std::runtime_error("qpdf could not protect the sample: " + made.output);
+    return dir / "locked.pdf";
+}
+
 std::string QpdfEncryption(const fs::path& file, const std::string& password)
 {
     return RunCommand("qpdf --show-encryption --password=" + Quote(password) + " " + Quote(file)).output;

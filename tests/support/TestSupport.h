@@ -65,6 +65,11 @@ inline std::string Quote(const char* text) { return Quote(std::string(text)); }
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
 
+// The sample PDF in `dir` (in.pdf), and with `qpdfEncryption` (qpdf's
+// --encrypt arguments) a copy qpdf protected with them (locked.pdf); the
+// path of the one to read.
+fs::path WriteSampleInput(const fs::path& dir, const char* qpdfEncryption);
+
 // Oracles.
 int QpdfPageCount(const fs::path& file, const std::string& password = "");
 std::string QpdfEncryption(const fs::path& file, const std::string& password = "");
