@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <system_error>
 
 using namespace heslovna;
@@ -39,9 +38,12 @@ std::vector<std::string> Identifiers(const fs::path& file, const std::string& pa
     const std::string trailer =
         RunCommand("qpdf --show-object=trailer --password=" + Quote(password) + " " + Quote(file)).output;
     std::vector<std::string> ids;
-    const std::regex hex("<([0-9a-fA-F]+)>");
-    for (auto it = std::sregex_iterator(trailer.begin(), trailer.end(), hex); it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1]);
+    for (size_t open = trailer.find('<'); open != std::string::npos; open = trailer.find('<', open + 1)) {
+        const size_t close = trailer.find('>', open);
+        const std::string inside = trailer.substr(open + 1, close == std::string::npos ? 0 : close - open - 1);
+        if (!inside.empty() && inside.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+            ids.push_back(inside);
+    }
     return ids;
 }
 
