@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace heslovna;
+
 using namespace testing_support;
 using PoDoFo::PdfEncrypt;
 
