@@ -8,24 +8,13 @@ namespace {
 MessageReporter* g_reporter = nullptr;
 }
 
-MessageReporter* CurrentMessageReporter()
-{
-    return g_reporter;
-}
-
-void ReportMessage(const std::string& text, const std::string& caption)
-{
-    if (g_reporter)
-        g_reporter->ShowMessage(text, caption);
-}
-
 void ReportResult(const FileResult& result)
 {
     if (result.IsWritten())
         return;
     const FailureMessage message = MessageFor(result.Reason());
-    if (message.text)
-        ReportMessage(message.text, message.caption);
+    if (message.text && g_reporter)
+        g_reporter->ShowMessage(message.text, message.caption);
     g_lastFileFailed = 1;
 }
 

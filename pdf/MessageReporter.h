@@ -1,5 +1,5 @@
-// How the per-file routines tell the user about a problem. The program shows
-// message boxes, the command-line tool prints lines, tests record the calls.
+// How EncryptPdf, DecryptPdf and the program's batch tell the user about a
+// failed file: the program shows message boxes, tests record the calls.
 #pragma once
 
 #include "Failure.h"
@@ -16,12 +16,9 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
 };
 
-// The reporter in use; messages are dropped while none is installed.
-MessageReporter* CurrentMessageReporter();
-void ReportMessage(const std::string& text, const std::string& caption);
-
-// A failed file's message (when it has one) through the current reporter,
-// and g_lastFileFailed set to 1; a written file changes nothing.
+// A failed file's message (when it has one) through the installed reporter
+// (dropped while none is), and g_lastFileFailed set to 1; a written file
+// changes nothing.
 void ReportResult(const FileResult& result);
 
 // Installs a reporter for the lifetime of this object and restores the

@@ -40,6 +40,8 @@ public:
         Unreadable,     // damaged beyond recovery, or not a PDF document
     };
 
+    // Reads the document (its cross-reference data rebuilt when recovery is
+    // allowed and that does better); PasswordNeeded when it is protected.
     ReadResult Parse();
     // After Parse() asked for a password.
     ReadResult SetPassword(const std::string& password);

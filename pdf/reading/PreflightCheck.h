@@ -1,6 +1,8 @@
 // The check every input passes before PoDoFo's parser sees it: the scan
 // (PreflightScan.h) finds no nesting too deep, and every encryption
-// dictionary the file defines has the entries PoDoFo reads unchecked.
+// dictionary the file defines has the entries PoDoFo reads unchecked. The
+// dictionaries read for that are kept, because PoDoFo keeps none and the
+// repairs after decryption need their settings.
 #pragma once
 
 #include "InputFile.h"

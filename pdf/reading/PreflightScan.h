@@ -8,9 +8,8 @@
 //   compressed with FlateDecode (not inside encrypted object streams).
 // - PoDoFo dereferences the /OE, /UE and /Perms entries of an AES-256
 //   encryption dictionary without checking that they exist. The scan notes
-//   where /Encrypt points so that the dictionary can be checked first; the
-//   dictionaries read for that are kept, because PoDoFo keeps none and the
-//   repairs after decryption need their settings.
+//   where /Encrypt points so that the dictionary can be checked first
+//   (PreflightCheck.h).
 #pragma once
 
 #include "InputFile.h"
