@@ -18,11 +18,14 @@ heslovna-cli writes:
 - pdftotext gives the same text as for qpdf's rewrite of the same input
   (mutool's when qpdf writes none).
 
-Counts crashes, hangs and files left behind by a refusal. With --check the
-exit status is 1 when any of these happens or heslovna-cli writes fewer
-files than qpdf in either group.
+Counts crashes, hangs and files left behind by a refusal, and for every
+tool the written files whose every page and page content survived (qpdf
+writes pages or content lost to the damage as null). With --check the exit
+status is 1 when any of these happens or heslovna-cli writes fewer such
+complete files than qpdf in either group.
 """
 import argparse
+import json
 from collections import Counter
 import os
 import random
@@ -243,6 +246,37 @@ def normalised_errors(report):
     return found
 
 
+def pages_complete(path, password):
+    """Whether every page of a written file is a page dictionary and every
+    content stream it names is there (qpdf writes damaged files whose lost
+    pages or content became null)."""
+    try:
+        found = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
+                                           "--password=" + password, path],
+                                          capture_output=True, timeout=TIMEOUT).stdout.decode(errors="replace"))
+    except (ValueError, subprocess.TimeoutExpired):
+        return False
+    objects = found["qpdf"][1]
+    for page in found["pages"]:
+        page_object = objects.get("obj:" + page["object"], {})
+        if not isinstance(page_object.get("value"), dict):
+            return False
+        for content in page["contents"]:
+            if "stream" not in objects.get("obj:" + content, {}):
+                return False
+    return bool(found["pages"])
+
+
+def input_stream_faulty(case, number):
+    """Whether object `number` of the input itself has stream data that does
+    not decode (qpdf --check stops before some of what it would find)."""
+    status, output = run(["qpdf", "--password=" + PASSWORD, "--show-object=%d" % number, "--filtered-stream-data", case])
+    if status in (0, 3):
+        return "error decoding stream data for object %d " % number in output
+    status, output = run(["mutool", "show", "-p", PASSWORD, "-b", case, str(number)])
+    return "error" in output
+
+
 def page_count(path, password):
     status, output = run(["qpdf", "--show-npages", "--password=" + password, path])
     if status in (0, 3) and int(output.split()[0]) > 0:
@@ -281,6 +315,10 @@ def judge(case, encrypted, output, peer_outputs, tally):
         input_report += run(["qpdf", "--check", "--password=" + ("" if encrypted else PASSWORD), peer_outputs[1]])[1]
     status, output_report = run(["qpdf", "--check", "--password=" + out_password, output])
     new = normalised_errors(output_report) - normalised_errors(input_report)
+    # Content carried through as damaged as it was in the input.
+    new = {error for error in new
+           if not (re.search(r"content stream object (\d+) 0\): errors while decoding", error) and
+                   input_stream_faulty(case, int(re.search(r"content stream object (\d+) 0", error).group(1))))}
     if status not in (0, 3) and not new:
         new = {"qpdf --check failed"} if "errors detected" not in output_report else new
     problems = []
@@ -335,7 +373,8 @@ def main():
     groups = {False: "plain (protect)", True: "protected (remove)"}
     counts = {g: {k: 0 for k in ("cases", "ours", "qpdf", "mutool", "crash", "hang", "left", "worse",
                                  "no page oracle", "no text oracle", "text not equal", "ours intact",
-                                 "qpdf intact", "mutool intact")} for g in groups.values()}
+                                 "qpdf intact", "mutool intact", "ours complete", "qpdf complete",
+                                 "mutool complete")} for g in groups.values()}
     originals = {name: (page_count(path, PASSWORD)[0], text_of(path, PASSWORD)) for name, (path, _) in sources.items()}
     by_kind = {}
     failures = []
@@ -372,6 +411,8 @@ def main():
                         tally[tool] += 1
                         kind[tool] += 1
                         peer_outputs.append(written_by_peer)
+                        if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
+                            tally[tool + " complete"] += 1
                         if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
                             tally[tool + " intact"] += 1
                     else:
@@ -385,6 +426,8 @@ def main():
                 elif status == 0:
                     tally["ours"] += 1
                     kind["ours"] += 1
+                    if pages_complete(output, "" if encrypted else PASSWORD):
+                        tally["ours complete"] += 1
                     if intact(output, "" if encrypted else PASSWORD, *originals[name]):
                         tally["ours intact"] += 1
                     problems = judge(case, encrypted, output, peer_outputs, tally)
@@ -405,6 +448,9 @@ def main():
         lines.append(f"| {group} | {n} | {tally['ours']} | {n - tally['ours']} | {tally['qpdf']} | "
                      f"{n - tally['qpdf']} | {tally['mutool']} | {n - tally['mutool']} | {tally['crash']} | "
                      f"{tally['hang']} | {tally['left']} | {tally['worse']} |")
+    lines += ["", "| inputs | written with every page and its content: Heslovna | qpdf | mutool |", "|---|---|---|---|"]
+    for group, t in counts.items():
+        lines.append(f"| {group} | {t['ours complete']} | {t['qpdf complete']} | {t['mutool complete']} |")
     lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
     for kind, tally in by_kind.items():
         lines.append(f"| {kind} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
@@ -420,9 +466,11 @@ def main():
     if options.markdown:
         with open(options.markdown, "w") as out:
             out.write(table + "\n")
-    behind = [g for g, t in counts.items() if t["ours"] < t["qpdf"]]
+    # A copy with a page or page content turned null counts as lost: such
+    # files are refused here on purpose.
+    behind = [g for g, t in counts.items() if t["ours complete"] < t["qpdf complete"]]
     for group in behind:
-        print(f"FAIL {group}: Heslovna writes fewer files than qpdf")
+        print(f"FAIL {group}: Heslovna writes fewer complete files than qpdf")
     return 1 if options.check and (failures or behind) else 0
 
 

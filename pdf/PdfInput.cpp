@@ -2,6 +2,7 @@
 
 #include "DamagedStreamDecryption.h"
 #include "DocumentInspection.h"
+#include "FileKeyCheck.h"
 #include "EmbeddedFileDecryption.h"
 #include "EncryptionSettings.h"
 #include "HandlerStrings.h"
@@ -137,6 +138,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
         m_encryptionDictionaries[rebuilt->encryptionReference] = std::move(rebuilt->encryption);
     m_streamLengths = std::move(rebuilt->streamLengths);
     m_reconstructed = true;
+    m_trailerLost = !rebuilt->trailerSurvived;
     OpenAndRead(rebuilt->view, password);
     return true;
 }
@@ -163,24 +165,29 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
             throw;
     }
     m_reconstructed = false;
+    m_trailerLost = false;
     m_streamLengths.clear();
     OpenAndRead(m_fileView, password);
 }
 
-// A rebuilt document must have every page its page tree declares.
+// A rebuilt document must have every page its page tree declares and the
+// content of each; content that is there but does not decode is carried
+// through as it is, unless it may still be encrypted.
 void PdfInput::CheckRecoveredPages()
 {
-    if (!m_reconstructed)
+    // A damaged /UE or /OE gives a wrong key that the password still opens.
+    const bool keyDoubtful = Encryption() && !FileKeyConfirmed(*Encryption());
+    if (!m_reconstructed && !keyDoubtful)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer());
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
-    // Page content lost or damaged beyond decoding would make a copy that
-    // silently shows less than the damaged file seems to hold (and without
-    // a trailer, such content may be encrypted with a dictionary the damage
-    // took away).
-    if (pages && !PageContentsDecode(*m_objects, Trailer()))
+    if (pages && !PageContentsPresent(*m_objects, Trailer()))
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content lost");
+    // Without a trailer, content may be encrypted with a dictionary the
+    // damage took away; with a doubtful key, it was decrypted with the wrong one.
+    if (pages && (m_trailerLost || keyDoubtful) && !PageContentsDecode(*m_objects, Trailer()))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
 }
 

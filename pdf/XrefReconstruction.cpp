@@ -231,9 +231,12 @@ long long SkipEol(std::istream& in, long long at)
 }
 
 // Where the stream's data ends; the declared /Length when it leads to
-// "endstream", otherwise the data runs up to the next "endstream".
+// "endstream" or when the next "endstream" lies beyond the next object (the
+// keyword itself is damaged), otherwise the data runs up to the next
+// "endstream".
 std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& dictionary, long long keywordEnd,
-                                             long long fileSize, EndstreamFinder& finder, bool& lengthWrong)
+                                             long long nextHeader, long long fileSize, EndstreamFinder& finder,
+                                             bool& lengthWrong)
 {
     // As PoDoFo reads it: spaces, then one end of line.
     long long dataStart = keywordEnd;
@@ -253,6 +256,9 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
             return StreamExtent{dataStart, end, end + static_cast<long long>(keyword)};
     }
     const long long endstream = finder.Find(dataStart);
+    if (length && length->IsNumber() && dataStart + length->GetNumber() <= nextHeader &&
+        (endstream < 0 || endstream > nextHeader))
+        return StreamExtent{dataStart, dataStart + length->GetNumber(), dataStart + length->GetNumber()};
     if (endstream < 0) {
         // Cut off: the data runs to its declared end or to the file's.
         long long end = fileSize;
@@ -299,8 +305,8 @@ Definition DirectDefinition(const Header& header)
     return definition;
 }
 
-bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, EndstreamFinder& finder,
-                 ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
+bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, long long nextHeader,
+                 EndstreamFinder& finder, ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
 {
     in.clear();
     const PdfRefCountedInputDevice device(new PdfInputDevice(&in));
@@ -321,7 +327,7 @@ bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, c
     if (object.HasStreamToParse()) {
         const long long keywordEnd = device.Device()->Tell();
         bool lengthWrong = false;
-        parsed.stream = LocateStreamData(in, object, keywordEnd, fileSize, finder, lengthWrong);
+        parsed.stream = LocateStreamData(in, object, keywordEnd, nextHeader, fileSize, finder, lengthWrong);
         if (!parsed.stream)
             return false;
         if (lengthWrong)
@@ -596,7 +602,7 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
             continue;
         ParsedObject parsed;
         const long long nextHeader = i + 1 < scan.headers.size() ? scan.headers[i + 1].offset : fileSize;
-        if (!ParseDirect(in, fileSize, scratch, header, finder, parsed, streamLengths) &&
+        if (!ParseDirect(in, fileSize, scratch, header, nextHeader, finder, parsed, streamLengths) &&
             !RepairDirect(in, fileSize, header, nextHeader, finder, (parsed = ParsedObject{}, parsed)))
             continue;
         if (parsed.stream) {
@@ -724,6 +730,8 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     }
     if (!root)
         return std::nullopt;
+    const bool catalogFromTrailer = root && Entry(trailer, "Root") && Entry(trailer, "Root")->IsReference() &&
+                                    Entry(trailer, "Root")->GetReference() == *root;
     std::optional<PdfReference> info;
     if (const PdfObject* named = Entry(trailer, "Info"); named && named->IsReference() &&
                                                          table.count(named->GetReference().ObjectNumber()))
@@ -805,5 +813,6 @@ std::optional<ReconstructedXref> ReconstructXref(const std::filesystem::path& pa
     suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
               "\n%%EOF\n";
     result.streamLengths = std::move(streamLengths);
+    result.trailerSurvived = catalogFromTrailer;
     return result;
 }
