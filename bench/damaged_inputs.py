@@ -54,25 +54,8 @@ def run(args, timeout=TIMEOUT, stdin=None):
 
 def text_pdf(pages):
     """Pages with several lines of text each, a title, an outline."""
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
-        None,
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        b"<< /Title (Poskozeny dokument) /Author (heslovna bench) /Producer (damaged_inputs.py) >>",
-        b"<< /Type /Outlines /Count 0 >>",
-    ]
-    kids = []
-    for page in range(pages):
-        number = len(objects) + 1
-        kids.append(b"%d 0 R" % number)
-        lines = b" ".join(b"0 -20 Td (Strana %d, radek %d: prilis zlutoucky kun) Tj" % (page + 1, line)
-                          for line in range(12))
-        content = b"BT /F1 12 Tf 72 760 Td " + lines + b" ET"
-        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
-                       b"/Resources << /Font << /F1 3 0 R >> >> >>" % (number + 1))
-        objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
-    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
-    return pdf_samples.build_pdf(objects, info=4)
+    return pdf_samples.sample_pdf(pages, lines=12, info=b"<< /Title (Poskozeny dokument) /Author (heslovna bench) "
+                                                         b"/Producer (damaged_inputs.py) >>")
 
 
 def with_update(data):
@@ -110,9 +93,15 @@ def make_sources(work):
     }
     for name, (arguments, encrypted) in qpdf_made.items():
         path = os.path.join(work, name + ".pdf")
-        # Fixed identifiers and initialisation vectors keep the set reproducible.
-        subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=y"] + arguments + [plain, path],
-                       check=True)
+        stored = os.path.join(HERE, "sources", name + ".pdf")
+        if os.path.exists(stored):
+            # qpdf draws AES-256 salts and keys at random whatever it is
+            # told: these were made by the same command once and kept.
+            shutil.copyfile(stored, path)
+        else:
+            # Fixed identifiers and initialisation vectors keep the set reproducible.
+            subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=y"] + arguments +
+                           [plain, path], check=True)
         sources[name] = (path, encrypted)
     return sources
 

@@ -185,9 +185,12 @@ void PdfInput::CheckRecoveredPages()
         PODOFO_RAISE_ERROR_INFO(ePdfError_PageNotFound, "pages lost in the damaged file");
     if (pages && !PageContentsPresent(*m_objects, Trailer()))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content lost");
-    // Without a trailer, content may be encrypted with a dictionary the
-    // damage took away; with a doubtful key, it was decrypted with the wrong one.
-    if (pages && (m_trailerLost || keyDoubtful) && !PageContentsDecode(*m_objects, Trailer()))
+    // Without a trailer and with no encryption found, content may be
+    // encrypted with a dictionary the damage took away; with a doubtful key,
+    // it was decrypted with the wrong one. (Up to revision 4 the password
+    // check itself confirms the key.)
+    const bool encryptionMayBeLost = m_trailerLost && !Encryption();
+    if (pages && (encryptionMayBeLost || keyDoubtful) && !PageContentsDecode(*m_objects, Trailer()))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "page content damaged");
 }
 
