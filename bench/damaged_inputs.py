@@ -236,9 +236,10 @@ def normalised_errors(report):
 
 
 def pages_complete(path, password):
-    """Whether every page of a written file is a page dictionary and every
-    content stream it names is there (qpdf writes damaged files whose lost
-    pages or content became null)."""
+    """Whether every page of a written file is a page dictionary with
+    content, and every content stream it names is there (qpdf writes lost
+    pages or content as null, or drops the reference; every page of the
+    sources has content)."""
     try:
         found = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
                                            "--password=" + password, path],
@@ -249,6 +250,8 @@ def pages_complete(path, password):
     for page in found["pages"]:
         page_object = objects.get("obj:" + page["object"], {})
         if not isinstance(page_object.get("value"), dict):
+            return False
+        if not page["contents"]:
             return False
         for content in page["contents"]:
             if "stream" not in objects.get("obj:" + content, {}):

@@ -216,6 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                        b.resize(Last(b, "xref"));
                    },
                    true},
+        // Zeros over a stream's last bytes and its keyword, the table gone:
+        // the object after it is still found.
+        DamageCase{"stream_end_zeroed", "rc4",
+                   [](std::string& b) {
+                       const auto at = b.find("endstream", b.find("/Contents ")) - 20;
+                       b.replace(at, 29, std::string(12, '\0'));
+                       b.resize(Last(b, "xref"));
+                   },
+                   true},
         // Content that no longer decodes is carried through as it is.
         DamageCase{"content_damaged_in_a_rebuilt_file", "compressed",
                    [](std::string& b) {
