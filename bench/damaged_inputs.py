@@ -18,11 +18,14 @@ heslovna-cli writes:
 - pdftotext gives the same text as for qpdf's rewrite of the same input
   (mutool's when qpdf writes none).
 
-Counts crashes, hangs and files left behind by a refusal. With --check the
-exit status is 1 when any of these happens or heslovna-cli writes fewer
-files than qpdf in either group.
+Counts crashes, hangs and files left behind by a refusal, and for every
+tool the written files whose every page and page content survived (qpdf
+writes pages or content lost to the damage as null). With --check the exit
+status is 1 when any of these happens or heslovna-cli writes fewer such
+complete files than qpdf in either group.
 """
 import argparse
+import json
 from collections import Counter
 import os
 import random
@@ -51,25 +54,8 @@ def run(args, timeout=TIMEOUT, stdin=None):
 
 def text_pdf(pages):
     """Pages with several lines of text each, a title, an outline."""
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
-        None,
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        b"<< /Title (Poskozeny dokument) /Author (heslovna bench) /Producer (damaged_inputs.py) >>",
-        b"<< /Type /Outlines /Count 0 >>",
-    ]
-    kids = []
-    for page in range(pages):
-        number = len(objects) + 1
-        kids.append(b"%d 0 R" % number)
-        lines = b" ".join(b"0 -20 Td (Strana %d, radek %d: prilis zlutoucky kun) Tj" % (page + 1, line)
-                          for line in range(12))
-        content = b"BT /F1 12 Tf 72 760 Td " + lines + b" ET"
-        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
-                       b"/Resources << /Font << /F1 3 0 R >> >> >>" % (number + 1))
-        objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
-    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
-    return pdf_samples.build_pdf(objects, info=4)
+    return pdf_samples.sample_pdf(pages, lines=12, info=b"<< /Title (Poskozeny dokument) /Author (heslovna bench) "
+                                                         b"/Producer (damaged_inputs.py) >>")
 
 
 def with_update(data):
@@ -107,9 +93,15 @@ def make_sources(work):
     }
     for name, (arguments, encrypted) in qpdf_made.items():
         path = os.path.join(work, name + ".pdf")
-        # Fixed identifiers and initialisation vectors keep the set reproducible.
-        subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=y"] + arguments + [plain, path],
-                       check=True)
+        stored = os.path.join(HERE, "sources", name + ".pdf")
+        if os.path.exists(stored):
+            # qpdf draws AES-256 salts and keys at random whatever it is
+            # told: these were made by the same command once and kept.
+            shutil.copyfile(stored, path)
+        else:
+            # Fixed identifiers and initialisation vectors keep the set reproducible.
+            subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=y"] + arguments +
+                           [plain, path], check=True)
         sources[name] = (path, encrypted)
     return sources
 
@@ -243,6 +235,40 @@ def normalised_errors(report):
     return found
 
 
+def pages_complete(path, password):
+    """Whether every page of a written file is a page dictionary with
+    content, and every content stream it names is there (qpdf writes lost
+    pages or content as null, or drops the reference; every page of the
+    sources has content)."""
+    try:
+        found = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
+                                           "--password=" + password, path],
+                                          capture_output=True, timeout=TIMEOUT).stdout.decode(errors="replace"))
+    except (ValueError, subprocess.TimeoutExpired):
+        return False
+    objects = found["qpdf"][1]
+    for page in found["pages"]:
+        page_object = objects.get("obj:" + page["object"], {})
+        if not isinstance(page_object.get("value"), dict):
+            return False
+        if not page["contents"]:
+            return False
+        for content in page["contents"]:
+            if "stream" not in objects.get("obj:" + content, {}):
+                return False
+    return bool(found["pages"])
+
+
+def input_stream_faulty(case, number):
+    """Whether object `number` of the input itself has stream data that does
+    not decode (qpdf --check stops before some of what it would find)."""
+    status, output = run(["qpdf", "--password=" + PASSWORD, "--show-object=%d" % number, "--filtered-stream-data", case])
+    if status in (0, 3):
+        return "error decoding stream data for object %d " % number in output
+    status, output = run(["mutool", "show", "-p", PASSWORD, "-b", case, str(number)])
+    return "error" in output
+
+
 def page_count(path, password):
     status, output = run(["qpdf", "--show-npages", "--password=" + password, path])
     if status in (0, 3) and int(output.split()[0]) > 0:
@@ -281,6 +307,10 @@ def judge(case, encrypted, output, peer_outputs, tally):
         input_report += run(["qpdf", "--check", "--password=" + ("" if encrypted else PASSWORD), peer_outputs[1]])[1]
     status, output_report = run(["qpdf", "--check", "--password=" + out_password, output])
     new = normalised_errors(output_report) - normalised_errors(input_report)
+    # Content carried through as damaged as it was in the input.
+    new = {error for error in new
+           if not (re.search(r"content stream object (\d+) 0\): errors while decoding", error) and
+                   input_stream_faulty(case, int(re.search(r"content stream object (\d+) 0", error).group(1))))}
     if status not in (0, 3) and not new:
         new = {"qpdf --check failed"} if "errors detected" not in output_report else new
     problems = []
@@ -335,7 +365,8 @@ def main():
     groups = {False: "plain (protect)", True: "protected (remove)"}
     counts = {g: {k: 0 for k in ("cases", "ours", "qpdf", "mutool", "crash", "hang", "left", "worse",
                                  "no page oracle", "no text oracle", "text not equal", "ours intact",
-                                 "qpdf intact", "mutool intact")} for g in groups.values()}
+                                 "qpdf intact", "mutool intact", "ours complete", "qpdf complete",
+                                 "mutool complete")} for g in groups.values()}
     originals = {name: (page_count(path, PASSWORD)[0], text_of(path, PASSWORD)) for name, (path, _) in sources.items()}
     by_kind = {}
     failures = []
@@ -372,6 +403,8 @@ def main():
                         tally[tool] += 1
                         kind[tool] += 1
                         peer_outputs.append(written_by_peer)
+                        if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
+                            tally[tool + " complete"] += 1
                         if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
                             tally[tool + " intact"] += 1
                     else:
@@ -385,6 +418,8 @@ def main():
                 elif status == 0:
                     tally["ours"] += 1
                     kind["ours"] += 1
+                    if pages_complete(output, "" if encrypted else PASSWORD):
+                        tally["ours complete"] += 1
                     if intact(output, "" if encrypted else PASSWORD, *originals[name]):
                         tally["ours intact"] += 1
                     problems = judge(case, encrypted, output, peer_outputs, tally)
@@ -405,6 +440,9 @@ def main():
         lines.append(f"| {group} | {n} | {tally['ours']} | {n - tally['ours']} | {tally['qpdf']} | "
                      f"{n - tally['qpdf']} | {tally['mutool']} | {n - tally['mutool']} | {tally['crash']} | "
                      f"{tally['hang']} | {tally['left']} | {tally['worse']} |")
+    lines += ["", "| inputs | written with every page and its content: Heslovna | qpdf | mutool |", "|---|---|---|---|"]
+    for group, t in counts.items():
+        lines.append(f"| {group} | {t['ours complete']} | {t['qpdf complete']} | {t['mutool complete']} |")
     lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
     for kind, tally in by_kind.items():
         lines.append(f"| {kind} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
@@ -420,9 +458,11 @@ def main():
     if options.markdown:
         with open(options.markdown, "w") as out:
             out.write(table + "\n")
-    behind = [g for g, t in counts.items() if t["ours"] < t["qpdf"]]
+    # A copy with a page or page content turned null counts as lost: such
+    # files are refused here on purpose.
+    behind = [g for g, t in counts.items() if t["ours complete"] < t["qpdf complete"]]
     for group in behind:
-        print(f"FAIL {group}: Heslovna writes fewer files than qpdf")
+        print(f"FAIL {group}: Heslovna writes fewer complete files than qpdf")
     return 1 if options.check and (failures or behind) else 0
 
 

@@ -6,7 +6,8 @@ if(WIN32)
   set(OPENSSL_USE_STATIC_LIBS TRUE)
 endif()
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
-find_package(OpenSSL 1.1 REQUIRED)
+# EVP_MD_fetch, OSSL_PROVIDER and the legacy provider are OpenSSL 3 calls.
+find_package(OpenSSL 3.0 REQUIRED)
 find_package(ZLIB REQUIRED)
 
 # PoDoFo: Debian ships a pkg-config file; elsewhere (vcpkg on Windows)

@@ -131,12 +131,15 @@ size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
 
 namespace {
 
-bool StreamDecodes(PdfVecObjects& objects, const PdfObject* value)
+// Whether a page's content stream is there and, when asked, decodes.
+bool StreamReadable(PdfVecObjects& objects, const PdfObject* value, bool decode)
 {
     const PdfObject* object = Resolve(objects, value);
-    if (value && value->IsReference() && !object)
-        return false; // the content is gone
-    if (!object || !object->IsDictionary() || !object->HasStream())
+    if (!object)
+        return !value || !value->IsReference(); // a reference to nothing: the content is gone
+    if (!object->IsDictionary() || !object->HasStream())
+        return object->IsNull(); // damage left something else where the content was
+    if (!decode)
         return true;
     char* data = nullptr;
     pdf_long length = 0;
@@ -145,7 +148,8 @@ bool StreamDecodes(PdfVecObjects& objects, const PdfObject* value)
     return true;
 }
 
-bool ContentsDecode(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited)
+bool ContentsReadable(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
+                      bool decode)
 {
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
         return true;
@@ -155,34 +159,44 @@ bool ContentsDecode(PdfVecObjects& objects, const PdfObject* node, int depth, st
         const PdfObject* resolved = Resolve(objects, contents);
         if (resolved && resolved->IsArray()) {
             for (const PdfObject& part : resolved->GetArray())
-                if (!StreamDecodes(objects, &part))
+                if (!StreamReadable(objects, &part, decode))
                     return false;
             return true;
         }
-        return StreamDecodes(objects, contents);
+        return StreamReadable(objects, contents, decode);
     }
     if (!kids->IsArray())
         return true;
     for (const PdfObject& kid : kids->GetArray()) {
         if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
             continue;
-        if (!ContentsDecode(objects, Resolve(objects, &kid), depth + 1, visited))
+        if (!ContentsReadable(objects, Resolve(objects, &kid), depth + 1, visited, decode))
             return false;
     }
     return true;
 }
 
-} // namespace
-
-bool PageContentsDecode(PdfVecObjects& objects, const PdfObject& trailer)
+bool PageContentsReadable(PdfVecObjects& objects, const PdfObject& trailer, bool decode)
 {
     try {
         std::set<PdfReference> visited;
-        return ContentsDecode(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), 0,
-                              visited);
+        return ContentsReadable(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), 0,
+                                visited, decode);
     } catch (const PdfError&) {
         return false;
     }
+}
+
+} // namespace
+
+bool PageContentsPresent(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    return PageContentsReadable(objects, trailer, false);
+}
+
+bool PageContentsDecode(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    return PageContentsReadable(objects, trailer, true);
 }
 
 PdfVersionNumber DeclaredVersion(const InputFile& file, PdfVecObjects& objects, const PdfObject& trailer)

@@ -24,6 +24,9 @@ std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDo
 // no object or to one that cannot be read.
 size_t CountLostReferences(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
+// Whether every content stream a page refers to is there.
+bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
 // Whether every page's content streams exist and decode with their filters
 // (a damaged or still encrypted stream does not).
 bool PageContentsDecode(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);

@@ -9,6 +9,7 @@
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
+#include "security/FileKeyCheck.h"
 
 #include <system_error>
 
@@ -150,6 +151,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
         m_encryptionDictionaries[rebuilt->encryptionReference] = std::move(rebuilt->encryption);
     m_streamLengths = std::move(rebuilt->streamLengths);
     m_reconstructed = true;
+    m_trailerLost = !rebuilt->trailerSurvived;
     OpenAndRead(rebuilt->view, password);
     return true;
 }
@@ -176,25 +178,33 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
             throw;
     }
     m_reconstructed = false;
+    m_trailerLost = false;
     m_streamLengths.clear();
     OpenAndRead(m_fileView, password);
 }
 
-// A rebuilt document must have every page its page tree declares.
+// A rebuilt document must have every page its page tree declares and the
+// content of each; content that is there but does not decode is carried
+// through as it is, unless it may still be encrypted.
 void PdfInput::CheckRecoveredPages()
 {
-    if (!m_reconstructed)
+    // A damaged /UE or /OE gives a wrong key that the password still opens.
+    const bool keyDoubtful = Encryption() && !FileKeyConfirmed(*Encryption());
+    if (!m_reconstructed && !keyDoubtful)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer());
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
-    // Page content lost or damaged beyond decoding would make a copy that
-    // silently shows less than the damaged file seems to hold (and without
-    // a trailer, such content may be encrypted with a dictionary the damage
-    // took away).
-    if (pages && !PageContentsDecode(*m_objects, Trailer()))
-        throw Refused{ReadResult::Unreadable};
+    if (pages && !PageContentsPresent(*m_objects, Trailer()))
+        throw Refused{ReadResult::Unreadable}; // page content lost
+    // Without a trailer and with no encryption found, content may be
+    // encrypted with a dictionary the damage took away; with a doubtful key,
+    // it was decrypted with the wrong one. (Up to revision 4 the password
+    // check itself confirms the key.)
+    const bool encryptionMayBeLost = m_trailerLost && !Encryption();
+    if (pages && (encryptionMayBeLost || keyDoubtful) && !PageContentsDecode(*m_objects, Trailer()))
+        throw Refused{ReadResult::Unreadable}; // page content damaged
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)

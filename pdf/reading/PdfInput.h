@@ -96,6 +96,7 @@ private:
     InputView m_fileView;  // the file as it is (with a trailer bridge, if any)
     InputView m_view;      // what the parser reads now
     bool m_reconstructed = false;
+    bool m_trailerLost = false;
     std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> m_streamLengths;
     // The handler for embedded files of a document read as stored.
     std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;

@@ -231,10 +231,27 @@ long long SkipEol(std::istream& in, long long at)
     return at;
 }
 
+// A stream whose "endstream" is gone, with another object after it: its
+// data ends at its declared length or where that object's text begins
+// (before the "endobj" that closes this one), whichever comes first.
+long long DataEndBeforeNextObject(std::istream& in, long long dataStart, long long nextHeader, const PdfObject* length)
+{
+    long long end = nextHeader;
+    const long long window = std::min(nextHeader - dataStart, 64LL);
+    const std::string tail = ReadBytes(in, nextHeader - window, static_cast<size_t>(window));
+    if (const size_t endobj = tail.rfind("endobj"); endobj != std::string::npos)
+        end = nextHeader - window + static_cast<long long>(endobj);
+    if (length && length->IsNumber() && length->GetNumber() >= 0 && dataStart + length->GetNumber() < end)
+        end = dataStart + length->GetNumber();
+    return std::max(end, dataStart);
+}
+
 // Where the stream's data ends; the declared /Length when it leads to
-// "endstream", otherwise the data runs up to the next "endstream".
+// "endstream", otherwise the data runs up to the next "endstream" (unless
+// that belongs to a later object).
 std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& dictionary, long long keywordEnd,
-                                             long long fileSize, EndstreamFinder& finder, bool& lengthWrong)
+                                             long long nextHeader, long long fileSize, EndstreamFinder& finder,
+                                             bool& lengthWrong)
 {
     // As PoDoFo reads it: spaces, then one end of line.
     long long dataStart = keywordEnd;
@@ -254,6 +271,11 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
             return StreamExtent{dataStart, end, end + static_cast<long long>(keyword)};
     }
     const long long endstream = finder.Find(dataStart);
+    if (endstream > nextHeader || (endstream < 0 && nextHeader < fileSize)) {
+        const long long end = DataEndBeforeNextObject(in, dataStart, nextHeader, length);
+        lengthWrong = !(length && length->IsNumber() && length->GetNumber() == end - dataStart);
+        return StreamExtent{dataStart, end, end};
+    }
     if (endstream < 0) {
         // Cut off: the data runs to its declared end or to the file's.
         long long end = fileSize;
@@ -300,8 +322,8 @@ Definition DirectDefinition(const Header& header)
     return definition;
 }
 
-bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, EndstreamFinder& finder,
-                 ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
+bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, long long nextHeader,
+                 EndstreamFinder& finder, ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
 {
     in.clear();
     const PdfRefCountedInputDevice device(new PdfInputDevice(&in));
@@ -322,7 +344,7 @@ bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, c
     if (object.HasStreamToParse()) {
         const long long keywordEnd = device.Device()->Tell();
         bool lengthWrong = false;
-        parsed.stream = LocateStreamData(in, object, keywordEnd, fileSize, finder, lengthWrong);
+        parsed.stream = LocateStreamData(in, object, keywordEnd, nextHeader, fileSize, finder, lengthWrong);
         if (!parsed.stream)
             return false;
         if (lengthWrong)
@@ -387,15 +409,24 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
     const size_t after = text.find_first_not_of(" \t\r\n\f", bodyStart + value->end);
     if (repaired->IsDictionary() && after != std::string::npos && text.compare(after, 6, "stream") == 0) {
         long long dataStart = SkipEol(in, header.offset + static_cast<long long>(after) + 6);
-        const long long endstream = finder.Find(dataStart);
-        if (endstream < 0 || endstream - dataStart > kMaxRepairedStream)
-            return false;
+        long long endstream = finder.Find(dataStart);
         long long dataEnd = endstream;
-        const std::string before = ReadBytes(in, std::max(dataStart, dataEnd - 2), static_cast<size_t>(std::min(2LL, dataEnd - dataStart)));
-        if (before == "\r\n")
-            dataEnd -= 2;
-        else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
-            dataEnd -= 1;
+        const PdfObject* length = repaired->GetDictionary().GetKey(PdfName::KeyLength);
+        if (endstream > nextHeader || (endstream < 0 && nextHeader < fileSize)) {
+            // The keyword is gone; the next one belongs to another object.
+            dataEnd = endstream = DataEndBeforeNextObject(in, dataStart, nextHeader, length);
+        } else {
+            if (endstream < 0 || endstream - dataStart > kMaxRepairedStream)
+                return false;
+            const std::string before = ReadBytes(in, std::max(dataStart, dataEnd - 2),
+                                                 static_cast<size_t>(std::min(2LL, dataEnd - dataStart)));
+            if (before == "\r\n")
+                dataEnd -= 2;
+            else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
+                dataEnd -= 1;
+        }
+        if (dataEnd - dataStart > kMaxRepairedStream)
+            return false;
         data = ReadBytes(in, dataStart, static_cast<size_t>(dataEnd - dataStart));
         repaired->GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(data.size()));
         parsed.stream = StreamExtent{dataStart, dataEnd, endstream};
@@ -596,11 +627,12 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
             continue;
         ParsedObject parsed;
         const long long nextHeader = i + 1 < scan.headers.size() ? scan.headers[i + 1].offset : fileSize;
-        if (!ParseDirect(in, fileSize, scratch, header, finder, parsed, streamLengths) &&
+        if (!ParseDirect(in, fileSize, scratch, header, nextHeader, finder, parsed, streamLengths) &&
             !RepairDirect(in, fileSize, header, nextHeader, finder, (parsed = ParsedObject{}, parsed)))
             continue;
         if (parsed.stream) {
-            skipUntil = parsed.stream->endstream + 9;
+            // A stream cut short before the next object does not hide it.
+            skipUntil = std::min(parsed.stream->endstream + 9, nextHeader);
             streamRanges.emplace_back(parsed.stream->dataStart, parsed.stream->endstream);
         }
         objects.push_back(std::move(parsed));
@@ -724,6 +756,8 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     }
     if (!root)
         return std::nullopt;
+    const bool catalogFromTrailer = root && Entry(trailer, "Root") && Entry(trailer, "Root")->IsReference() &&
+                                    Entry(trailer, "Root")->GetReference() == *root;
     std::optional<PdfReference> info;
     if (const PdfObject* named = Entry(trailer, "Info"); named && named->IsReference() &&
                                                          table.count(named->GetReference().ObjectNumber()))
@@ -805,6 +839,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
               "\n%%EOF\n";
     result.streamLengths = std::move(streamLengths);
+    result.trailerSurvived = catalogFromTrailer;
     return result;
 }
 

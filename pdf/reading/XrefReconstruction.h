@@ -28,6 +28,9 @@ struct ReconstructedXref
     std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
     // The encryption dictionary when the trailer held it directly: it is
     // given an object of its own in the update.
+    // Whether a trailer named the catalog (otherwise it was looked for, and
+    // an encryption dictionary may have been lost with the trailer).
+    bool trailerSurvived = false;
     PoDoFo::PdfReference encryptionReference;
     std::unique_ptr<PoDoFo::PdfObject> encryption;
 };

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 using namespace heslovna;
 
@@ -57,6 +59,22 @@ void AppendMisplacedUpdate(std::string& bytes)
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at + 7);
     bytes += "xref\n0 1\n0000000000 65535 f \n" + contents + " 1\n" + entry + "trailer\n<< /Size 100 /Root " + root +
              " 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// The pages qpdf --check reports content errors for; empty when it reports
+// other errors.
+std::set<std::string> DamagedContentPages(const std::string& report)
+{
+    std::set<std::string> pages;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ERROR: ", 0) != 0)
+            continue;
+        if (line.find("errors while decoding content stream") == std::string::npos)
+            return {};
+        pages.insert(line.substr(0, line.find(':', 7)));
+    }
+    return pages;
 }
 
 struct DamageCase
@@ -126,8 +144,6 @@ TEST_P(DamagedInputTest, CopyKeepsWhatQpdfRecoversOrNothingIsWritten)
     }
     ASSERT_EQ(g_lastFileFailed, 0) << (m_recorder.messages.empty() ? "" : m_recorder.messages[0].first);
     const std::string outputPassword = Encrypted() ? "" : kPassword;
-    const CommandResult check = RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(output));
-    EXPECT_EQ(check.exitCode, 0) << check.output;
 
     // qpdf's own recovery of the same input is the reference, or mutool's
     // where qpdf finds no trailer to start from, or (when neither recovers)
@@ -138,6 +154,14 @@ TEST_P(DamagedInputTest, CopyKeepsWhatQpdfRecoversOrNothingIsWritten)
     };
     if (rewrite("qpdf --password=heslo --decrypt", input) == 2 && rewrite("mutool clean -D -p heslo", input) != 0) {
         ASSERT_EQ(rewrite("qpdf --password=heslo --decrypt", m_dir / (std::string(damage.source) + ".pdf")), 0);
+    }
+    // qpdf finds nothing wrong in the copy, or only content that is as
+    // damaged in its own rewrite of the input.
+    const CommandResult check = RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(output));
+    if (check.exitCode != 0) {
+        EXPECT_EQ(DamagedContentPages(check.output),
+                  DamagedContentPages(RunCommand("qpdf --check " + Quote(rewritten)).output))
+            << check.output;
     }
     EXPECT_EQ(QpdfPageCount(output, outputPassword), QpdfPageCount(rewritten));
     EXPECT_EQ(PdfText(output, outputPassword), PdfText(rewritten));
@@ -184,6 +208,47 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto at = b.find("\n" + page + " 0 obj") + 1;
                        b[at + page.size() + 3] = 'x';
                        b.resize(Last(b, "xref"));
+                   },
+                   false},
+        // The keyword after a stream's data is damaged: the next object
+        // must not be taken for part of the data.
+        DamageCase{"endstream_keyword_damaged", "compressed",
+                   [](std::string& b) {
+                       b.replace(b.find("endstream"), 9, "end#tream");
+                       b.resize(Last(b, "xref"));
+                   },
+                   true},
+        // Zeros over a stream's last bytes and its keyword, the table gone:
+        // the object after it is still found.
+        DamageCase{"stream_end_zeroed", "rc4",
+                   [](std::string& b) {
+                       const auto at = b.find("endstream", b.find("/Contents ")) - 20;
+                       b.replace(at, 29, std::string(12, '\0'));
+                       b.resize(Last(b, "xref"));
+                   },
+                   true},
+        // Content that no longer decodes is carried through as it is.
+        DamageCase{"content_damaged_in_a_rebuilt_file", "compressed",
+                   [](std::string& b) {
+                       b[b.find("stream", b.find("/Filter /FlateDecode")) + 20] ^= 0x55;
+                       b.resize(Last(b, "xref"));
+                   },
+                   true},
+        // A page's content whose object is gone: a blank page would hide
+        // the loss.
+        DamageCase{"page_content_lost", "plain",
+                   [](std::string& b) {
+                       const std::string contents = NumberAfter(b, "/Contents ");
+                       b[b.find("\n" + contents + " 0 obj") + 1 + contents.size() + 3] = 'x';
+                       b.resize(Last(b, "xref"));
+                   },
+                   false},
+        // A damaged /UE: the password still opens the file, but the key it
+        // yields decrypts everything to noise.
+        DamageCase{"aes256_file_key_damaged", "aes256",
+                   [](std::string& b) {
+                       const auto at = b.find("/UE <") + 10;
+                       b[at] = b[at] == '0' ? '1' : '0';
                    },
                    false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });

@@ -20,20 +20,27 @@ def build_pdf(objects, version="1.4", root=1, info=None):
     return bytes(out)
 
 
-def sample_pdf(pages=3, extra_catalog=b""):
-    """A document with text on every page, a title and an outline."""
+def sample_pdf(pages=3, extra_catalog=b"", lines=0,
+               info=b"<< /Title (Zkusebni dokument) /Author (heslovna tests) >>"):
+    """A document with text on every page, a title and an outline: one
+    large line a page, or `lines` lines of ordinary text."""
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R " + extra_catalog + b">>",
         None,  # pages, filled below
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        b"<< /Title (Zkusebni dokument) /Author (heslovna tests) >>",
+        info,
         b"<< /Type /Outlines /Count 0 >>",
     ]
     kids = []
     for page in range(pages):
         page_number = len(objects) + 1
         kids.append(b"%d 0 R" % page_number)
-        content = b"BT /F1 24 Tf 72 720 Td (Strana %d) Tj ET" % (page + 1)
+        if lines:
+            text = b" ".join(b"0 -20 Td (Strana %d, radek %d: prilis zlutoucky kun) Tj" % (page + 1, line)
+                             for line in range(lines))
+            content = b"BT /F1 12 Tf 72 760 Td " + text + b" ET"
+        else:
+            content = b"BT /F1 24 Tf 72 720 Td (Strana %d) Tj ET" % (page + 1)
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
                        b"/Resources << /Font << /F1 3 0 R >> >> >>" % (page_number + 1))
         objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
