@@ -283,17 +283,79 @@ private:
 
 } // namespace
 
+namespace {
+
+// Every "/Encrypt" in the bytes, whatever the scanner took them for: damage
+// that opens a string or a stream early hides a trailer from the scanner,
+// but not from PoDoFo, which reads the trailer from its table's offset.
+class RawEncryptFinder
+{
+public:
+    void Feed(const char* data, size_t length, long long offset)
+    {
+        const std::string window = m_tail + std::string(data, length);
+        const long long start = offset - static_cast<long long>(m_tail.size());
+        for (size_t at = window.find(kKey); at != std::string::npos; at = window.find(kKey, at + 1))
+            m_offsets.push_back(start + static_cast<long long>(at + kKey.size()));
+        m_tail = window.substr(window.size() - std::min(window.size(), kKey.size() - 1));
+    }
+
+    // The references and direct dictionaries after each "/Encrypt".
+    void AddTo(std::istream& in, PreflightFindings& findings) const
+    {
+        for (const long long offset : m_offsets) {
+            in.clear();
+            in.seekg(offset);
+            char text[48] = {};
+            in.read(text, sizeof text - 1);
+            const std::string value(text, static_cast<size_t>(in.gcount()));
+            const size_t first = value.find_first_not_of(" \t\r\n\f");
+            if (first == std::string::npos)
+                continue;
+            if (value.compare(first, 2, "<<") == 0) {
+                findings.directEncryptOffsets.push_back(offset + static_cast<long long>(first));
+                continue;
+            }
+            if (first == 0)
+                continue; // another name, such as /EncryptMetadata
+            unsigned long number = 0;
+            unsigned generation = 0;
+            char keyword = 0;
+            if (std::sscanf(value.c_str(), " %lu %u %c", &number, &generation, &keyword) == 3 && keyword == 'R') {
+                const PdfReference reference(static_cast<unsigned>(number), static_cast<pdf_uint16>(generation));
+                if (std::find(findings.encryptReferences.begin(), findings.encryptReferences.end(), reference) ==
+                    findings.encryptReferences.end())
+                    findings.encryptReferences.push_back(reference);
+            }
+        }
+    }
+
+private:
+    static constexpr std::string_view kKey = "/Encrypt";
+    std::string m_tail;
+    std::vector<long long> m_offsets;
+};
+
+} // namespace
+
 PreflightFindings ScanBeforeParsing(const InputFile& file, int limit)
 {
     const std::unique_ptr<std::istream> stream = file.Open();
     std::istream& in = *stream;
     NestingScanner scanner(limit, true);
+    RawEncryptFinder encrypt;
     std::vector<char> chunk(1 << 20);
+    long long offset = 0;
     while (in && !scanner.TooDeep()) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        scanner.Feed(chunk.data(), static_cast<size_t>(in.gcount()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        scanner.Feed(chunk.data(), got);
+        encrypt.Feed(chunk.data(), got, offset);
+        offset += static_cast<long long>(got);
     }
-    return scanner.Findings();
+    PreflightFindings findings = scanner.Findings();
+    encrypt.AddTo(in, findings);
+    return findings;
 }
 
 } // namespace heslovna

@@ -82,6 +82,13 @@ TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
     bytes.replace(perms, 6, "/Perm2"); // PoDoFo would dereference the missing entry
     WriteFile(dir / "broken.pdf", bytes);
     EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "broken.pdf")).safe);
+
+    // A stray "stream" keyword (in place of the last stream object's endobj)
+    // hides the rest of the file from a reading in file order; PoDoFo still
+    // finds the trailer through the table.
+    bytes.replace(bytes.find("endobj", bytes.rfind("endstream")), 6, "stream");
+    WriteFile(dir / "hidden.pdf", bytes);
+    EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "hidden.pdf")).safe);
 }
 
 } // namespace
