@@ -254,6 +254,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
     if (!next)
         return std::nullopt;
     XrefChain chain;
+    chain.newestSection = *next;
     std::set<long long> visited;
     std::vector<long long> pending{*next};
     while (!pending.empty()) {
