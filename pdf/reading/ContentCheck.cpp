@@ -44,14 +44,12 @@ bool ReadsAsContent(std::string_view decoded)
     if (decoded.find_first_not_of(" \t\r\n\f", 0) == std::string_view::npos)
         return true;
     int operators = 0;
-    int tokens = 0;
     try {
         PdfContentsTokenizer tokenizer(decoded.data(), static_cast<pdf_long>(decoded.size()));
         EPdfContentsType type;
         const char* keyword = nullptr;
         PdfVariant operand;
         while (operators < kOperatorsToCheck && tokenizer.ReadNext(type, keyword, operand)) {
-            ++tokens;
             if (type != ePdfContentsType_Keyword)
                 continue;
             if (!KnownOperator(keyword))
@@ -61,9 +59,9 @@ bool ReadsAsContent(std::string_view decoded)
                 break; // image data follows
         }
     } catch (const PdfError&) {
-        return operators > 0; // damage ends the reading; what came before decides
+        // damage ends the reading; what came before decides
     }
-    return operators > 0 || tokens == 0; // nothing but comments is empty
+    return operators > 0;
 }
 
 bool ReadsAsText(std::string_view bytes)

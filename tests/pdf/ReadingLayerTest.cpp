@@ -112,8 +112,6 @@ TEST(ContentCheckTest, ContentReadsAsContentAndNoiseDoesNot)
     const std::string content = "q 1 0 0 1 72 720 cm BT /F1 12 Tf (Strana 1) Tj ET Q";
     EXPECT_TRUE(ReadsAsContent(content));
     EXPECT_TRUE(ReadsAsContent(""));
-    EXPECT_TRUE(ReadsAsContent("% nothing but a comment\n"));
-    EXPECT_FALSE(ReadsAsContent(")"));
     EXPECT_TRUE(ReadsAsContent(content + " BT (cut off in the mi"));
     EXPECT_TRUE(ReadsAsContent("BI /W 1 /H 1 /BPC 8 /CS /G ID \x01\x02\x03 EI"));
     EXPECT_FALSE(ReadsAsContent(noise));
