@@ -125,7 +125,7 @@ void PdfInput::AfterObjectsRead()
     EmptyIvOnlyStreams(*this);
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())
-        m_attempt.unpaddedStreams = DecryptDamagedStreams(*this).unpadded;
+        m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
 }
 
 void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password)
@@ -167,12 +167,12 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     return true;
 }
 
-// The file's own table is damaged and loses objects or pages: a rebuilt one
-// is used when it keeps the pages and loses less. An intact table is the
-// truth even where it leads nowhere.
+// The file's own table loses objects or pages: a rebuilt one is used when
+// it keeps the pages and loses less. It keeps every object the table lists
+// and only adds what the table lacks.
 void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
 {
-    if (m_recovery == Recovery::Off || m_attempt.rebuilt || (m_chain && m_chain->intact))
+    if (m_recovery == Recovery::Off || m_attempt.rebuilt)
         return;
     const Health own = Assess();
     if (own.pages && own.lostReferences == 0)
@@ -205,11 +205,13 @@ void PdfInput::Verify()
     // Without a trailer and with no encryption found, content may be
     // encrypted with a dictionary the damage took away.
     const bool encryptionMayBeLost = m_attempt.trailerLost && !Encryption();
-    // Streams decrypted without valid padding, a dictionary found without a
-    // trailer, a key length chosen: the key, or the data, is not proven.
+    // A dictionary found without a trailer, a key length missing or chosen:
+    // the key is not proven.
     const PdfObject* named = NamedEncryptionDictionary();
-    const bool encryptionInDoubt = keyDoubtful || encryptionMayBeLost || m_attempt.unpaddedStreams > 0 ||
-                                   (m_attempt.encryptionGuessed && Encryption()) || (named && KeyLengthMissing(*named));
+    const bool encryptionInDoubt = keyDoubtful || encryptionMayBeLost || (m_attempt.encryptionGuessed && Encryption()) ||
+                                   (named && KeyLengthMissing(*named));
+    if (m_attempt.storedInTheClear > 0)
+        throw Refused{ReadResult::Unreadable}; // decrypting it gives noise
     if (!m_attempt.rebuilt && !encryptionInDoubt)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer());

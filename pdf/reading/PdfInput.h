@@ -90,8 +90,9 @@ private:
         // trailer, or its key length was chosen.
         bool encryptionGuessed = false;
         std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
-        // Streams of the rebuilt document decrypted without valid padding.
-        size_t unpaddedStreams = 0;
+        // Streams of the rebuilt document stored unencrypted where
+        // encrypted data belongs.
+        size_t storedInTheClear = 0;
     };
 
     ReadResult Outcome(const std::function<void()>& read);

@@ -41,9 +41,6 @@ struct XrefChain
     long long newestSection = 0;
     // Every section the chain names was read.
     bool complete = true;
-    // Complete, and every entry for an object in the file points at that
-    // object's "N G obj".
-    bool intact = false;
 };
 
 // One entry of a cross-reference stream, its fields as stored.

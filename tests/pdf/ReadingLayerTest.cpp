@@ -51,30 +51,29 @@ TEST(XrefChainTest, ReadsTheTableStartxrefNames)
     TempDir dir;
     const std::optional<XrefChain> chain = ChainOf(dir, SmallPdf());
     ASSERT_TRUE(chain);
-    EXPECT_TRUE(chain->intact);
+    EXPECT_TRUE(chain->complete);
     EXPECT_EQ(chain->entries.size(), 4u);
     EXPECT_EQ(chain->entries.at(4).kind, XrefEntry::Kind::Direct);
     EXPECT_TRUE(chain->trailer->GetDictionary().HasKey(PoDoFo::PdfName("Root")));
 }
 
-TEST(XrefChainTest, TellsDamageFromAnIntactChain)
+TEST(XrefChainTest, FollowsPrevOnceAndNeedsStartxrefToLeadToATable)
 {
     TempDir dir;
-    // The table's row for object 3 points a few bytes into it.
-    std::string shifted = SmallPdf();
-    const size_t row = shifted.find("xref\n0 5\n") + 9 + 3 * 20;
-    shifted.replace(row, 10, std::to_string(1000000000 + std::stoll(shifted.substr(row, 10)) + 4).substr(1));
     std::string looping = SmallPdf();
     looping.insert(looping.find("/Size 5"), "/Prev " + looping.substr(looping.rfind("startxref") + 10, 3) + " ");
     std::string nowhere = SmallPdf();
     nowhere.replace(nowhere.rfind("startxref") + 10, 3, "999");
+    std::string previousLost = SmallPdf();
+    previousLost.insert(previousLost.find("/Size 5"), "/Prev 9 ");
 
-    const std::optional<XrefChain> moved = ChainOf(dir, shifted);
-    ASSERT_TRUE(moved);
-    EXPECT_FALSE(moved->intact);
     const std::optional<XrefChain> loop = ChainOf(dir, looping);
     ASSERT_TRUE(loop);
-    EXPECT_TRUE(loop->intact);
+    EXPECT_TRUE(loop->complete);
+    EXPECT_EQ(loop->entries.size(), 4u);
+    const std::optional<XrefChain> partial = ChainOf(dir, previousLost);
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(partial->complete);
     EXPECT_FALSE(ChainOf(dir, nowhere));
 }
 

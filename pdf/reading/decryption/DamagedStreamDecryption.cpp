@@ -1,6 +1,7 @@
 #include "DamagedStreamDecryption.h"
 
 #include "DecryptedDocument.h"
+#include "reading/ContentCheck.h"
 #include "reading/ObjectLocator.h"
 #include "security/StandardCipher.h"
 
@@ -71,6 +72,30 @@ void ReplaceStreamData(PdfVecObjects& objects, PdfParserObject& parsed, const st
     placed->GetStream()->SetRawData(&input, static_cast<pdf_long>(data.size()));
 }
 
+// The data as the stream's filters decode it; nothing when they fail.
+std::optional<std::string> Decoded(const PdfObject& stream, const std::string& data)
+{
+    try {
+        PdfVecObjects scratch; // a stream needs an owner
+        PdfObject* copy = scratch.CreateObject(static_cast<const PdfVariant&>(stream));
+        PdfMemoryInputStream input(data.data(), static_cast<pdf_long>(data.size()));
+        copy->GetStream()->SetRawData(&input, static_cast<pdf_long>(data.size()));
+        char* raw = nullptr;
+        pdf_long length = 0;
+        copy->GetStream()->GetFilteredCopy(&raw, &length);
+        const std::unique_ptr<char, decltype(&podofo_free)> decoded(raw, &podofo_free);
+        return std::string(raw, static_cast<size_t>(length));
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
+
+bool ReadsAsContentDecoded(const PdfObject& stream, const std::string& data)
+{
+    const std::optional<std::string> decoded = Decoded(stream, data);
+    return decoded && ReadsAsContent(*decoded);
+}
+
 } // namespace
 
 void EmptyIvOnlyStreams(DecryptedDocument& document)
@@ -126,10 +151,12 @@ DamagedDecryption DecryptDamagedStreams(DecryptedDocument& document)
             const standard_cipher::AesDecrypted decrypted = standard_cipher::AesCbcDecrypt(
                 standard_cipher::ObjectKey(fileKey, parsed->Reference(), handler->GetRevision(), true),
                 reinterpret_cast<const unsigned char*>(stored->data()), stored->size());
-            if (!decrypted.padded)
-                ++result.unpadded;
-            ReplaceStreamData(document.Objects(), *parsed,
-                              std::string(decrypted.plain.begin(), decrypted.plain.end()));
+            const std::string plain(decrypted.plain.begin(), decrypted.plain.end());
+            // Damage spoils the padding too, but leaves the data before it
+            // as it was; data never encrypted reads as content only as stored.
+            if (!decrypted.padded && ReadsAsContentDecoded(*parsed, *stored) && !ReadsAsContentDecoded(*parsed, plain))
+                ++result.storedInTheClear;
+            ReplaceStreamData(document.Objects(), *parsed, plain);
         } catch (const PdfError&) {
         }
     }
