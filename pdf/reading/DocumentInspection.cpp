@@ -2,6 +2,7 @@
 
 #include "ContentCheck.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,84 +135,107 @@ size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
 
 namespace {
 
-enum class ContentDemand
+// Calls `visit` with every page (leaf) of the page tree, each once, until it
+// returns false; false when it did.
+template <typename Visit>
+bool ForEachPage(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited, Visit&& visit)
 {
-    Present,
-    Decodes,
-    ReadsAsContent,
-};
+    if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
+        return true;
+    const PdfObject* kids = DictionaryEntry(objects, node, "Kids");
+    if (!kids)
+        return visit(*node);
+    if (!kids->IsArray())
+        return true;
+    for (const PdfObject& kid : kids->GetArray()) {
+        if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
+            continue;
+        if (!ForEachPage(objects, Resolve(objects, &kid), depth + 1, visited, visit))
+            return false;
+    }
+    return true;
+}
 
-// Whether a page's content stream is there and meets the demand.
-bool StreamReadable(PdfVecObjects& objects, const PdfObject* value, ContentDemand demand)
+template <typename Visit>
+bool ForEachPage(PdfVecObjects& objects, const PdfObject& trailer, Visit&& visit)
+{
+    std::set<PdfReference> visited;
+    return ForEachPage(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), 0, visited,
+                       visit);
+}
+
+// The values a page's /Contents names: one stream or an array of them.
+std::vector<const PdfObject*> ContentParts(PdfVecObjects& objects, const PdfObject& page)
+{
+    const PdfObject* contents = page.GetDictionary().GetKey(PdfName("Contents"));
+    const PdfObject* resolved = Resolve(objects, contents);
+    std::vector<const PdfObject*> parts;
+    if (resolved && resolved->IsArray())
+        for (const PdfObject& part : resolved->GetArray())
+            parts.push_back(&part);
+    else
+        parts.push_back(contents);
+    return parts;
+}
+
+// Whether a content stream is there (a page may have none).
+bool StreamPresent(PdfVecObjects& objects, const PdfObject* value)
 {
     const PdfObject* object = Resolve(objects, value);
     if (!object)
         return !value || !value->IsReference(); // a reference to nothing: the content is gone
     if (!object->IsDictionary() || !object->HasStream())
         return object->IsNull(); // damage left something else where the content was
-    if (demand == ContentDemand::Present)
-        return true;
+    return true;
+}
+
+// The stream's data as its filters decode it; throws PdfError when they fail.
+std::string DecodedStream(PdfVecObjects& objects, const PdfObject* value)
+{
+    const PdfObject* object = Resolve(objects, value);
+    if (!object || !object->HasStream())
+        return std::string();
     char* data = nullptr;
     pdf_long length = 0;
     const_cast<PdfObject*>(object)->GetStream()->GetFilteredCopy(&data, &length);
     const std::unique_ptr<char, decltype(&podofo_free)> decoded(data, &podofo_free);
-    return demand == ContentDemand::Decodes || ReadsAsContent(std::string_view(data, static_cast<size_t>(length)));
-}
-
-bool ContentsReadable(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
-                      ContentDemand demand)
-{
-    if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
-        return true;
-    const PdfObject* kids = DictionaryEntry(objects, node, "Kids");
-    if (!kids) {
-        const PdfObject* contents = node->GetDictionary().GetKey(PdfName("Contents"));
-        const PdfObject* resolved = Resolve(objects, contents);
-        if (resolved && resolved->IsArray()) {
-            for (const PdfObject& part : resolved->GetArray())
-                if (!StreamReadable(objects, &part, demand))
-                    return false;
-            return true;
-        }
-        return StreamReadable(objects, contents, demand);
-    }
-    if (!kids->IsArray())
-        return true;
-    for (const PdfObject& kid : kids->GetArray()) {
-        if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
-            continue;
-        if (!ContentsReadable(objects, Resolve(objects, &kid), depth + 1, visited, demand))
-            return false;
-    }
-    return true;
-}
-
-bool PageContentsReadable(PdfVecObjects& objects, const PdfObject& trailer, ContentDemand demand)
-{
-    try {
-        std::set<PdfReference> visited;
-        return ContentsReadable(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), 0,
-                                visited, demand);
-    } catch (const PdfError&) {
-        return false;
-    }
+    return std::string(data, static_cast<size_t>(length));
 }
 
 } // namespace
 
 bool PageContentsPresent(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    return PageContentsReadable(objects, trailer, ContentDemand::Present);
+    try {
+        return ForEachPage(objects, trailer, [&](const PdfObject& page) {
+            const std::vector<const PdfObject*> parts = ContentParts(objects, page);
+            return std::all_of(parts.begin(), parts.end(), [&](const PdfObject* part) { return StreamPresent(objects, part); });
+        });
+    } catch (const PdfError&) {
+        return false;
+    }
 }
 
-bool PageContentsDecode(PdfVecObjects& objects, const PdfObject& trailer)
+ContentReading ReadPageContents(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    return PageContentsReadable(objects, trailer, ContentDemand::Decodes);
-}
-
-bool PageContentsReadAsContent(PdfVecObjects& objects, const PdfObject& trailer)
-{
-    return PageContentsReadable(objects, trailer, ContentDemand::ReadsAsContent);
+    ContentReading reading;
+    ForEachPage(objects, trailer, [&](const PdfObject& page) {
+        std::string content; // the parts read as one, as a reader reads them
+        try {
+            for (const PdfObject* part : ContentParts(objects, page))
+                content += DecodedStream(objects, part) + "\n";
+        } catch (const PdfError&) {
+            ++reading.withContent; // does not decode
+            return true;
+        }
+        if (content.find_first_not_of(" \t\r\n\f") == std::string::npos)
+            return true;
+        ++reading.withContent;
+        if (ReadsAsContent(content))
+            ++reading.readingAsContent;
+        return true;
+    });
+    return reading;
 }
 
 PdfVersionNumber DeclaredVersion(const InputFile& file, PdfVecObjects& objects, const PdfObject& trailer)

@@ -27,13 +27,15 @@ size_t CountLostReferences(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObje
 // Whether every content stream a page refers to is there.
 bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
-// Whether every page's content streams exist and decode with their filters
-// (a damaged or still encrypted stream does not).
-bool PageContentsDecode(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+struct ContentReading
+{
+    long withContent = 0;      // pages whose content is not empty
+    long readingAsContent = 0; // of them, those whose content decodes to operators and operands
+};
 
-// Whether, moreover, each decodes to operators and operands: a stream that
-// decodes to noise was decrypted with a wrong key or is still encrypted.
-bool PageContentsReadAsContent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+// How the pages' content reads. Noise (a wrong key, a document still
+// encrypted) reads on none of them; damage spoils some.
+ContentReading ReadPageContents(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
 // PDF version as major*10+minor (17 for 1.7, 20 for 2.0).
 using PdfVersionNumber = int;

@@ -220,9 +220,18 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
     if (pages && !PageContentsPresent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // page content lost
-    if (encryptionInDoubt &&
-        ((pages && !PageContentsReadAsContent(*m_objects, Trailer())) || !InfoStringsReadAsText(*m_objects, Trailer())))
+    if (encryptionInDoubt && (!PagesReadAsContent() || !InfoStringsReadAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
+}
+
+// A wrong key or a document still encrypted gives noise on every page
+// with content; damage carried through spoils some. A quarter of them
+// reading as content tells the two apart with room for chance and damage.
+bool PdfInput::PagesReadAsContent()
+{
+    const ContentReading reading = ReadPageContents(*m_objects, Trailer());
+    return reading.withContent == 0 ||
+           (reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent);
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)

@@ -119,6 +119,7 @@ private:
     void ReconstructIfBetter(const std::optional<std::string>& password);
     // Refuses what may not be the document itself.
     void Verify();
+    bool PagesReadAsContent();
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
     Health Assess();
 
