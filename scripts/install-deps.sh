@@ -13,6 +13,8 @@ packages=(
   # English locales they run under, openssl and python3-cryptography sign
   # the signed test documents
   xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
+  # a window manager for the GUI tests about focus and stacking
+  openbox x11-utils
   python3-pikepdf ghostscript
   libgtk-3-dev locales openssl
   # validators for the desktop entry and AppStream data, and the packager
