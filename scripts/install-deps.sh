@@ -19,6 +19,8 @@ packages=(
   libgtk-3-dev locales openssl
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
+  # renders and checks the manual page of heslovna-cli
+  man-db
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
