@@ -32,8 +32,9 @@ if [ "${1:-}" = "--windows" ]; then
     # fetching, unpacking and building the third-party sources takes
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     cmake make perl python3 dpkg-dev xz-utils
-    # packaging: the installer and the portable zip
-    nsis zip
+    # packaging: the installer and the portable zip, the toolkit's Czech
+    # catalogue shipped in both
+    nsis zip wx3.2-i18n
     # running and judging the Windows programs: Wine headless, a Czech locale
     wine wine64 fonts-wine xvfb xauth xdotool imagemagick locales qpdf poppler-utils
   )

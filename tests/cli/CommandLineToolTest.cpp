@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include <unistd.h>
 
 using namespace testing_support;
@@ -94,6 +97,11 @@ TEST_F(CommandLineToolTest, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(Cli(std::string(arguments) + " >/dev/null", "").output, "") << "nothing on standard error";
     }
     const CommandResult help = Cli("--help", "");
+    std::istringstream lines(help.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LT(columns, 80) << "fits an 80-column console: " << line;
+    }
     for (const char* mentioned : {"--aes256", "--force", "--allow-signed", "  --  ", "-h, --help", "--version",
                                   "JMÉNO_enc.pdf", "JMÉNO_dec.pdf", "  0  ", "  1  ", "  2  "})
         EXPECT_NE(help.output.find(mentioned), std::string::npos) << mentioned;
