@@ -11,6 +11,7 @@
 #include "CountedTexts.h"
 #include "DroppedFiles.h"
 #include "LastFileFailed.h"
+#include "WindowPlacement.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -608,6 +609,30 @@ TEST_F(BatchCommandTest, OnlyTheTwoCommandButtonsTakeDrops)
     ExpectDialogs([&] { Drop(testDialog::ID_BUTTON1, {m_dir / "one.txt"}); },
                   ExpectMessage("1 soubor nebyl zpracován, protože nejde o PDF.", "Přeskočené soubory"));
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "one.txt"}));
+}
+
+// The progress window goes beside the main window, on the screen, never
+// over it while there is room anywhere.
+TEST(WindowPlacementTest, BesideTheOwnerWhereThereIsRoom)
+{
+    const wxRect screen(0, 0, 1280, 1024);
+    const wxSize progress(380, 130);
+    const std::vector<std::pair<wxRect, wxPoint>> cases = {
+        {{300, 400, 680, 200}, {450, 608}},   // below, centred under it
+        {{300, 850, 680, 150}, {450, 712}},   // no room below: above
+        {{0, 0, 800, 1024}, {808, 447}},      // as tall as the screen: to the right
+        {{400, 0, 880, 1024}, {12, 447}},     // and no room on the right: to the left
+        {{-100, 400, 400, 200}, {0, 608}},    // partly off the screen: kept on it
+        {{0, 0, 1280, 1024}, {450, 447}}};    // no room anywhere: centred on it
+    for (const auto& [owner, expected] : cases) {
+        const wxPoint placed = PlaceBeside(owner, progress, screen);
+        EXPECT_EQ(placed, expected) << owner.x << "," << owner.y << " " << owner.width << "x" << owner.height;
+        const wxRect window(placed, progress);
+        if (owner != screen) {
+            EXPECT_FALSE(window.Intersects(owner));
+            EXPECT_TRUE(screen.Contains(window));
+        }
+    }
 }
 
 TEST(StoppedBatchTextTest, CountsWithCzechForms)
