@@ -8,13 +8,42 @@ namespace cli {
 inline constexpr const char* kUsage =
     "Použití: heslovna-cli encrypt [--aes256] [--force] [--allow-signed] SOUBOR...\n"
     "         heslovna-cli decrypt [--force] [--allow-signed] SOUBOR...\n"
-    "Heslo se čte ze standardního vstupu (z terminálu skrytě, při šifrování dvakrát).\n"
-    "--allow-signed zpracuje i podepsané dokumenty (podpis v kopii nebude platný).\n";
+    "         heslovna-cli --help | --version\n"
+    "\n"
+    "encrypt  zahesluje každý SOUBOR; kopie se uloží vedle něj jako JMÉNO_enc.pdf\n"
+    "         (AES; heslo pro otevření i pro úpravy stejné, žádná oprávnění)\n"
+    "decrypt  odstraní z každého SOUBORU heslo; kopie se uloží jako JMÉNO_dec.pdf\n"
+    "Originální soubory zůstávají vždy beze změny.\n"
+    "\n"
+    "Volby:\n"
+    "  --aes256        silné 256bit šifrování (jinak 128bit, jehož heslo smí\n"
+    "                  obsahovat jen písmena bez diakritiky, číslice a běžné\n"
+    "                  symboly)\n"
+    "  --force         přepíše existující kopii (jinak zůstane beze změny a soubor\n"
+    "                  se nezpracuje)\n"
+    "  --allow-signed  zpracuje i digitálně podepsaný dokument (podpis v kopii\n"
+    "                  nebude platný; originál si ho ponechá)\n"
+    "  --              konec voleb: vše další jsou soubory, i když začínají \"-\"\n"
+    "  -h, --help      vypíše tuto nápovědu\n"
+    "  --version       vypíše verzi programu\n"
+    "\n"
+    "Heslo se čte ze standardního vstupu (konec řádku na jeho konci se vynechá),\n"
+    "nikdy z příkazové řádky. Z terminálu se zadává skrytě, při šifrování dvakrát;\n"
+    "když se hesla neshodují nebo heslo nejde použít, program se zeptá znovu\n"
+    "(nejvýše třikrát).\n"
+    "\n"
+    "Návratový kód:\n"
+    "  0  všechny soubory byly zapsány\n"
+    "  1  některý soubor nebyl zapsán (důvod je na standardním chybovém výstupu)\n"
+    "     nebo heslo nešlo použít\n"
+    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n";
+
+enum class Action { Run, ShowHelp, ShowVersion, UsageError };
 
 struct ParsedOptions
 {
-    bool valid = false;
-    std::string error;
+    Action action = Action::UsageError;
+    std::string error; // for a usage error
     bool encrypt = false;
     bool aes256 = false;
     bool force = false;
@@ -22,6 +51,7 @@ struct ParsedOptions
     std::vector<std::string> files;
 };
 
+// -h, --help and --version anywhere before "--" win over everything else.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
 
 } // namespace cli

@@ -2,11 +2,13 @@
 //
 // On Windows `argv` arrives in the ANSI code page, where "smlouva č. 5.pdf"
 // may not even be representable; there the arguments are taken from the
-// UTF-16 command line instead, and the console prints UTF-8 while the
-// program runs. Elsewhere the arguments are used as they are.
+// UTF-16 command line instead, and while the program runs its UTF-8 output
+// reaches a console as UTF-16 (and a pipe or a file as UTF-8). Elsewhere
+// the arguments and the output are used as they are.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ public:
 private:
     std::vector<std::string> m_arguments;
     std::vector<const char*> m_pointers;
-    unsigned m_previousOutputCodePage = 0;
+    struct Output;
+    std::unique_ptr<Output> m_output;
 };
 
 // A path from a UTF-8 file name taken from the command line.

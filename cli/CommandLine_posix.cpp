@@ -2,6 +2,10 @@
 
 namespace cli {
 
+struct CommandLine::Output
+{
+};
+
 // File names are byte strings here; they pass through untouched.
 CommandLine::CommandLine(int argc, char** argv)
     : m_arguments(argv, argv + argc)

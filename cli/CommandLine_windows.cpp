@@ -1,9 +1,12 @@
 #include "CommandLine.h"
 
+#include "ConsoleOutput_windows.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <iostream>
 #include <memory>
 
 namespace cli {
@@ -28,6 +31,12 @@ struct LocalFreeDeleter
 
 } // namespace
 
+struct CommandLine::Output
+{
+    ScopedConsoleStream standardOutput{std::cout, STD_OUTPUT_HANDLE};
+    ScopedConsoleStream standardError{std::cerr, STD_ERROR_HANDLE};
+};
+
 CommandLine::CommandLine(int argc, char** argv)
 {
     int count = 0;
@@ -42,16 +51,9 @@ CommandLine::CommandLine(int argc, char** argv)
     for (const std::string& argument : m_arguments)
         m_pointers.push_back(argument.c_str());
 
-    // Messages are UTF-8; a console shows them as such only with this code page.
-    m_previousOutputCodePage = GetConsoleOutputCP();
-    if (m_previousOutputCodePage != 0)
-        SetConsoleOutputCP(CP_UTF8);
+    m_output = std::make_unique<Output>();
 }
 
-CommandLine::~CommandLine()
-{
-    if (m_previousOutputCodePage != 0)
-        SetConsoleOutputCP(m_previousOutputCodePage);
-}
+CommandLine::~CommandLine() = default;
 
 } // namespace cli

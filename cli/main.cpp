@@ -1,12 +1,15 @@
 // heslovna-cli: the program's per-file routines for scripts.
 //
-//   heslovna-cli encrypt [--aes256] [--force] FILE...
-//   heslovna-cli decrypt [--force] FILE...
+//   heslovna-cli encrypt [--aes256] [--force] [--allow-signed] [--] FILE...
+//   heslovna-cli decrypt [--force] [--allow-signed] [--] FILE...
+//   heslovna-cli --help | --version
 //
 // The password is read from standard input. Outputs go beside each input.
 
+#include "CliMessages.h"
 #include "CliOptions.h"
 #include "CommandLine.h"
+#include "InputCheck.h"
 #include "PasswordPrompt.h"
 #include "PrintableName.h"
 
@@ -43,19 +46,38 @@ std::string ReadPipedPassword(std::istream& in)
     return password;
 }
 
-// Typed at a terminal: hidden, and twice when protecting so that a typing
-// error cannot lock the files.
-std::optional<std::string> ReadTypedPassword(bool confirm)
+// What keeps a password from protecting files, said for the command line;
+// null when it can.
+const char* RefusalOf(const heslovna::ProtectionPassword& password)
 {
-    std::optional<std::string> password = cli::ReadHiddenLine("Heslo: ");
-    if (!password || !confirm)
-        return password;
-    const std::optional<std::string> again = cli::ReadHiddenLine("Heslo znovu: ");
-    if (!again || *again != *password) {
-        std::cerr << "Hesla se neshodují\n";
-        return std::nullopt;
+    const std::optional<heslovna::Failure> refusal = heslovna::RefuseForBatch(password);
+    return refusal ? cli::MessageFor(*refusal) : nullptr;
+}
+
+constexpr int kTypingAttempts = 3;
+
+// Typed at a terminal: hidden, and twice when protecting so that a typing
+// error cannot lock the files. A password that differs the second time,
+// or that cannot protect files, is asked for again, three times at most.
+std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
+{
+    const heslovna::Strength strength = options.aes256 ? heslovna::Strength::Aes256 : heslovna::Strength::Aes128;
+    for (int attempt = 1; attempt <= kTypingAttempts; ++attempt) {
+        std::optional<std::string> password = cli::ReadHiddenLine("Heslo: ");
+        if (!password || !options.encrypt)
+            return password;
+        const char* problem = RefusalOf(heslovna::ProtectionPassword(*password, strength));
+        if (!problem) {
+            const std::optional<std::string> again = cli::ReadHiddenLine("Heslo znovu: ");
+            if (!again)
+                return std::nullopt;
+            if (*again == *password)
+                return password;
+            problem = cli::kPasswordsDiffer;
+        }
+        std::cerr << problem << (attempt < kTypingAttempts ? std::string(" ") + cli::kTryAgain : "") << '\n';
     }
-    return password;
+    return std::nullopt;
 }
 
 bool OutputExists(const std::string& path)
@@ -70,9 +92,18 @@ int main(int argc, char** argv)
 {
     const cli::CommandLine commandLine(argc, argv);
     const cli::ParsedOptions options = cli::ParseOptions(commandLine.Count(), commandLine.Arguments());
-    if (!options.valid) {
+    switch (options.action) {
+    case cli::Action::ShowHelp:
+        std::cout << cli::kUsage;
+        return 0;
+    case cli::Action::ShowVersion:
+        std::cout << "heslovna-cli " HESLOVNA_VERSION "\n";
+        return 0;
+    case cli::Action::UsageError:
         std::cerr << options.error << '\n' << cli::kUsage;
         return 2;
+    case cli::Action::Run:
+        break;
     }
 
     const heslovna::CryptoProviders crypto;
@@ -83,8 +114,8 @@ int main(int argc, char** argv)
 
     SignedDocumentRefusal signedDocuments(options.allowSigned);
     const heslovna::ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
-    const std::optional<std::string> typed = cli::StandardInputIsTerminal() ? ReadTypedPassword(options.encrypt)
-                                                                         : ReadPipedPassword(std::cin);
+    const std::optional<std::string> typed =
+        cli::StandardInputIsTerminal() ? ReadTypedPassword(options) : ReadPipedPassword(std::cin);
     if (!typed)
         return 1;
     const std::string& password = *typed;
@@ -92,8 +123,8 @@ int main(int argc, char** argv)
     const heslovna::ProtectionPassword prepared(password, options.aes256 ? heslovna::Strength::Aes256
                                                                          : heslovna::Strength::Aes128);
     if (options.encrypt) {
-        if (const std::optional<heslovna::Failure> refusal = heslovna::RefuseForBatch(prepared)) {
-            std::cerr << heslovna::MessageFor(*refusal).text << '\n';
+        if (const char* refusal = RefusalOf(prepared)) {
+            std::cerr << refusal << '\n';
             return 1;
         }
     }
@@ -102,6 +133,11 @@ int main(int argc, char** argv)
     for (const std::string& input : options.files) {
         const std::string output = heslovna::OutputPathFor(input, options.encrypt ? heslovna::kEncryptedSuffix
                                                                                   : heslovna::kDecryptedSuffix);
+        if (const char* problem = cli::InputProblem(cli::PathFromUtf8(input))) {
+            PrintProblem(input, problem);
+            allWritten = false;
+            continue;
+        }
         if (!options.force && OutputExists(output)) {
             PrintProblem(input, "Cílový soubor \"" + cli::PrintableName(output) +
                                     "\" existuje, ponechán beze změny (--force jej přepíše)");
@@ -117,7 +153,7 @@ int main(int argc, char** argv)
         allWritten = false;
         if (result.Reason() == heslovna::Failure::SignedDocumentDeclined)
             PrintProblem(input, kSignedRefused);
-        else if (const char* text = heslovna::MessageFor(result.Reason()).text)
+        else if (const char* text = cli::MessageFor(result.Reason()))
             PrintProblem(input, text);
     }
     return allWritten ? 0 : 1;

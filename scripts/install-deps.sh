@@ -13,10 +13,14 @@ packages=(
   # English locales they run under, openssl and python3-cryptography sign
   # the signed test documents
   xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
+  # a window manager for the GUI tests about focus and stacking
+  openbox x11-utils
   python3-pikepdf ghostscript
   libgtk-3-dev locales openssl
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
+  # renders and checks the manual page of heslovna-cli
+  man-db
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev
@@ -28,8 +32,9 @@ if [ "${1:-}" = "--windows" ]; then
     # fetching, unpacking and building the third-party sources takes
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     cmake make perl python3 dpkg-dev xz-utils
-    # packaging: the installer and the portable zip
-    nsis zip
+    # packaging: the installer and the portable zip, the toolkit's Czech
+    # catalogue shipped in both
+    nsis zip wx3.2-i18n
     # running and judging the Windows programs: Wine headless, a Czech locale
     wine wine64 fonts-wine xvfb xauth xdotool imagemagick locales qpdf poppler-utils
   )

@@ -4,6 +4,7 @@
 #   docs/screenshot-progress.png  the progress window of a batch, reached
 #                                 as a user would: passwords typed, files
 #                                 chosen in the file chooser
+#   docs/screenshot-stopped.png   the batch's ending after Escape (Storno)
 # Usage: scripts/screenshot.sh [path/to/heslovna]   (needs xvfb, xdotool, imagemagick)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,5 +57,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   progress=$(find_window "Zpracování souborů")
   sleep 0.7
   import -window "$progress" "$1/screenshot-progress.png"
+
+  xdotool windowfocus --sync "$progress"
+  xdotool key Escape
+  stopped=$(find_window "^Přerušeno$")
+  sleep 0.5
+  import -window "$stopped" "$1/screenshot-stopped.png"
 ' "$program" "$docs"
-echo "docs/screenshot.png and docs/screenshot-progress.png written"
+echo "docs/screenshot.png, docs/screenshot-progress.png and docs/screenshot-stopped.png written"

@@ -1,6 +1,7 @@
 #include "BatchCommand.h"
 
 #include "BatchProgress.h"
+#include "CountedTexts.h"
 #include "DroppedFiles.h"
 #include "MessageBoxes.h"
 #include "SignedDocumentQuestion.h"
@@ -66,6 +67,31 @@ public:
     BatchRunning& operator=(const BatchRunning&) = delete;
 };
 
+// Gives the keyboard focus back once a batch is over, to the control that
+// had it when the batch started, or else to the button of the command: the
+// progress window disables the main window while it runs, and the control
+// that had the focus loses it for good.
+class FocusReturn
+{
+public:
+    FocusReturn(testDialog& dialog, BatchKind kind)
+        : m_target(wxWindow::FindFocus())
+    {
+        if (!m_target || m_target->GetParent() != &dialog)
+            m_target = dialog.FindWindow(kind == BatchKind::Encrypt ? testDialog::ID_BUTTON1 : testDialog::ID_BUTTON2);
+    }
+    ~FocusReturn()
+    {
+        if (m_target)
+            m_target->SetFocus();
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    wxWindow* m_target;
+};
+
 // What the batch's routine is given: the password prepared once for
 // protecting, or as typed for removing protection.
 struct BatchPassword
@@ -90,6 +116,61 @@ void ProcessFile(const wxString& input, const wxString& output, const BatchPassw
     }
 }
 
+// How a batch's loop ended: stopped with "Storno" before every file was
+// taken up, or not; and how many files it wrote.
+struct BatchEnd
+{
+    bool stopped = false;
+    size_t written = 0;
+};
+
+BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
+                      const BatchPassword& password)
+{
+    // Several files get a window to follow and stop them; one file only
+    // the busy cursor.
+    std::unique_ptr<BatchProgress> progress;
+    std::unique_ptr<heslovna::ScopedPulseListener> pulses;
+    std::unique_ptr<wxBusyCursor> busy;
+    if (paths.size() > 1) {
+        progress = std::make_unique<BatchProgress>(&dialog, paths.size());
+        pulses = std::make_unique<heslovna::ScopedPulseListener>(*progress);
+    } else {
+        busy = std::make_unique<wxBusyCursor>();
+    }
+    SignedDocumentQuestion signedQuestion;
+    const heslovna::ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
+
+    BatchEnd end;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const wxString& input = paths[i];
+        if (progress) {
+            progress->ShowFile(i, input);
+            if (progress->StopRequested()) {
+                end.stopped = true;
+                break;
+            }
+        }
+        g_lastFileFailed = 0;
+        const wxString output = wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), suffix));
+        if (wxFileExists(output)) {
+            const Answer answer = AskOverwrite(output);
+            if (answer != Answer::Yes) {
+                g_lastFileFailed = 1;
+                if (answer == Answer::Cancel)
+                    break;
+                continue;
+            }
+        }
+        ProcessFile(input, output, password);
+        if (g_lastFileFailed == 0)
+            ++end.written;
+        if (signedQuestion.BatchCancelled())
+            break;
+    }
+    return end;
+}
+
 } // namespace
 
 void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArrayString&)>& choose)
@@ -97,6 +178,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
     if (g_batchRunning)
         return;
     const BatchRunning running;
+    const FocusReturn focusReturn(dialog, kind);
     const BatchTraits traits = TraitsOf(kind);
     g_lastFileFailed = 1;
 
@@ -118,46 +200,10 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
         }
     }
 
-    {
-        // Several files get a window to follow and stop them; one file only
-        // the busy cursor.
-        std::unique_ptr<BatchProgress> progress;
-        std::unique_ptr<heslovna::ScopedPulseListener> pulses;
-        std::unique_ptr<wxBusyCursor> busy;
-        if (paths.size() > 1) {
-            progress = std::make_unique<BatchProgress>(&dialog, paths.size());
-            pulses = std::make_unique<heslovna::ScopedPulseListener>(*progress);
-        } else {
-            busy = std::make_unique<wxBusyCursor>();
-        }
-        SignedDocumentQuestion signedQuestion;
-        const heslovna::ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
-
-        for (size_t i = 0; i < paths.size(); ++i) {
-            const wxString& input = paths[i];
-            if (progress) {
-                progress->ShowFile(i, input);
-                if (progress->StopRequested())
-                    break;
-            }
-            g_lastFileFailed = 0;
-            const wxString output = wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), traits.suffix));
-            if (wxFileExists(output)) {
-                const Answer answer = AskOverwrite(output);
-                if (answer != Answer::Yes) {
-                    g_lastFileFailed = 1;
-                    if (answer == Answer::Cancel)
-                        break;
-                    continue;
-                }
-            }
-            ProcessFile(input, output, batchPassword);
-            if (signedQuestion.BatchCancelled())
-                break;
-        }
-    }
-
-    if (g_lastFileFailed == 0)
+    const BatchEnd end = ProcessFiles(dialog, paths, traits.suffix, batchPassword);
+    if (end.stopped)
+        ShowMessageBox(StoppedBatchText(end.written, paths.size()), wxString::FromUTF8(ui::text::kStoppedCaption));
+    else if (g_lastFileFailed == 0)
         ShowMessage(traits.doneText, ui::text::kDoneCaption);
 }
 

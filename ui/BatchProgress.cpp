@@ -1,15 +1,20 @@
 #include "BatchProgress.h"
 
+#include "MessageBoxes.h"
 #include "UiText.h"
+#include "WindowPlacement.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,13 +57,18 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
         RequestStop();
     });
 
-    m_window->CentreOnParent();
+    // Beside the main window, not over it: a message about a file, centred
+    // on the main window, then leaves in sight which file it is about.
+    const wxDisplay display(static_cast<unsigned>(std::max(wxDisplay::GetFromWindow(owner), 0)));
+    m_window->Move(PlaceBeside(owner->GetRect(), m_window->GetSize(), display.GetClientArea()));
     m_window->Show();
     m_disabler = std::make_unique<wxWindowDisabler>(m_window);
+    m_messageOwner = std::make_unique<ScopedMessageOwner>(*owner, [this] { TakeKeyboard(); });
 }
 
 BatchProgress::~BatchProgress()
 {
+    m_messageOwner.reset();
     m_disabler.reset();
     m_window->Hide();
     m_window->Destroy();
@@ -77,6 +87,13 @@ void BatchProgress::ShowFile(size_t index, const wxString& path)
 void BatchProgress::OnPulse()
 {
     HandlePendingEvents();
+}
+
+void BatchProgress::TakeKeyboard()
+{
+    m_window->Raise();
+    if (m_stop->IsEnabled())
+        m_stop->SetFocus();
 }
 
 void BatchProgress::RequestStop()

@@ -18,11 +18,13 @@ class wxStaticText;
 class wxWindow;
 class wxWindowDisabler;
 
+class ScopedMessageOwner;
+
 class BatchProgress : public heslovna::PulseListener
 {
 public:
-    // Shows the window over `owner`; every other window is disabled until
-    // it closes.
+    // Shows the window beside `owner`; every other window is disabled until
+    // it closes, and message boxes meanwhile are centred on `owner`.
     BatchProgress(wxWindow* owner, size_t fileCount);
     ~BatchProgress() override;
     BatchProgress(const BatchProgress&) = delete;
@@ -39,6 +41,8 @@ public:
 
 private:
     void RequestStop();
+    // After a message box: the window is in front and Escape stops the batch.
+    void TakeKeyboard();
 
     wxDialog* m_window = nullptr;
     wxStaticText* m_counter = nullptr;
@@ -48,4 +52,5 @@ private:
     size_t m_fileCount;
     bool m_stopRequested = false;
     std::unique_ptr<wxWindowDisabler> m_disabler;
+    std::unique_ptr<ScopedMessageOwner> m_messageOwner;
 };

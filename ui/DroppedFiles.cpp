@@ -1,7 +1,5 @@
 #include "DroppedFiles.h"
 
-#include "UiText.h"
-
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -47,14 +45,4 @@ DroppedFiles CollectDroppedFiles(const wxArrayString& dropped)
             AddFile(path, result);
     }
     return result;
-}
-
-wxString SkippedFilesText(size_t skipped)
-{
-    const auto count = static_cast<unsigned long>(skipped);
-    if (skipped == 1)
-        return wxString::FromUTF8(ui::text::kSkippedOne);
-    if (skipped >= 2 && skipped <= 4)
-        return wxString::Format(wxString::FromUTF8(ui::text::kSkippedFew), count);
-    return wxString::Format(wxString::FromUTF8(ui::text::kSkippedMany), count);
 }

@@ -16,6 +16,3 @@ struct DroppedFiles
 // file, dropped or inside a dropped folder, counts as skipped; folders
 // inside a dropped folder are not entered.
 DroppedFiles CollectDroppedFiles(const wxArrayString& dropped);
-
-// The message naming how many files were skipped.
-wxString SkippedFilesText(size_t skipped);

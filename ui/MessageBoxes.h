@@ -2,13 +2,34 @@
 // questions (an existing output, a signed document: No is the default,
 // Escape and the close box answer Cancel). Both carry the buttons of the
 // program's language and have no parent: the toolkit makes the active
-// window their owner.
+// window their owner, except while a batch shows its progress window.
 #pragma once
 
 #include <wx/string.h>
+
+#include <functional>
+
+class wxWindow;
 
 void ShowMessageBox(const wxString& text, const wxString& caption);
 
 enum class Answer { Yes, No, Cancel };
 
 Answer AskYesNoCancel(const wxString& text, const wxString& caption);
+
+// While it lives, boxes and questions are owned by `owner`, and so centred
+// on it, and `afterEach` runs when each one is closed. A batch uses it to
+// keep its progress window beside the boxes, in sight, and to give it the
+// keyboard back.
+class ScopedMessageOwner
+{
+public:
+    ScopedMessageOwner(wxWindow& owner, std::function<void()> afterEach);
+    ~ScopedMessageOwner();
+    ScopedMessageOwner(const ScopedMessageOwner&) = delete;
+    ScopedMessageOwner& operator=(const ScopedMessageOwner&) = delete;
+
+private:
+    wxWindow* m_previousOwner;
+    std::function<void()> m_previousAfterEach;
+};

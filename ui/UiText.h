@@ -46,6 +46,12 @@ inline constexpr const char* kSkippedCaption = "Přeskočené soubory";
 inline constexpr const char* kSkippedOne = "1 soubor nebyl zpracován, protože nejde o PDF.";
 inline constexpr const char* kSkippedFew = "%lu soubory nebyly zpracovány, protože nejde o PDF.";
 inline constexpr const char* kSkippedMany = "%lu souborů nebylo zpracováno, protože nejde o PDF.";
+inline constexpr const char* kStoppedCaption = "Přerušeno";
+inline constexpr const char* kStoppedWritten = "Zpracování přerušeno: hotovo %lu";
+inline constexpr const char* kStoppedOfOne = " z %lu souboru, ";
+inline constexpr const char* kStoppedOfMany = " z %lu souborů, ";
+inline constexpr const char* kStoppedRestOne = "zbylý soubor zůstal beze změny.";
+inline constexpr const char* kStoppedRestMany = "ostatní zůstaly beze změny.";
 
 // The progress window of a batch.
 inline constexpr const char* kProgressTitle = "Zpracování souborů";

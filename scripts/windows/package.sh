@@ -19,6 +19,13 @@ done
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/" -e 's/$/\r/' data/windows/CTIMNE.txt; } >"$stage/CTIMNE.txt"
 
+# The toolkit's Czech catalogue (Debian's, built from the same wxWidgets
+# sources): captions such as "Zpráva" and the file dialog's filter.
+catalogue=/usr/share/locale/cs/LC_MESSAGES/wxstd-3.2.mo
+[ -f "$catalogue" ] || { echo "no $catalogue: install wx3.2-i18n" >&2; exit 1; }
+mkdir -p "$stage/cs"
+cp "$catalogue" "$stage/cs/wxstd.mo"
+
 zip=$dist/heslovna-$version-windows-x64.zip
 rm -f "$zip"
 (cd "$build/package" && TZ=UTC zip -X -q -r "$OLDPWD/$zip" "heslovna-$version")

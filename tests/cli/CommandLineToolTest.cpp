@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace {
@@ -74,8 +79,61 @@ TEST_F(CommandLineToolTest, PasswordRefusalsStopBeforeAnyFile)
     EXPECT_EQ(empty.output, "Heslo nesmí být prázdné\n");
     const CommandResult czech = Cli("encrypt " + Quote(m_dir / "a.pdf"), "čeština");
     EXPECT_EQ(czech.exitCode, 1);
-    EXPECT_NE(czech.output.find("128bit"), std::string::npos);
+    EXPECT_EQ(czech.output, "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). Pro 128bit "
+                            "šifrování použijte jen písmena bez diakritiky, číslice a běžné symboly, nebo zvolte silné "
+                            "256bit šifrování volbou --aes256.\n")
+        << "names the option, not the window's check box";
     EXPECT_FALSE(fs::exists(m_dir / "a_enc.pdf"));
+}
+
+// -h, --help and --version as command-line tools have them: on standard
+// output, status 0, wherever they stand before "--".
+TEST_F(CommandLineToolTest, HelpAndVersionGoToStandardOutput)
+{
+    for (const char* arguments : {"--help", "-h", "encrypt --help", "decrypt --force -h x.pdf", "bogus --help"}) {
+        const CommandResult help = Cli(std::string(arguments) + " 2>/dev/null", "");
+        EXPECT_EQ(help.exitCode, 0) << arguments;
+        EXPECT_EQ(help.output.rfind("Použití: heslovna-cli encrypt", 0), 0u) << arguments;
+        EXPECT_EQ(Cli(std::string(arguments) + " >/dev/null", "").output, "") << "nothing on standard error";
+    }
+    const CommandResult help = Cli("--help", "");
+    std::istringstream lines(help.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LT(columns, 80) << "fits an 80-column console: " << line;
+    }
+    for (const char* mentioned : {"--aes256", "--force", "--allow-signed", "  --  ", "-h, --help", "--version",
+                                  "JMÉNO_enc.pdf", "JMÉNO_dec.pdf", "  0  ", "  1  ", "  2  "})
+        EXPECT_NE(help.output.find(mentioned), std::string::npos) << mentioned;
+
+    const CommandResult version = Cli("--version 2>/dev/null", "");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "heslovna-cli " HESLOVNA_VERSION "\n");
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST_F(CommandLineToolTest, DoubleDashEndsTheOptions)
+{
+    fs::copy_file(m_dir / "a.pdf", m_dir / "-a.pdf");
+    const CommandResult result = RunCommand("cd " + Quote(m_dir.Path()) + " && printf heslo | " + Quote(HESLOVNA_CLI) +
+                                            " encrypt --force -- -a.pdf --help");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "--help: Soubor neexistuje.\n") << "a file named --help";
+    EXPECT_EQ(QpdfPageCount(m_dir / "-a_enc.pdf", "heslo"), 3);
+}
+
+// What cannot be read at all is named precisely, not called damaged.
+TEST_F(CommandLineToolTest, UnreadableFileIsNamedAsSuch)
+{
+    fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(m_dir / "a.pdf", fs::perms::owner_write);
+    // As root every file is readable: the tool then runs as nobody.
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const CommandResult result =
+        RunCommand("printf heslo | " + asUser + Quote(HESLOVNA_CLI) + " decrypt " + Quote(m_dir / "a.pdf"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              (m_dir / "a.pdf").string() + ": Soubor nelze číst: chybí oprávnění, nebo ho má otevřený jiný program.\n");
 }
 
 TEST_F(CommandLineToolTest, UsageErrorsExitWithTwo)

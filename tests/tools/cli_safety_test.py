@@ -94,7 +94,7 @@ def typed_at_a_terminal(cli, work):
     def run(answers, command):
         pid, fd = pty.fork()
         if pid == 0:
-            os.execv(cli, [cli, command, source])
+            os.execv(cli, [cli, command, "--force", source])
         seen = b""
 
         def read_more():
@@ -128,8 +128,23 @@ def typed_at_a_terminal(cli, work):
     check("Tajne-heslo" not in shown, f"the password was echoed: {shown!r}")
     check(shown.count("Heslo") == 2, f"not asked twice when protecting: {shown!r}")
     check(os.path.exists(os.path.join(folder, "a_enc.pdf")), "typed password: nothing written")
-    code, shown = run([b"jedno", b"druhe"], "encrypt")
-    check(code == 1 and "Hesla se neshoduj" in shown, f"mismatch accepted: {code} {shown!r}")
+    output = os.path.join(folder, "a_enc.pdf")
+    os.remove(output)
+    # A typing error is asked again, three times at most.
+    code, shown = run([b"jedno", b"druhe", b"Tajne-heslo", b"Tajne-heslo"], "encrypt")
+    check(code == 0 and shown.count("Hesla se neshoduj") == 1 and shown.count("Heslo znovu: ") == 2,
+          f"a mismatch is not asked again: {code} {shown!r}")
+    check(os.path.exists(output), "second attempt: nothing written")
+    os.remove(output)
+    code, shown = run([b"jedno", b"druhe"] * 3, "encrypt")
+    check(code == 1 and shown.count("Hesla se neshoduj") == 3 and shown.count("Heslo znovu: ") == 3,
+          f"three mismatches: {code} {shown!r}")
+    check(not os.path.exists(output), "three mismatches: a file was written")
+    # An empty password is refused at once, before it is asked a second time.
+    code, shown = run([b"", b"Tajne-heslo", b"Tajne-heslo"], "encrypt")
+    first = shown.split("Heslo nesmí být prázdné")[0]
+    check(code == 0 and "Heslo nesmí být prázdné" in shown and "Heslo znovu" not in first,
+          f"empty password: {code} {shown!r}")
     shutil.rmtree(folder)
 
 

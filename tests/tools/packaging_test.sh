@@ -23,9 +23,20 @@ for path in ./usr/bin/heslovna ./usr/bin/heslovna-cli \
             ./usr/share/applications/cz.heslovna.Heslovna.desktop \
             ./usr/share/metainfo/cz.heslovna.Heslovna.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/cz.heslovna.Heslovna.svg \
-            ./usr/share/icons/hicolor/48x48/apps/cz.heslovna.Heslovna.png; do
+            ./usr/share/icons/hicolor/48x48/apps/cz.heslovna.Heslovna.png \
+            ./usr/share/man/man1/heslovna-cli.1.gz; do
   check grep -q " $path\$" <<< "$contents"
 done
+# The manual page: clean for groff, and naming every option the tool's own
+# help names.
+dpkg-deb -x "$deb" "$work/root"
+manual=$work/root/usr/share/man/man1/heslovna-cli.1.gz
+check test -z "$(zcat "$manual" | groff -k -man -Tutf8 -ww -z 2>&1)"
+shown=$(MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b)
+for option in $("$build_dir/heslovna-cli" --help | grep -o -e ' --[a-z0-9-]*' -e ' -h,' | sort -u); do
+  check grep -q -e "${option%,}" <<< "$shown"
+done
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libwxgtk3.2 libpodofo0.9.8 libssl3 libidn12 wx3.2-i18n; do
   check grep -q "$library" <<< "$depends"

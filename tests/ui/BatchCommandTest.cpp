@@ -2,23 +2,30 @@
 // through the dialog's chooser seam, every message box and question is
 // answered through wx's modal dialog hook.
 #include "DialogTesting.h"
+#include "ModalScript.h"
 #include "NativeDialogs.h"
 #include "testDialog.h"
 #include "TestSupport.h"
 
 #include "BatchProgress.h"
+#include "CountedTexts.h"
 #include "DroppedFiles.h"
 #include "LastFileFailed.h"
+#include "WindowPlacement.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <gtk/gtk.h>
+
 #include <list>
+#include <tuple>
 #include <memory>
 
 using namespace ui_testing;
@@ -32,6 +39,7 @@ const char* const kEncryptDone =
     "Hotovo, soubory jsou zabezpečeny. Naleznete je ve stejné složce, jako originální soubory, název končí na _enc";
 const char* const kDecryptDone =
     "Hotovo, heslo bylo odstraněno. Soubory naleznete ve stejné složce, jako originální soubory, název končí na _dec";
+const char* const kStopped = "Přerušeno";
 
 class BatchCommandTest : public ::testing::Test
 {
@@ -39,7 +47,8 @@ protected:
     void SetUp() override
     {
         m_dialog = std::make_unique<testDialog>(nullptr, -1);
-        m_dialog->Show();
+        if (!m_shownModally)
+            m_dialog->Show();
         m_dialog->SetFileChooser([this](wxArrayString& paths) {
             ++m_chooserCalls;
             paths = m_chosen;
@@ -124,6 +133,7 @@ protected:
     }
 
     TempDir m_dir;
+    bool m_shownModally = false; // by the test itself, as the program shows it
     std::unique_ptr<testDialog> m_dialog;
     wxArrayString m_chosen;
     bool m_confirmChoice = true;
@@ -333,8 +343,7 @@ TEST_F(BatchCommandTest, SeveralFilesShowTheProgressWindowOneDoesNot)
 }
 
 // The file being processed when Storno is pressed is finished; the rest
-// are not taken up. "Hotovo" follows the usual rule: the last file taken
-// up was written.
+// are not taken up, and the ending says so instead of "Hotovo".
 TEST_F(BatchCommandTest, StornoStopsTheBatchAfterTheCurrentFile)
 {
     WriteFile(m_dir / "b_enc.pdf", "older output");
@@ -345,7 +354,8 @@ TEST_F(BatchCommandTest, StornoStopsTheBatchAfterTheCurrentFile)
                       PressStorno();
                       return wxID_YES;
                   }),
-                  ExpectMessage(kEncryptDone, kDone));
+                  ExpectMessage("Zpracování přerušeno: hotovo 2 z 3 souborů, zbylý soubor zůstal beze změny.",
+                                kStopped));
     EXPECT_EQ(QpdfPageCount(m_dir / "b_enc.pdf", "heslo"), 3);
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "c.pdf"}))
         << "nothing of c.pdf, no temporary file";
@@ -357,7 +367,8 @@ TEST_F(BatchCommandTest, StornoHandledBetweenFilesBeforeAnyIsTakenUp)
     TypePasswords("heslo", "heslo");
     // Waits in the queue until the batch lets the toolkit handle events.
     m_dialog->CallAfter([] { PressStorno(); });
-    ExpectNoDialog([&] { Click(testDialog::ID_BUTTON1); });
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  ExpectMessage("Zpracování přerušeno: hotovo 0 z 3 souborů, ostatní zůstaly beze změny.", kStopped));
     EXPECT_EQ(g_lastFileFailed, 1);
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
 }
@@ -381,11 +392,127 @@ TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
     // Runs when the batch first lets events through, as it shows file 1;
     // the timer then fires at the next chance.
     m_dialog->CallAfter([&] { click.StartOnce(1); });
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage(kEncryptDone, kDone));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  ExpectMessage("Zpracování přerušeno: hotovo 1 z 2 souborů, zbylý soubor zůstal beze změny.",
+                                kStopped));
     EXPECT_EQ(counterWhenPressed, "soubor 1 z 2");
     EXPECT_EQ(flagWhenPressed, 0) << "pressed while long.pdf was being processed";
     EXPECT_EQ(QpdfPageCount(m_dir / "long_enc.pdf", "heslo"), 6000);
     EXPECT_FALSE(fs::exists(m_dir / "b_enc.pdf"));
+}
+
+// Keyboard focus after a batch of several files: the progress window
+// disables the main window while it runs, and the focus must come back.
+class BatchFocusTest : public BatchCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        m_shownModally = true;
+        BatchCommandTest::SetUp();
+        TypePasswords("heslo", "heslo");
+    }
+
+    wxWindow* EncryptButton() const { return m_dialog->FindWindow(testDialog::ID_BUTTON1); }
+
+    // The focus on "Zašifrovat" in the active main window: Enter there
+    // starts a batch.
+    bool ReadyForEnter() const { return m_dialog->IsActive() && wxWindow::FindFocus() == EncryptButton(); }
+
+    std::vector<ScriptStep> StartWith(std::function<void()> start)
+    {
+        return {Activate(*m_dialog),
+                {"the focus on Zašifrovat", [this] { return ReadyForEnter(); }, std::move(start)}};
+    }
+
+    std::vector<ScriptStep> Then(std::vector<ScriptStep> steps, std::vector<ScriptStep> more)
+    {
+        for (ScriptStep& step : more)
+            steps.push_back(std::move(step));
+        return steps;
+    }
+
+    // The steps after a batch that ended with "Hotovo": the focus is back on
+    // "Zašifrovat", and Enter there starts the next batch (its choice is
+    // cancelled).
+    std::vector<ScriptStep> EnterStartsTheNextBatch()
+    {
+        return {{"the batch to end with the focus on Zašifrovat",
+                 [this] { return m_doneShown && !ProgressWindow() && ReadyForEnter(); },
+                 [this] {
+                     m_confirmChoice = false;
+                     m_chooserCallsBefore = m_chooserCalls;
+                     PressKey(WXK_RETURN);
+                 }},
+                {"Enter to start the next batch", [this] { return m_chooserCalls == m_chooserCallsBefore + 1; }, {}}};
+    }
+
+    ExpectMessage Done()
+    {
+        return ExpectMessage(kEncryptDone, kDone, wxID_OK, [this](wxMessageDialog&) { m_doneShown = true; });
+    }
+
+    bool m_doneShown = false;
+    int m_chooserCallsBefore = 0;
+};
+
+TEST_F(BatchFocusTest, EnterWorksAgainAfterABatchOfSeveralFiles)
+{
+    Choose({"a.pdf", "b.pdf", "c.pdf"});
+    ExpectDialogs([&] { RunModalScript(*m_dialog, Then(StartWith([] { PressKey(WXK_RETURN); }), EnterStartsTheNextBatch())); },
+                  Done());
+    EXPECT_EQ(m_chooserCalls, 2);
+    EXPECT_TRUE(fs::exists(m_dir / "c_enc.pdf"));
+}
+
+TEST_F(BatchFocusTest, EnterWorksAgainAfterADrop)
+{
+    const auto drop = [this] { Drop(testDialog::ID_BUTTON1, {m_dir / "a.pdf", m_dir / "b.pdf"}); };
+    ExpectDialogs([&] { RunModalScript(*m_dialog, Then(StartWith(drop), EnterStartsTheNextBatch())); }, Done());
+    EXPECT_TRUE(fs::exists(m_dir / "b_enc.pdf"));
+}
+
+// A message about one file of a batch, shown for real: the progress window
+// stays in sight beside it, naming the file, and the main window does not
+// cover it. Once the message is closed the progress window has the
+// keyboard again: Escape there stops the batch.
+TEST_F(BatchFocusTest, MessageAboutAFileLeavesTheProgressWindowInSight)
+{
+    WriteFile(m_dir / "bad.pdf", "garbage");
+    WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
+    Choose({"a.pdf", "bad.pdf", "long.pdf", "c.pdf"});
+    std::vector<std::string> progressTexts;
+    wxRect progressFrame;
+    wxRect mainFrame;
+    NativeDialogReader reader(GTK_RESPONSE_OK, [&](const ShownBox&) {
+        if (wxWindow* progress = ProgressWindow(); progress && progressTexts.empty()) {
+            progressTexts = TextsOf(progress);
+            progressFrame = FrameOf(*progress);
+            mainFrame = FrameOf(*m_dialog);
+        }
+    });
+    const auto showsLongPdf = [] {
+        wxWindow* progress = ProgressWindow();
+        return progress && TextsOf(progress) == std::vector<std::string>{"soubor 3 z 4", "long.pdf"};
+    };
+    RunModalScript(*m_dialog, Then(StartWith([] { PressKey(WXK_RETURN); }), {
+                               {"the message about bad.pdf to be closed while long.pdf is processed",
+                                // the flag is 0 once long.pdf is taken up
+                                [&] { return reader.shown.size() == 1 && showsLongPdf() && g_lastFileFailed == 0; },
+                                [] {
+                                    PointAt(*ProgressWindow());
+                                    PressKey(WXK_ESCAPE);
+                                }},
+                               {"the batch to end", [&] { return reader.shown.size() == 2 && !ProgressWindow(); }, {}}}));
+    ASSERT_EQ(reader.shown.size(), 2u);
+    EXPECT_EQ(reader.shown[0].text, "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.");
+    EXPECT_EQ(progressTexts, (std::vector<std::string>{"soubor 2 z 4", "bad.pdf"}));
+    EXPECT_FALSE(progressFrame.Intersects(reader.shown[0].frame));
+    EXPECT_FALSE(progressFrame.Intersects(mainFrame));
+    EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(progressFrame));
+    EXPECT_EQ(reader.shown[1].text, "Zpracování přerušeno: hotovo 2 z 4 souborů, ostatní zůstaly beze změny.");
+    EXPECT_EQ(m_dir.Entries(),
+              (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "bad.pdf", "c.pdf", "long.pdf", "long_enc.pdf"}));
 }
 
 struct SignedAnswer
@@ -482,6 +609,43 @@ TEST_F(BatchCommandTest, OnlyTheTwoCommandButtonsTakeDrops)
     ExpectDialogs([&] { Drop(testDialog::ID_BUTTON1, {m_dir / "one.txt"}); },
                   ExpectMessage("1 soubor nebyl zpracován, protože nejde o PDF.", "Přeskočené soubory"));
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "one.txt"}));
+}
+
+// The progress window goes beside the main window, on the screen, never
+// over it while there is room anywhere.
+TEST(WindowPlacementTest, BesideTheOwnerWhereThereIsRoom)
+{
+    const wxRect screen(0, 0, 1280, 1024);
+    const wxSize progress(380, 130);
+    const std::vector<std::pair<wxRect, wxPoint>> cases = {
+        {{300, 400, 680, 200}, {450, 608}},   // below, centred under it
+        {{300, 850, 680, 150}, {450, 712}},   // no room below: above
+        {{0, 0, 800, 1024}, {808, 447}},      // as tall as the screen: to the right
+        {{400, 0, 880, 1024}, {12, 447}},     // and no room on the right: to the left
+        {{-100, 400, 400, 200}, {0, 608}},    // partly off the screen: kept on it
+        {{0, 0, 1280, 1024}, {450, 447}}};    // no room anywhere: centred on it
+    for (const auto& [owner, expected] : cases) {
+        const wxPoint placed = PlaceBeside(owner, progress, screen);
+        EXPECT_EQ(placed, expected) << owner.x << "," << owner.y << " " << owner.width << "x" << owner.height;
+        const wxRect window(placed, progress);
+        if (owner != screen) {
+            EXPECT_FALSE(window.Intersects(owner));
+            EXPECT_TRUE(screen.Contains(window));
+        }
+    }
+}
+
+TEST(StoppedBatchTextTest, CountsWithCzechForms)
+{
+    const std::vector<std::tuple<size_t, size_t, const char*>> cases = {
+        {5, 40, "Zpracování přerušeno: hotovo 5 z 40 souborů, ostatní zůstaly beze změny."},
+        {0, 2, "Zpracování přerušeno: hotovo 0 z 2 souborů, ostatní zůstaly beze změny."},
+        {1, 2, "Zpracování přerušeno: hotovo 1 z 2 souborů, zbylý soubor zůstal beze změny."},
+        {3, 4, "Zpracování přerušeno: hotovo 3 z 4 souborů, zbylý soubor zůstal beze změny."},
+        {0, 1, "Zpracování přerušeno: hotovo 0 z 1 souboru, zbylý soubor zůstal beze změny."},
+        {21, 22, "Zpracování přerušeno: hotovo 21 z 22 souborů, zbylý soubor zůstal beze změny."}};
+    for (const auto& [written, total, text] : cases)
+        EXPECT_EQ(StoppedBatchText(written, total).utf8_string(), text) << written << " of " << total;
 }
 
 TEST(SkippedFilesTextTest, CountsWithCzechPluralForms)

@@ -3,6 +3,8 @@
 // of blocking the run.
 #pragma once
 
+#include "testDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/msgdlg.h>
@@ -23,6 +25,9 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
+        // The main window's own modal run, as the program has it.
+        if (dynamic_cast<testDialog*>(dialog))
+            return wxID_NONE;
         const int answer = wxTestingModalHook::Enter(dialog);
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }

@@ -164,6 +164,7 @@ TEST_F(MainDialogTest, AboutShowsThreeParagraphsAndOk)
             EXPECT_EQ(text.Freq('\n'), 4) << text; // three paragraphs, blank lines between
             EXPECT_EQ(wxSplit(text, '\n').size(), 5u);
             EXPECT_TRUE(text.Contains("wxWidgets") && text.Contains("PoDoFo") && text.Contains("OpenSSL"));
+            EXPECT_TRUE(text.Contains("Heslovna verze " HESLOVNA_VERSION ".")) << "the build's version";
             EXPECT_TRUE(text.AfterLast('\n').Contains("https://"));
             const long style = box.GetMessageDialogStyle();
             EXPECT_TRUE(style & wxOK);

@@ -1,5 +1,9 @@
 #include "NativeDialogs.h"
 
+#include "testDialog.h"
+
+#include <wx/msgdlg.h>
+
 #include <gtk/gtk.h>
 
 namespace ui_testing {
@@ -38,8 +42,18 @@ std::vector<std::string> ButtonLabelsOf(void* widget)
     return labels;
 }
 
-NativeDialogReader::NativeDialogReader(int response)
-    : m_response(response)
+wxRect FrameOf(wxWindow& window)
+{
+    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(window.GetHandle()));
+    if (!gdk)
+        return {};
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    return {frame.x, frame.y, frame.width, frame.height};
+}
+
+NativeDialogReader::NativeDialogReader(int response, std::function<void(const ShownBox&)> whileShown)
+    : m_response(response), m_whileShown(std::move(whileShown))
 {
     Register();
 }
@@ -53,7 +67,10 @@ NativeDialogReader::~NativeDialogReader()
 
 int NativeDialogReader::Enter(wxDialog* dialog)
 {
+    if (dynamic_cast<testDialog*>(dialog))
+        return wxID_NONE; // the main window's own modal run: left alone
     m_dialog = dialog;
+    m_ticksMapped = 0;
     // The GTK widget is made after this hook; look once the dialog runs.
     // Some dialogs pass the hook twice on their way in.
     if (!m_timer)
@@ -65,9 +82,18 @@ int NativeDialogReader::OnTimer(void* self)
 {
     auto* reader = static_cast<NativeDialogReader*>(self);
     auto* widget = static_cast<GtkWidget*>(reader->m_dialog->GetHandle());
-    if (!widget || !gtk_widget_get_visible(widget))
+    // Read once the window manager, if any, has had time to place it.
+    if (!widget || !gtk_widget_get_mapped(widget) || ++reader->m_ticksMapped < 4)
         return G_SOURCE_CONTINUE;
-    reader->buttonLabels = ButtonLabelsOf(widget);
+    ShownBox box;
+    if (auto* message = dynamic_cast<wxMessageDialog*>(reader->m_dialog))
+        box.text = message->GetMessage().utf8_string();
+    box.buttonLabels = ButtonLabelsOf(widget);
+    box.frame = FrameOf(*reader->m_dialog);
+    reader->buttonLabels = box.buttonLabels;
+    if (reader->m_whileShown)
+        reader->m_whileShown(box);
+    reader->shown.push_back(box);
     gtk_dialog_response(GTK_DIALOG(widget), reader->m_response);
     reader->m_timer = 0;
     return G_SOURCE_REMOVE;

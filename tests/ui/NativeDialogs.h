@@ -1,11 +1,13 @@
-// Lets a test see a native GTK dialog as the user does: the dialog is
-// really shown, and while it runs the labels GTK draws on its buttons are
-// read and the dialog is answered as a user would.
+// Lets a test see native GTK dialogs (message boxes, the file chooser) as
+// the user does: each is really shown, and while it is on the screen its
+// buttons, text and place are read and it is answered as a user would.
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 #include <wx/modalhook.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,27 @@ namespace ui_testing {
 // removed, in the order GTK packs them.
 std::vector<std::string> ButtonLabelsOf(void* widget);
 
+// Where a toplevel window is on the screen, its window manager's frame
+// included.
+wxRect FrameOf(wxWindow& window);
+
+struct ShownBox
+{
+    std::string text;                      // of a message box
+    std::vector<std::string> buttonLabels; // mnemonics removed, in the order GTK packs them
+    wxRect frame;                          // on the screen, as placed once mapped
+};
+
 class NativeDialogReader : public wxModalDialogHook
 {
 public:
-    // `response` is the GTK response id the dialog is answered with.
-    explicit NativeDialogReader(int response);
+    // `response` is the GTK response id every box is answered with;
+    // `whileShown`, if given, runs while each box is on the screen.
+    explicit NativeDialogReader(int response, std::function<void(const ShownBox&)> whileShown = {});
     ~NativeDialogReader() override;
 
-    // Texts of the dialog's buttons, mnemonics removed, in the order GTK
-    // packs them.
+    std::vector<ShownBox> shown;
+    // Of the last box shown.
     std::vector<std::string> buttonLabels;
 
 protected:
@@ -34,8 +48,10 @@ private:
     static int OnTimer(void* self);
 
     int m_response;
+    std::function<void(const ShownBox&)> m_whileShown;
     wxDialog* m_dialog = nullptr;
     unsigned m_timer = 0;
+    int m_ticksMapped = 0;
 };
 
 } // namespace ui_testing

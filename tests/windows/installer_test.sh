@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$wine_run" "$setup" /S || fail "the installer ended with status $?"
 WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver --wait
-for file in heslovna.exe heslovna-cli.exe uninstall.exe LICENSE.txt CTIMNE.txt; do
+for file in heslovna.exe heslovna-cli.exe uninstall.exe LICENSE.txt CTIMNE.txt cs/wxstd.mo; do
   [ -f "$target/$file" ] || fail "not installed: $file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry Heslovna"
@@ -41,4 +41,5 @@ for _ in $(seq 1 100); do
 done
 WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver --wait
 [ ! -e "$target/heslovna.exe" ] && [ ! -e "$shortcut" ] || fail "the uninstaller left the program or its shortcut"
+[ ! -e "$target/cs" ] || fail "the uninstaller left the toolkit's catalogue"
 echo "passed"

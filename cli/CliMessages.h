@@ -1,0 +1,26 @@
+// Texts the command-line tool shows of its own, in UTF-8. Everything else
+// it says is the window's text for the same situation.
+#pragma once
+
+#include "Failure.h"
+
+namespace cli {
+
+inline constexpr const char* kPasswordNotAscii =
+    "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). Pro 128bit šifrování "
+    "použijte jen písmena bez diakritiky, číslice a běžné symboly, nebo zvolte silné 256bit šifrování "
+    "volbou --aes256.";
+inline constexpr const char* kPasswordsDiffer = "Hesla se neshodují";
+inline constexpr const char* kTryAgain = "Zkuste to znovu.";
+inline constexpr const char* kMissingFile = "Soubor neexistuje.";
+inline constexpr const char* kFolder = "Jde o složku, ne o soubor.";
+inline constexpr const char* kNotAFile = "Nejde o běžný soubor.";
+inline constexpr const char* kNotReadable =
+    "Soubor nelze číst: chybí oprávnění, nebo ho má otevřený jiný program.";
+inline constexpr const char* kCannotOpen = "Soubor nelze otevřít pro čtení.";
+
+// What the tool says about a failure: the window's text, except where that
+// points to a control of the window. Null when nothing is said.
+const char* MessageFor(heslovna::Failure failure);
+
+} // namespace cli
