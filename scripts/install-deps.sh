@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool qpdf poppler-utils mupdf-tools python3 python3-cryptography strace
   python3-pikepdf ghostscript
   libgtk-3-dev locales openssl
+  # FAT, exFAT and NTFS through FUSE for the removable-media test
+  dosfstools fusefat exfatprogs exfat-fuse ntfs-3g
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
 )
