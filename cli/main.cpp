@@ -117,8 +117,8 @@ int main(int argc, char** argv)
         allWritten = false;
         if (result.Reason() == heslovna::Failure::SignedDocumentDeclined)
             PrintProblem(input, kSignedRefused);
-        else if (const char* text = heslovna::MessageFor(result.Reason()).text)
-            PrintProblem(input, text);
+        else if (heslovna::MessageFor(result.Reason()).text)
+            PrintProblem(input, heslovna::TextWithSystemReason(result));
     }
     return allWritten ? 0 : 1;
 }

@@ -25,6 +25,14 @@ inline constexpr const char* kPasswordRejectedBySaslprep =
     "Heslo obsahuje znaky, které nelze v PDF heslu použít (např. řídicí nebo nepřiřazené znaky Unicode). "
     "Zvolte prosím jiné heslo.";
 
+// Why the system did not let a file be saved.
+inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat (je jen pro čtení nebo chybí oprávnění)";
+inline constexpr const char* kReasonDiskFull = "na disku není dost místa";
+inline constexpr const char* kReasonNameRefused = "souborový systém nepřijal název souboru";
+inline constexpr const char* kReasonNameTaken = "pod jménem výstupu už je jiný soubor nebo odkaz";
+inline constexpr const char* kReasonFolderInTheWay = "pod jménem výstupu je složka";
+inline constexpr const char* kReasonDeviceError = "chyba zařízení při zápisu";
+
 } // namespace messages
 
 } // namespace heslovna

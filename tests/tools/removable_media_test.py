@@ -74,20 +74,16 @@ def missing_requirements():
 
 
 @contextlib.contextmanager
-def mounted(kind, work, megabytes):
-    _, make, mount_command = FILE_SYSTEMS[kind]
-    image = os.path.join(work, kind + ".img")
-    mount = os.path.join(work, kind)
-    os.makedirs(mount)
-    with open(image, "wb") as out:
-        out.truncate(megabytes << 20)
-    subprocess.run(make + [image], check=True, capture_output=True)
+def mounted_image(kind, image, mount, read_only=False):
+    command = FILE_SYSTEMS[kind][2]
     device = image
     if kind == "exfat":
         device = subprocess.run(["losetup", "-f", "--show", image], check=True, capture_output=True,
                                 text=True).stdout.strip()
     try:
-        subprocess.run(mount_command(device, mount), check=True, capture_output=True, timeout=60)
+        arguments = command(device, mount)
+        subprocess.run(arguments[:1] + (["-o", "ro"] if read_only else []) + arguments[1:], check=True,
+                       capture_output=True, timeout=60)
         try:
             yield mount
         finally:
@@ -97,7 +93,27 @@ def mounted(kind, work, megabytes):
     finally:
         if device != image:
             subprocess.run(["losetup", "-d", device], capture_output=True)
-        os.remove(image)
+
+
+@contextlib.contextmanager
+def mounted(kind, work, megabytes, read_only=False):
+    """A fresh file system of `kind`; a read-only one holds a.pdf."""
+    image = os.path.join(work, kind + ".img")
+    mount = os.path.join(work, kind)
+    os.makedirs(mount)
+    try:
+        with open(image, "wb") as out:
+            out.truncate(megabytes << 20)
+        subprocess.run(FILE_SYSTEMS[kind][1] + [image], check=True, capture_output=True)
+        if read_only:
+            with mounted_image(kind, image, mount) as folder:
+                with open(os.path.join(folder, "a.pdf"), "wb") as out:
+                    out.write(sample_pdf())
+        with mounted_image(kind, image, mount, read_only) as folder:
+            yield folder
+    finally:
+        with contextlib.suppress(OSError):
+            os.remove(image)
         with contextlib.suppress(OSError):
             os.rmdir(mount)
 
@@ -180,6 +196,24 @@ def killed_then_run_again(cli, kind, work, protected_large):
     check("Strana 1" in text_of(os.path.join(folder, "maly_enc.pdf"), PASSWORD), f"{kind}: no protected copy")
 
 
+def reasons_named(cli, work):
+    """A failed save says why, in the words of the system's reason."""
+    with mounted("ntfs", work, 16, read_only=True) as folder:
+        for command in ("encrypt", "decrypt"):
+            result = run(cli, [command, os.path.join(folder, "a.pdf")])
+            check(result.returncode == 1 and "Soubor se nepodařilo uložit (do složky nelze zapisovat" in
+                  result.stderr.decode(), f"read-only folder, {command}: {result.stderr.decode()!r}")
+    with mounted("exfat", work, 8) as folder:
+        source = os.path.join(folder, "velky.pdf")
+        with open(source, "wb") as out:
+            out.write(large_pdf(5))
+        for command in ("encrypt", "decrypt"):
+            result = run(cli, [command, source])
+            check(result.returncode == 1 and "Soubor se nepodařilo uložit (na disku není dost místa)" in
+                  result.stderr.decode(), f"full disk, {command}: {result.stderr.decode()!r}")
+        check(sorted(os.listdir(folder)) == ["velky.pdf"], f"full disk: left {sorted(os.listdir(folder))}")
+
+
 def write_only_folder(cli, work):
     """A folder the user may write into but not list (mode 0333)."""
     try:
@@ -218,6 +252,7 @@ def main():
         with open(large, "wb") as out:
             out.write(large_pdf(24))
         check(run(cli, ["encrypt", "--aes256", large]).returncode == 0, "the large file was not protected")
+        reasons_named(cli, work)
         for kind in FILE_SYSTEMS:
             with mounted(kind, work, 160) as folder:
                 started = time.time()
