@@ -16,6 +16,10 @@ FailureMessage MessageFor(Failure failure)
         return {kPasswordNotAscii, kMessageCaption};
     case Failure::PasswordRejected:
         return {kPasswordRejectedBySaslprep, kMessageCaption};
+    case Failure::PasswordInvisibleCharacter:
+        return {kPasswordInvisibleCharacter, kMessageCaption};
+    case Failure::PasswordSpecialCharacter:
+        return {kPasswordSpecialCharacter, kMessageCaption};
     case Failure::UnsupportedRequest:
         return {kSaveFailed, kErrorCaption};
     case Failure::AlreadyProtected:

@@ -12,6 +12,8 @@ enum class Failure
     EmptyPassword,          // protecting with an empty password (the batch refuses it)
     PasswordNotAscii,       // AES-128 takes printable ASCII only
     PasswordRejected,       // SASLprep refuses a character of an AES-256 password
+    PasswordInvisibleCharacter, // SASLprep would drop it or make it a plain space
+    PasswordSpecialCharacter,   // SASLprep would turn it into another character
     UnsupportedRequest,     // a protection the program does not write
     AlreadyProtected,       // the input to protect needs a password itself
     WrongPassword,

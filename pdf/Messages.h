@@ -24,6 +24,13 @@ inline constexpr const char* kPasswordNotAscii =
 inline constexpr const char* kPasswordRejectedBySaslprep =
     "Heslo obsahuje znaky, které nelze v PDF heslu použít (např. řídicí nebo nepřiřazené znaky Unicode). "
     "Zvolte prosím jiné heslo.";
+inline constexpr const char* kPasswordInvisibleCharacter =
+    "Heslo obsahuje neviditelný znak nebo zvláštní mezeru (např. pevnou mezeru nebo měkký spojovník). "
+    "Některé programy pro čtení PDF by takové heslo nepřijaly. Napište prosím heslo znovu bez tohoto znaku.";
+inline constexpr const char* kPasswordSpecialCharacter =
+    "Heslo obsahuje zvláštní podobu znaku (např. ligaturu „ﬁ“, horní index, znak plné šířky nebo písmeno "
+    "a jeho diakritiku jako dva znaky). Některé programy pro čtení PDF by takové heslo nepřijaly. "
+    "Napište prosím heslo znovu běžnými znaky.";
 
 // Why the system did not let a file be saved.
 inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat (je jen pro čtení nebo chybí oprávnění)";
