@@ -57,6 +57,8 @@ std::string SystemReasonText(std::error_code reason)
         return kReasonNameTaken;
     if (is(errc::is_a_directory))
         return kReasonFolderInTheWay;
+    if (is(errc::device_or_resource_busy) || is(errc::text_file_busy))
+        return kReasonTargetInUse;
     if (is(errc::io_error))
         return kReasonDeviceError;
     return reason.message();

@@ -38,6 +38,7 @@ inline constexpr const char* kReasonDiskFull = "na disku není dost místa";
 inline constexpr const char* kReasonNameRefused = "souborový systém nepřijal název souboru";
 inline constexpr const char* kReasonNameTaken = "pod jménem výstupu už je jiný soubor nebo odkaz";
 inline constexpr const char* kReasonFolderInTheWay = "pod jménem výstupu je složka";
+inline constexpr const char* kReasonTargetInUse = "výstupní soubor má otevřený jiný program";
 inline constexpr const char* kReasonDeviceError = "chyba zařízení při zápisu";
 
 } // namespace messages
