@@ -73,17 +73,27 @@ def missing_requirements():
     return "missing " + ", ".join(absent) + " (scripts/install-deps.sh installs them)" if absent else None
 
 
+class MountRefused(Exception):
+    """The system did not let the image be mounted (a container without the
+    right to mount, no loop devices): nothing to test here."""
+
+
+def checked(command):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise MountRefused(f"{' '.join(command[:1])}: {result.stderr.strip()}")
+    return result.stdout.strip()
+
+
 @contextlib.contextmanager
 def mounted_image(kind, image, mount, read_only=False):
     command = FILE_SYSTEMS[kind][2]
     device = image
     if kind == "exfat":
-        device = subprocess.run(["losetup", "-f", "--show", image], check=True, capture_output=True,
-                                text=True).stdout.strip()
+        device = checked(["losetup", "-f", "--show", image])
     try:
         arguments = command(device, mount)
-        subprocess.run(arguments[:1] + (["-o", "ro"] if read_only else []) + arguments[1:], check=True,
-                       capture_output=True, timeout=60)
+        checked(arguments[:1] + (["-o", "ro"] if read_only else []) + arguments[1:])
         try:
             yield mount
         finally:
@@ -252,13 +262,17 @@ def main():
         with open(large, "wb") as out:
             out.write(large_pdf(24))
         check(run(cli, ["encrypt", "--aes256", large]).returncode == 0, "the large file was not protected")
-        reasons_named(cli, work)
-        for kind in FILE_SYSTEMS:
-            with mounted(kind, work, 160) as folder:
-                started = time.time()
-                protect_remove_replace(cli, kind, folder)
-                killed_then_run_again(cli, kind, folder, os.path.join(scratch, "velky_enc.pdf"))
-                print(f"{kind}: {time.time() - started:.1f} s")
+        try:
+            reasons_named(cli, work)
+            for kind in FILE_SYSTEMS:
+                with mounted(kind, work, 160) as folder:
+                    started = time.time()
+                    protect_remove_replace(cli, kind, folder)
+                    killed_then_run_again(cli, kind, folder, os.path.join(scratch, "velky_enc.pdf"))
+                    print(f"{kind}: {time.time() - started:.1f} s")
+        except MountRefused as refused:
+            print("SKIPPED:" if not failures else "FAILED, and then:", refused)
+            sys.exit(1 if failures else SKIPPED)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)
