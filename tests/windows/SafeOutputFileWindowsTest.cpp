@@ -147,8 +147,9 @@ TEST_F(SafeOutputFileWindowsTest, KilledDuringTheReadBackLeavesNothingAfterTheNe
     ASSERT_EQ(m_dir.Entries().size(), 2u);
     EXPECT_EQ(m_dir.Entries()[1], "dalsi.pdf");
     EXPECT_EQ(ReadFile(running.ReadBackPath()), "ještě se čte");
-    if (!leftover.empty())
+    if (!leftover.empty()) {
         EXPECT_FALSE(fs::exists(leftover));
+    }
 }
 
 TEST_F(SafeOutputFileWindowsTest, FinishedFileGetsTheInputsAccessRules)
