@@ -116,8 +116,8 @@ public:
         m_attributes.bInheritHandle = FALSE;
     }
 
-    // Nothing when the user could not be found: the file is then created
-    // with the folder's rules and the save is refused (see below).
+    // Nothing when the user could not be found; the save is then refused
+    // rather than made with the folder's rules.
     SECURITY_ATTRIBUTES* Attributes() { return m_ready ? &m_attributes : nullptr; }
 
 private:
