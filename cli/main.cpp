@@ -153,6 +153,8 @@ int main(int argc, char** argv)
         allWritten = false;
         if (result.Reason() == heslovna::Failure::SignedDocumentDeclined)
             PrintProblem(input, kSignedRefused);
+        else if (result.SystemReason())
+            PrintProblem(input, heslovna::TextWithSystemReason(result));
         else if (const char* text = cli::MessageFor(result.Reason()))
             PrintProblem(input, text);
     }

@@ -7,6 +7,7 @@
 #include "writing/VerifiedWrite.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace heslovna {
 
@@ -74,8 +75,11 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         }
         input.reset();
         VerifyAndCommit(*written, ExpectedOutput{*pages, settings.password});
+    } catch (const std::system_error& error) {
+        // The folder, the disk or the file system said no.
+        return FileResult(Failure::NotSaved, error.code());
     } catch (...) {
-        // Library errors, I/O errors, a failed read-back, exhausted memory.
+        // Library errors, a failed read-back, exhausted memory.
         return Failure::NotSaved;
     }
     return FileResult::Written();

@@ -24,6 +24,22 @@ inline constexpr const char* kPasswordNotAscii =
 inline constexpr const char* kPasswordRejectedBySaslprep =
     "Heslo obsahuje znaky, které nelze v PDF heslu použít (např. řídicí nebo nepřiřazené znaky Unicode). "
     "Zvolte prosím jiné heslo.";
+inline constexpr const char* kPasswordInvisibleCharacter =
+    "Heslo obsahuje neviditelný znak nebo zvláštní mezeru (např. pevnou mezeru nebo měkký spojovník). "
+    "Některé programy pro čtení PDF by takové heslo nepřijaly. Napište prosím heslo znovu bez tohoto znaku.";
+inline constexpr const char* kPasswordSpecialCharacter =
+    "Heslo obsahuje zvláštní podobu znaku (např. ligaturu „ﬁ“, horní index, znak plné šířky nebo písmeno "
+    "a jeho diakritiku jako dva znaky). Některé programy pro čtení PDF by takové heslo nepřijaly. "
+    "Napište prosím heslo znovu běžnými znaky.";
+
+// Why the system did not let a file be saved.
+inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat (je jen pro čtení nebo chybí oprávnění)";
+inline constexpr const char* kReasonDiskFull = "na disku není dost místa";
+inline constexpr const char* kReasonNameRefused = "souborový systém nepřijal název souboru";
+inline constexpr const char* kReasonNameTaken = "pod jménem výstupu už je jiný soubor nebo odkaz";
+inline constexpr const char* kReasonFolderInTheWay = "pod jménem výstupu je složka";
+inline constexpr const char* kReasonTargetInUse = "výstupní soubor má otevřený jiný program";
+inline constexpr const char* kReasonDeviceError = "chyba zařízení při zápisu";
 
 } // namespace messages
 

@@ -21,8 +21,9 @@ public:
     Strength GetStrength() const { return m_strength; }
     // Nothing when the password can protect files.
     std::optional<Failure> Refusal() const { return m_refusal; }
-    // What opens the protected file: printable ASCII for AES-128, UTF-8 in
-    // NFC for AES-256. Empty while refused.
+    // What opens the protected file: printable ASCII for AES-128, for
+    // AES-256 UTF-8 exactly as typed (which SASLprep keeps). Empty while
+    // refused.
     const std::string& Bytes() const { return m_bytes; }
     // What the handler hashes: Bytes(), after SASLprep for AES-256.
     const std::string& HandlerBytes() const { return m_handlerBytes; }

@@ -55,7 +55,7 @@ FileResult RemoveProtection(const std::filesystem::path& input, const std::files
             return Failure::SignedDocumentDeclined;
         const FileResult written = WriteCopy(std::move(opened), output, std::move(settings));
         if (!written.IsWritten() && written.Reason() == Failure::NotSaved)
-            return Failure::NotDecrypted;
+            return FileResult(Failure::NotDecrypted, written.SystemReason());
         return written;
     } catch (const std::bad_alloc&) {
         return Failure::NotDecrypted;

@@ -17,6 +17,8 @@ packages=(
   openbox x11-utils
   python3-pikepdf ghostscript
   libgtk-3-dev locales openssl
+  # FAT, exFAT and NTFS through FUSE for the removable-media test
+  dosfstools fusefat exfatprogs exfat-fuse ntfs-3g
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
   # renders and checks the manual page of heslovna-cli

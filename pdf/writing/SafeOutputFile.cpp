@@ -130,6 +130,11 @@ void SafeOutputFile::Finish()
         throw std::system_error(EIO, std::generic_category(), "write");
 }
 
+void SafeOutputFile::RaiseWriteError() const
+{
+    m_buffer->RaiseStoredError();
+}
+
 std::filesystem::path SafeOutputFile::ReadBackPath() const
 {
     return m_file->ReadBackPath();

@@ -41,6 +41,9 @@ public:
     // Flushes everything to disk; throws std::system_error on any error
     // seen since the file was created.
     void Finish();
+    // Throws the std::system_error of the first failed write, if any: the
+    // real cause when the writer gives up on its own.
+    void RaiseWriteError() const;
     // Where the finished content can be read back before it is committed.
     std::filesystem::path ReadBackPath() const;
     // Puts the finished file in place; throws std::system_error.

@@ -3,15 +3,18 @@
 // On Linux the data goes to an O_TMPFILE file: it has no name until it is
 // linked into place, so a crash, a kill or a full disk can never strand a
 // partial copy (a plain-text one, after removing protection) in the folder.
-// Where the file system cannot do that, a short-named temporary file is
-// used instead and removed again if the program is interrupted.
+// Where the file system cannot do that (FAT, exFAT, NTFS and most other
+// FUSE file systems), a temporary file with a recognisable name is used
+// instead: removed again if the program is interrupted, and otherwise, if
+// the program was killed, by the next run that saves into that folder.
 #include "SafeOutputFilePlatform.h"
 
-#include "security/SecureRandom.h"
+#include "Descriptor_posix.h"
+#include "StaleTemporaries.h"
+#include "TemporaryName.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -30,37 +33,6 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-// A short name of our own, independent of the output's name, so that a
-// long output name still leaves room for it.
-std::string TemporaryName()
-{
-    unsigned char random[6];
-    FillSecureRandom(random, sizeof random);
-    char name[32];
-    std::snprintf(name, sizeof name, ".heslovna-%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
-                  random[3], random[4], random[5]);
-    return name;
-}
-
 mode_t CurrentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -74,6 +46,19 @@ mode_t ModeFrom(const std::filesystem::path& source)
     struct stat status;
     const mode_t mode = !source.empty() && ::stat(source.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0666;
     return mode & ~CurrentUmask();
+}
+
+// FAT has no permissions at all (ENOSYS through FUSE); others refuse to
+// change them (EPERM) or ignore the call. There the file is as open as the
+// file system makes every file, and refusing to save would protect nothing.
+bool PermissionsUnsupported(int error)
+{
+    return error == ENOSYS || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool LinuxTemporaryFilesDisabled = false;
@@ -119,18 +104,97 @@ void ForgetPending()
     g_pending = 0;
 }
 
+// A folder the user may write to but not list (mode -wx) still takes new
+// files: it is then held by path only, and cannot be synced.
+struct OpenedFolder
+{
+    int fd;
+    bool syncable;
+};
+
+OpenedFolder OpenFolder(const std::filesystem::path& folder)
+{
+    const int readable = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0 || errno != EACCES)
+        return {readable, true};
+    return {::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), false};
+}
+
+// A new named temporary file, locked as ours; -1 with errno set.
+int CreateNamed(int directory, const std::string& name)
+{
+    Descriptor file(::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file.Get() < 0)
+        return -1;
+    struct stat opened;
+    struct stat named;
+    // A cleaner of another run may have taken it for a leftover in the
+    // moment before the lock: then it is gone or going, and another name
+    // is tried.
+    if (!LockAsWriter(file.Get()) || ::fstat(file.Get(), &opened) != 0 ||
+        ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, named)) {
+        errno = EEXIST;
+        return -1;
+    }
+    const int fd = file.Get();
+    file.Release();
+    return fd;
+}
+
+// Where neither renameat2 nor hard links exist (exFAT, FAT): the name is
+// claimed with an empty file created exclusively, and the rename may only
+// replace that file.
+int RenameOverPlaceholder(int directory, const char* from, const char* to)
+{
+    const Descriptor placeholder(::openat(directory, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    struct stat claimed;
+    if (placeholder.Get() < 0 || ::fstat(placeholder.Get(), &claimed) != 0)
+        return -1;
+    struct stat named;
+    if (::fstatat(directory, to, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(claimed, named) ||
+        named.st_size != 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (::renameat(directory, from, directory, to) == 0)
+        return 0;
+    const int error = errno;
+    ::unlinkat(directory, to, 0);
+    errno = error;
+    return -1;
+}
+
+bool RenameFlagsUnsupported(int error)
+{
+    return error == ENOSYS || error == EINVAL;
+}
+
+bool LinksUnsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
 int RenameNoReplace(int directory, const char* from, const char* to)
 {
 #ifdef SYS_renameat2
     const long result = ::syscall(SYS_renameat2, directory, from, directory, to, 1 /* RENAME_NOREPLACE */);
-    if (result == 0 || (errno != ENOSYS && errno != EINVAL))
+    if (result == 0 || !RenameFlagsUnsupported(errno))
         return static_cast<int>(result);
 #endif
-    // Without renameat2: a hard link fails when the name is taken.
-    if (::linkat(directory, from, directory, to, 0) != 0)
+    // A hard link fails when the name is taken.
+    if (::linkat(directory, from, directory, to, 0) == 0) {
+        ::unlinkat(directory, from, 0);
+        return 0;
+    }
+    if (!LinksUnsupported(errno))
         return -1;
-    ::unlinkat(directory, from, 0);
-    return 0;
+    return RenameOverPlaceholder(directory, from, to);
+}
+
+// A directory sync some file systems do not offer for directories.
+bool SyncUnsupported(int error)
+{
+    return error == EINVAL || error == EBADF || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 } // namespace
@@ -147,6 +211,7 @@ struct PlatformOutputFile::State
     OutputFileRequest request;
     std::string targetName;
     Descriptor directory;
+    bool directorySyncable = true;
     Descriptor file;
     // Empty for a file without a name.
     std::string temporaryName;
@@ -161,26 +226,31 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
     state.request = request;
     state.targetName = request.target.filename().string();
     const std::filesystem::path folder = request.target.parent_path().empty() ? "." : request.target.parent_path();
-    state.directory.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OpenedFolder opened = OpenFolder(folder);
+    state.directory.Reset(opened.fd);
+    state.directorySyncable = opened.syncable;
     if (state.directory.Get() < 0)
         ThrowErrno("open folder");
     state.mode = ModeFrom(request.permissionsFrom);
+    RemoveStaleTemporaries(state.directory.Get());
 
 #ifdef O_TMPFILE
     // Reading back and linking go through /proc/self/fd.
     if (!LinuxTemporaryFilesDisabled && ::access("/proc/self/fd", X_OK) == 0) {
         state.file.Reset(::openat(state.directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (state.file.Get() >= 0)
+        if (state.file.Get() >= 0) {
+            // Held while it has a name on the way into place.
+            LockAsWriter(state.file.Get());
             return;
+        }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             ThrowErrno("open");
     }
 #endif
     for (int attempt = 0; attempt < 16 && state.file.Get() < 0; ++attempt) {
-        state.temporaryName = TemporaryName();
+        state.temporaryName = temporary_name::Make();
         RemoveOnInterruption(folder / state.temporaryName);
-        state.file.Reset(::openat(state.directory.Get(), state.temporaryName.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        state.file.Reset(CreateNamed(state.directory.Get(), state.temporaryName));
         if (state.file.Get() < 0 && errno != EEXIST) {
             ForgetPending();
             ThrowErrno("open");
@@ -195,11 +265,12 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
 PlatformOutputFile::~PlatformOutputFile()
 {
     State& state = *m_state;
-    state.file.Reset();
     if (!state.temporaryName.empty() && !state.placed) {
+        // Removed while still locked, so no cleaner takes it meanwhile.
         ::unlinkat(state.directory.Get(), state.temporaryName.c_str(), 0);
         ForgetPending();
     }
+    state.file.Reset();
 }
 
 long long PlatformOutputFile::Write(const char* data, std::size_t length)
@@ -221,7 +292,8 @@ void PlatformOutputFile::FlushToDisk()
 std::filesystem::path PlatformOutputFile::ReadBackPath() const
 {
     const State& state = *m_state;
-    if (state.temporaryName.empty())
+    // Through the open file, so that nobody can swap another in by name.
+    if (state.temporaryName.empty() || ::access("/proc/self/fd", X_OK) == 0)
         return "/proc/self/fd/" + std::to_string(state.file.Get());
     const std::filesystem::path folder = state.request.target.parent_path();
     return folder.empty() ? std::filesystem::path(state.temporaryName) : folder / state.temporaryName;
@@ -239,7 +311,7 @@ void PlatformOutputFile::PutInPlace()
     if (state.request.replaceExisting && ::fstatat(directory, target, &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(replaced.st_mode))
         mode &= replaced.st_mode & 0777;
-    if (::fchmod(state.file.Get(), mode) != 0)
+    if (::fchmod(state.file.Get(), mode) != 0 && !PermissionsUnsupported(errno))
         ThrowErrno("chmod");
 
     if (state.temporaryName.empty()) {
@@ -252,7 +324,7 @@ void PlatformOutputFile::PutInPlace()
             std::string staging;
             int linked = -1;
             for (int attempt = 0; attempt < 16 && linked != 0; ++attempt) {
-                staging = TemporaryName();
+                staging = temporary_name::Make();
                 linked = ::linkat(AT_FDCWD, self.c_str(), directory, staging.c_str(), AT_SYMLINK_FOLLOW);
                 if (linked != 0 && errno != EEXIST)
                     ThrowErrno("link");
@@ -275,7 +347,7 @@ void PlatformOutputFile::PutInPlace()
         ForgetPending();
     }
     state.placed = true;
-    if (::fsync(directory) != 0)
+    if (state.directorySyncable && ::fsync(directory) != 0 && !SyncUnsupported(errno))
         ThrowErrno("fsync folder");
 }
 

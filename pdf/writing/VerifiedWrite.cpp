@@ -45,9 +45,12 @@ std::unique_ptr<SafeOutputFile> WriteToTemporaryFile(DocumentWriter& writer, con
         !std::filesystem::exists(std::filesystem::status(output, error)))
         throw std::system_error(std::make_error_code(std::errc::file_exists), "dangling link at the output");
     auto file = std::make_unique<SafeOutputFile>(request);
-    {
+    try {
         PdfOutputDevice device(&file->Stream());
         writer.WriteDocument(device, version);
+    } catch (...) {
+        file->RaiseWriteError();
+        throw;
     }
     file->Finish();
     return file;

@@ -24,7 +24,8 @@ struct Fault
 };
 
 const char* const kUnreadable = "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.";
-const char* const kNotSaved = "Soubor se nepodařilo uložit";
+const char* const kFolderInTheWay = "Soubor se nepodařilo uložit (pod jménem výstupu je složka)";
+const char* const kNameTaken = "Soubor se nepodařilo uložit (pod jménem výstupu už je jiný soubor nebo odkaz)";
 
 class FaultInjectionTest : public ::testing::TestWithParam<Fault>
 {
@@ -58,13 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                   WriteSamplePdf(d / "middle.pdf");
                   fs::create_directory(d / "middle_enc.pdf");
               },
-              kNotSaved, {"middle.pdf", "middle_enc.pdf"}},
+              kFolderInTheWay, {"middle.pdf", "middle_enc.pdf"}},
         Fault{"dangling_link_at_output", "encrypt",
               [](const fs::path& d) {
                   WriteSamplePdf(d / "middle.pdf");
                   fs::create_symlink(d / "nowhere" / "x.pdf", d / "middle_enc.pdf");
               },
-              kNotSaved, {"middle.pdf", "middle_enc.pdf"}},
+              kNameTaken, {"middle.pdf", "middle_enc.pdf"}},
         Fault{"input_vanished", "encrypt", [](const fs::path&) {}, "Soubor neexistuje.", {}},
         Fault{"input_is_a_directory", "decrypt", [](const fs::path& d) { fs::create_directory(d / "middle.pdf"); },
               "Jde o složku, ne o soubor.", {"middle.pdf"}},

@@ -107,6 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Příliš žluťoučký kůň", kAes256, nullptr},
                       RefusalCase{"pw158873 ~!@#$%^&*()", kAes128, nullptr},
                       RefusalCase{"tab\x07zvonek", kAes256, messages::kPasswordRejectedBySaslprep},
+                      // What SASLprep would change: readers that skip it would not open the file.
+                      RefusalCase{"pevná\u00A0mezera", kAes256, messages::kPasswordInvisibleCharacter},
+                      RefusalCase{"ideografická\u3000mezera", kAes256, messages::kPasswordInvisibleCharacter},
+                      RefusalCase{"měkký\u00ADspojovník", kAes256, messages::kPasswordInvisibleCharacter},
+                      RefusalCase{"nulová\u200Bšířka", kAes256, messages::kPasswordInvisibleCharacter},
+                      RefusalCase{"spojovač\u200D", kAes256, messages::kPasswordInvisibleCharacter},
+                      RefusalCase{"\uFB01alka", kAes256, messages::kPasswordSpecialCharacter},
+                      RefusalCase{"\uFF28\uFF45\uFF53\uFF4C\uFF4F", kAes256, messages::kPasswordSpecialCharacter},
+                      RefusalCase{"m\u00B2", kAes256, messages::kPasswordSpecialCharacter},
+                      RefusalCase{"c\u030Caj", kAes256, messages::kPasswordSpecialCharacter},
+                      RefusalCase{"heslo s mezerou", kAes256, nullptr},
                       RefusalCase{"heslo", kAes128, nullptr}));
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -296,5 +297,50 @@ TEST_P(SafeOutputFileTest, UnfinishedFileIsPrivateAndGoneAfterAnInterruption)
 }
 
 INSTANTIATE_TEST_SUITE_P(UnnamedAndNamed, SafeOutputFileTest, ::testing::Bool());
+
+// Where a temporary file needs a name, a run killed outright leaves it
+// behind; the next save into that folder removes it, but never the file of
+// a run that is still writing, however old.
+TEST(StaleTemporaryTest, LeftoverOfAKilledRunGoesAndOneBeingWrittenStays)
+{
+    safe_output_testing::DisableLinuxTemporaryFiles(true);
+    TempDir dir;
+    WriteFile(dir / ".heslovna-notours.tmp", "a user's file");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        SafeOutputFile file(OutputFileRequest{dir / "first.pdf", {}, false});
+        file.Stream() << "plain text of a run that gets killed";
+        file.Stream().flush();
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const std::vector<std::string> whileWriting = dir.Entries();
+    ASSERT_EQ(whileWriting.size(), 2u);
+
+    const auto saveAnother = [&dir](const std::string& name) {
+        SafeOutputFile file(OutputFileRequest{dir / name, {}, false});
+        file.Stream() << name;
+        file.Finish();
+        file.Commit();
+    };
+    saveAnother("second.pdf");
+    std::vector<std::string> expected = whileWriting;
+    expected.push_back("second.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Entries(), expected) << "the running writer's file was taken";
+
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    saveAnother("third.pdf");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".heslovna-notours.tmp", "second.pdf", "third.pdf"}));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    safe_output_testing::DisableLinuxTemporaryFiles(false);
+}
 
 } // namespace

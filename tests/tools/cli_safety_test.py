@@ -157,6 +157,20 @@ def hostile_names(cli, work):
     shutil.rmtree(folder)
 
 
+def name_refused_is_named(cli, work):
+    """An output name one byte too long for the file system: the save fails
+    with the system's reason, also when removing protection, where the text
+    must not blame the encryption."""
+    folder, source = folder_with(work, "long", "x" * 251 + ".pdf", sample_pdf())
+    for command in ("encrypt", "decrypt"):
+        result = subprocess.run([cli, command, source], input=b"heslo", capture_output=True)
+        err = result.stderr.decode()
+        check(result.returncode == 1 and "Soubor se nepodařilo uložit (souborový systém nepřijal název souboru)" in err
+              and "šifrování" not in err, f"{command}: {err!r}")
+    check(os.listdir(folder) == [os.path.basename(source)], f"long name: left {os.listdir(folder)}")
+    shutil.rmtree(folder)
+
+
 def folder_synced_after_rename(cli, work):
     if not shutil.which("strace"):
         check(False, "strace is missing")
@@ -189,6 +203,7 @@ def main():
     killed_while_writing(cli, work)
     typed_at_a_terminal(cli, work)
     hostile_names(cli, work)
+    name_refused_is_named(cli, work)
     folder_synced_after_rename(cli, work)
     shutil.rmtree(work, ignore_errors=True)
     print("FAILED" if failures else "passed")

@@ -23,6 +23,19 @@ CASES = [
     ("aes256", "Příliš žluťoučký kůň", ["--aes256"]),
     ("aes256", "šárka", ["--aes256"]),
     ("aes256", "Grüße", ["--aes256"]),
+    ("aes256", "Ελλάδα a Русь", ["--aes256"]),
+    # Beyond 127 bytes every reader cuts the password, so what SASLprep would
+    # change there does not matter.
+    ("aes256", "ž" * 63 + "x" + "\u00ad" * 3, ["--aes256"]),
+]
+# AES-256 passwords qpdf, poppler and MuPDF would hash as typed and pdf.js
+# after SASLprep: refused, with what is wrong in them.
+SASLPREP_CHANGES = [
+    ("no\u00a0break", "neviditelný znak"),
+    ("soft\u00adhyphen", "neviditelný znak"),
+    ("zero\u200bwidth", "neviditelný znak"),
+    ("\ufb01le", "zvláštní podobu znaku"),
+    ("e\u0301", "zvláštní podobu znaku"),
 ]
 
 
@@ -75,6 +88,8 @@ def main():
         subprocess.run([cli, "encrypt"] + options + [source], input=password.encode(), check=True)
         output = source[:-4] + "_enc.pdf"
         for name, opens in readers(pdfjs).items():
+            if name == "poppler" and len(password.encode()) > 32:
+                continue  # pdftotext keeps only 32 bytes of -upw (the library takes more)
             if not opens(output, password):
                 failures.append(f"{name} does not open {strength} with {password!r}")
             if opens(output, "spatne-heslo"):
@@ -87,6 +102,11 @@ def main():
         result = subprocess.run([cli, "encrypt", source], input=password.encode(), capture_output=True)
         if result.returncode != 1 or os.path.exists(source[:-4] + "_enc.pdf"):
             failures.append(f"AES-128 accepted {password!r}")
+    for password, problem in SASLPREP_CHANGES:
+        result = subprocess.run([cli, "encrypt", "--aes256", source], input=password.encode(), capture_output=True)
+        if (result.returncode != 1 or problem not in result.stderr.decode()
+                or os.path.exists(source[:-4] + "_enc.pdf")):
+            failures.append(f"AES-256 did not refuse {password!r} naming the problem: {result.stderr.decode()!r}")
     for failure in failures:
         print("FAIL:", failure)
     shutil.rmtree(work, ignore_errors=True)
