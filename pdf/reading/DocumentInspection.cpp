@@ -1,5 +1,8 @@
 #include "DocumentInspection.h"
 
+#include "ContentCheck.h"
+
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,25 +134,32 @@ size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
 
 namespace {
 
-// Whether a page's content stream is there and, when asked, decodes.
-bool StreamReadable(PdfVecObjects& objects, const PdfObject* value, bool decode)
+enum class ContentDemand
+{
+    Present,
+    Decodes,
+    ReadsAsContent,
+};
+
+// Whether a page's content stream is there and meets the demand.
+bool StreamReadable(PdfVecObjects& objects, const PdfObject* value, ContentDemand demand)
 {
     const PdfObject* object = Resolve(objects, value);
     if (!object)
         return !value || !value->IsReference(); // a reference to nothing: the content is gone
     if (!object->IsDictionary() || !object->HasStream())
         return object->IsNull(); // damage left something else where the content was
-    if (!decode)
+    if (demand == ContentDemand::Present)
         return true;
     char* data = nullptr;
     pdf_long length = 0;
     const_cast<PdfObject*>(object)->GetStream()->GetFilteredCopy(&data, &length);
-    podofo_free(data);
-    return true;
+    const std::unique_ptr<char, decltype(&podofo_free)> decoded(data, &podofo_free);
+    return demand == ContentDemand::Decodes || ReadsAsContent(std::string_view(data, static_cast<size_t>(length)));
 }
 
 bool ContentsReadable(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
-                      bool decode)
+                      ContentDemand demand)
 {
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
         return true;
@@ -159,29 +169,29 @@ bool ContentsReadable(PdfVecObjects& objects, const PdfObject* node, int depth, 
         const PdfObject* resolved = Resolve(objects, contents);
         if (resolved && resolved->IsArray()) {
             for (const PdfObject& part : resolved->GetArray())
-                if (!StreamReadable(objects, &part, decode))
+                if (!StreamReadable(objects, &part, demand))
                     return false;
             return true;
         }
-        return StreamReadable(objects, contents, decode);
+        return StreamReadable(objects, contents, demand);
     }
     if (!kids->IsArray())
         return true;
     for (const PdfObject& kid : kids->GetArray()) {
         if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
             continue;
-        if (!ContentsReadable(objects, Resolve(objects, &kid), depth + 1, visited, decode))
+        if (!ContentsReadable(objects, Resolve(objects, &kid), depth + 1, visited, demand))
             return false;
     }
     return true;
 }
 
-bool PageContentsReadable(PdfVecObjects& objects, const PdfObject& trailer, bool decode)
+bool PageContentsReadable(PdfVecObjects& objects, const PdfObject& trailer, ContentDemand demand)
 {
     try {
         std::set<PdfReference> visited;
         return ContentsReadable(objects, DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages"), 0,
-                                visited, decode);
+                                visited, demand);
     } catch (const PdfError&) {
         return false;
     }
@@ -191,12 +201,17 @@ bool PageContentsReadable(PdfVecObjects& objects, const PdfObject& trailer, bool
 
 bool PageContentsPresent(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    return PageContentsReadable(objects, trailer, false);
+    return PageContentsReadable(objects, trailer, ContentDemand::Present);
 }
 
 bool PageContentsDecode(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    return PageContentsReadable(objects, trailer, true);
+    return PageContentsReadable(objects, trailer, ContentDemand::Decodes);
+}
+
+bool PageContentsReadAsContent(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    return PageContentsReadable(objects, trailer, ContentDemand::ReadsAsContent);
 }
 
 PdfVersionNumber DeclaredVersion(const InputFile& file, PdfVecObjects& objects, const PdfObject& trailer)

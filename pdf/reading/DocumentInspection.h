@@ -31,6 +31,10 @@ bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject
 // (a damaged or still encrypted stream does not).
 bool PageContentsDecode(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
+// Whether, moreover, each decodes to operators and operands: a stream that
+// decodes to noise was decrypted with a wrong key or is still encrypted.
+bool PageContentsReadAsContent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
 // PDF version as major*10+minor (17 for 1.7, 20 for 2.0).
 using PdfVersionNumber = int;
 

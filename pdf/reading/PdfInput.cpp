@@ -1,6 +1,8 @@
 #include "PdfInput.h"
 
+#include "ContentCheck.h"
 #include "DocumentInspection.h"
+#include "ObjectLocator.h"
 #include "ObjectListRepair.h"
 #include "PreflightCheck.h"
 #include "TrailerBridge.h"
@@ -11,6 +13,7 @@
 #include "reading/decryption/HandlerStrings.h"
 #include "security/FileKeyCheck.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace heslovna {
@@ -43,9 +46,9 @@ PdfInput::PdfInput(const std::filesystem::path& path, Recovery recovery)
     if (std::optional<TrailerBridge> bridge = BridgeForDistantTrailer(*m_input)) {
         if (bridge->encryption)
             m_encryptionDictionaries[bridge->encryptionReference] = std::move(bridge->encryption);
-        m_fileView.suffix = std::move(bridge->suffix);
+        m_asStored.view.suffix = std::move(bridge->suffix);
     }
-    Open(m_fileView);
+    Open(m_asStored);
 }
 
 PdfInput::~PdfInput()
@@ -55,12 +58,12 @@ PdfInput::~PdfInput()
     m_objects.reset();
 }
 
-void PdfInput::Open(const InputView& view)
+void PdfInput::Open(const ReadAttempt& attempt)
 {
     m_parser.reset();
     m_objects.reset();
-    m_file = m_input->Open(view);
-    m_view = view;
+    m_file = m_input->Open(attempt.view);
+    m_attempt = attempt;
     m_objects = std::make_unique<PdfVecObjects>();
     m_objects->SetAutoDelete(true);
     m_parser = std::make_unique<PdfParser>(m_objects.get());
@@ -109,7 +112,7 @@ void PdfInput::AfterObjectsRead()
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.
-    for (const auto& [reference, length] : m_streamLengths) {
+    for (const auto& [reference, length] : m_attempt.streamLengths) {
         PdfObject* object = m_objects->GetObject(reference);
         try {
             if (object && object->IsDictionary())
@@ -117,14 +120,15 @@ void PdfInput::AfterObjectsRead()
         } catch (const PdfError&) {
         }
     }
+    EmptyIvOnlyStreams(*this);
     // A rebuilt document's encrypted streams may be damaged too.
-    if (m_reconstructed && m_parser->GetEncrypt())
-        DecryptDamagedStreams(*this);
+    if (m_attempt.rebuilt && m_parser->GetEncrypt())
+        m_attempt.unpaddedStreams = DecryptDamagedStreams(*this).unpadded;
 }
 
-void PdfInput::OpenAndRead(const InputView& view, const std::optional<std::string>& password)
+void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password)
 {
-    Open(view);
+    Open(attempt);
     try {
         ParseOpened();
     } catch (const PdfError& e) {
@@ -144,23 +148,29 @@ PdfInput::Health PdfInput::Assess()
 
 bool PdfInput::Reconstruct(const std::optional<std::string>& password)
 {
-    std::optional<ReconstructedXref> rebuilt = ReconstructXref(*m_input, ReconstructionOptions{});
+    ReconstructionOptions options;
+    options.listed = m_chain ? &m_chain->entries : nullptr;
+    std::optional<ReconstructedXref> rebuilt = ReconstructXref(*m_input, options);
     if (!rebuilt)
         return false;
     if (rebuilt->encryption)
         m_encryptionDictionaries[rebuilt->encryptionReference] = std::move(rebuilt->encryption);
-    m_streamLengths = std::move(rebuilt->streamLengths);
-    m_reconstructed = true;
-    m_trailerLost = !rebuilt->trailerSurvived;
-    OpenAndRead(rebuilt->view, password);
+    ReadAttempt attempt;
+    attempt.view = std::move(rebuilt->view);
+    attempt.rebuilt = true;
+    attempt.trailerLost = !rebuilt->trailerSurvived;
+    attempt.encryptionGuessed = rebuilt->encryptionFoundWithoutTrailer;
+    attempt.streamLengths = std::move(rebuilt->streamLengths);
+    OpenAndRead(attempt, password);
     return true;
 }
 
-// The file's own table loses objects or pages: a rebuilt one is used when
-// it keeps the pages and loses less.
+// The file's own table is damaged and loses objects or pages: a rebuilt one
+// is used when it keeps the pages and loses less. An intact table is the
+// truth even where it leads nowhere.
 void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
 {
-    if (m_recovery == Recovery::Off || m_reconstructed)
+    if (m_recovery == Recovery::Off || m_attempt.rebuilt || (m_chain && m_chain->intact))
         return;
     const Health own = Assess();
     if (own.pages && own.lostReferences == 0)
@@ -177,20 +187,27 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
         if (e.GetError() == ePdfError_InvalidPassword && !password)
             throw;
     }
-    m_reconstructed = false;
-    m_trailerLost = false;
-    m_streamLengths.clear();
-    OpenAndRead(m_fileView, password);
+    OpenAndRead(m_asStored, password);
 }
 
 // A rebuilt document must have every page its page tree declares and the
 // content of each; content that is there but does not decode is carried
-// through as it is, unless it may still be encrypted.
-void PdfInput::CheckRecoveredPages()
+// through as it is, unless the encryption is in doubt. Then the content
+// must read as content and the document information as text, or the
+// document was decrypted with a wrong key, or is still encrypted.
+void PdfInput::Verify()
 {
     // A damaged /UE or /OE gives a wrong key that the password still opens.
+    // (Up to revision 4 the password check itself confirms the key.)
     const bool keyDoubtful = Encryption() && !FileKeyConfirmed(*Encryption());
-    if (!m_reconstructed && !keyDoubtful)
+    // Without a trailer and with no encryption found, content may be
+    // encrypted with a dictionary the damage took away.
+    const bool encryptionMayBeLost = m_attempt.trailerLost && !Encryption();
+    // Streams decrypted without valid padding, a dictionary found without a
+    // trailer, a key length chosen: the key, or the data, is not proven.
+    const bool encryptionInDoubt = keyDoubtful || encryptionMayBeLost || m_attempt.unpaddedStreams > 0 ||
+                                   (m_attempt.encryptionGuessed && Encryption());
+    if (!m_attempt.rebuilt && !encryptionInDoubt)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer());
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
@@ -198,23 +215,24 @@ void PdfInput::CheckRecoveredPages()
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
     if (pages && !PageContentsPresent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // page content lost
-    // Without a trailer and with no encryption found, content may be
-    // encrypted with a dictionary the damage took away; with a doubtful key,
-    // it was decrypted with the wrong one. (Up to revision 4 the password
-    // check itself confirms the key.)
-    const bool encryptionMayBeLost = m_trailerLost && !Encryption();
-    if (pages && (encryptionMayBeLost || keyDoubtful) && !PageContentsDecode(*m_objects, Trailer()))
-        throw Refused{ReadResult::Unreadable}; // page content damaged
+    if (encryptionInDoubt &&
+        ((pages && !PageContentsReadAsContent(*m_objects, Trailer())) || !InfoStringsReadAsText(*m_objects, Trailer())))
+        throw Refused{ReadResult::Unreadable}; // noise: not the document itself
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
 {
-    std::optional<ReconstructedXref> rebuilt = ReconstructXref(*m_input, ReconstructionOptions{true});
+    ReconstructionOptions options;
+    options.withoutEncryption = true;
+    options.listed = m_chain ? &m_chain->entries : nullptr;
+    std::optional<ReconstructedXref> rebuilt = ReconstructXref(*m_input, options);
     if (!rebuilt)
         throw Refused{ReadResult::Unreadable}; // no catalog found
-    m_streamLengths = std::move(rebuilt->streamLengths);
-    m_reconstructed = true;
-    OpenAndRead(rebuilt->view, std::nullopt);
+    ReadAttempt attempt;
+    attempt.view = std::move(rebuilt->view);
+    attempt.rebuilt = true;
+    attempt.streamLengths = std::move(rebuilt->streamLengths);
+    OpenAndRead(attempt, std::nullopt);
     // Read as an ordinary object now; it has no place in a copy.
     for (const auto& [reference, dictionary] : m_encryptionDictionaries)
         if (dictionary.get() == &encryptionDictionary)
@@ -245,6 +263,53 @@ PdfInput::ReadResult PdfInput::Outcome(const std::function<void()>& read)
     return settings && settings->streamFiltersUnsupported ? ReadResult::Unsupported : ReadResult::Unreadable;
 }
 
+// Where the file's own chain names an encryption dictionary, that
+// definition is the one; other dictionaries found in the bytes (appended
+// after the last table, named in a comment) are not the document's.
+void PdfInput::TrustTheChain(std::map<PdfReference, std::unique_ptr<PdfObject>> found)
+{
+    const PdfObject* named = m_chain ? m_chain->trailer->GetDictionary().GetKey(PdfName("Encrypt")) : nullptr;
+    if (!m_chain) {
+        m_encryptionDictionaries.merge(found); // the rebuilt table will say which is named
+        return;
+    }
+    if (!named || !named->IsReference())
+        return;
+    const PdfReference reference = named->GetReference();
+    const auto entry = m_chain->entries.find(reference.ObjectNumber());
+    if (entry != m_chain->entries.end() && entry->second.kind == XrefEntry::Kind::Direct) {
+        try {
+            const std::unique_ptr<std::istream> file = m_input->Open();
+            PdfVecObjects scratch;
+            const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(entry->second.offset), false);
+            if (parsed->Reference() == reference && parsed->IsDictionary()) {
+                m_encryptionDictionaries[reference] = std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
+                return;
+            }
+        } catch (const PdfError&) {
+        }
+    }
+    if (auto definition = found.find(reference); definition != found.end())
+        m_encryptionDictionaries[reference] = std::move(definition->second);
+}
+
+// The dictionary of a document whose strings and streams are stored in the
+// clear and only embedded files may be encrypted. Without a readable chain
+// every dictionary found must say so: a stray one never decides.
+const PdfObject* PdfInput::OnlyEmbeddedFilesEncryption() const
+{
+    const auto onlyEmbedded = [](const PdfObject* dictionary) {
+        return dictionary && SettingsOf(*dictionary).onlyEmbeddedFilesEncrypted;
+    };
+    if (m_chain)
+        return onlyEmbedded(NamedEncryptionDictionary()) ? NamedEncryptionDictionary() : nullptr;
+    if (m_encryptionDictionaries.empty() ||
+        !std::all_of(m_encryptionDictionaries.begin(), m_encryptionDictionaries.end(),
+                     [&](const auto& entry) { return onlyEmbedded(entry.second.get()); }))
+        return nullptr;
+    return m_encryptionDictionaries.begin()->second.get();
+}
+
 PdfInput::ReadResult PdfInput::Parse()
 {
     return Outcome([this] { ParseFile(); });
@@ -262,11 +327,11 @@ void PdfInput::ParseFile()
     PreflightResult preflight = CheckBeforeParsing(*m_input);
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
-    m_encryptionDictionaries.merge(preflight.encryptionDictionaries);
+    m_chain = ReadXrefChain(*m_input);
+    TrustTheChain(std::move(preflight.encryptionDictionaries));
     if (m_recovery == Recovery::Allowed)
-        for (const auto& [reference, dictionary] : m_encryptionDictionaries)
-            if (SettingsOf(*dictionary).onlyEmbeddedFilesEncrypted)
-                return ReadAsStored(*dictionary);
+        if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
+            return ReadAsStored(*dictionary);
     try {
         ParseOpened();
     } catch (const PdfError& e) {
@@ -280,11 +345,11 @@ void PdfInput::ParseFile()
                 throw;
             throw e;
         }
-        CheckRecoveredPages();
+        Verify();
         return;
     }
     ReconstructIfBetter(std::nullopt);
-    CheckRecoveredPages();
+    Verify();
 }
 
 void PdfInput::Authenticate(const std::string& password)
@@ -298,12 +363,12 @@ void PdfInput::Authenticate(const std::string& password)
         if (!m_embeddedFilesKey->Authenticate(password, identifier))
             throw Refused{ReadResult::PasswordNeeded};
         DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
-        CheckRecoveredPages();
+        Verify();
         return;
     }
     ReadWithPassword(password);
     ReconstructIfBetter(password);
-    CheckRecoveredPages();
+    Verify();
 }
 
 const PdfEncrypt* PdfInput::Encryption() const
@@ -317,9 +382,18 @@ const PdfObject* PdfInput::EncryptionDictionary(const PdfReference& reference) c
     return found == m_encryptionDictionaries.end() ? nullptr : found->second.get();
 }
 
+const PdfObject* PdfInput::NamedEncryptionDictionary() const
+{
+    const PdfObject* trailer = m_parser && m_parser->GetTrailer() ? m_parser->GetTrailer()
+                               : m_chain                          ? m_chain->trailer.get()
+                                                                  : nullptr;
+    const PdfObject* entry = trailer && trailer->IsDictionary() ? trailer->GetDictionary().GetKey(PdfName("Encrypt")) : nullptr;
+    return entry && entry->IsReference() ? EncryptionDictionary(entry->GetReference()) : entry;
+}
+
 std::unique_ptr<std::istream> PdfInput::OpenReadStream() const
 {
-    return m_input->Open(m_view);
+    return m_input->Open(m_attempt.view);
 }
 
 } // namespace heslovna

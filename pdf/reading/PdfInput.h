@@ -3,6 +3,8 @@
 
 #include "InputFile.h"
 #include "InputView.h"
+#include "XrefChain.h"
+#include "decryption/DecryptedDocument.h"
 
 #include <podofo/podofo.h>
 
@@ -16,7 +18,7 @@
 
 namespace heslovna {
 
-class PdfInput
+class PdfInput : public DecryptedDocument
 {
 public:
     enum class Recovery
@@ -49,7 +51,7 @@ public:
     const std::filesystem::path& Path() const { return m_input->Path(); }
     // The one open file every reader of this input reads.
     const InputFile& File() const { return *m_input; }
-    PoDoFo::PdfVecObjects& Objects() { return *m_objects; }
+    PoDoFo::PdfVecObjects& Objects() override { return *m_objects; }
     PoDoFo::PdfParser& Parser() { return *m_parser; }
     const PoDoFo::PdfObject& Trailer() const { return *m_parser->GetTrailer(); }
 
@@ -58,34 +60,56 @@ public:
     // document is not encrypted.
     const PoDoFo::PdfEncrypt* Encryption() const;
 
-    // The encryption dictionary the trailer's /Encrypt names, as read from
+    const PoDoFo::PdfEncrypt* Handler() const override { return m_parser->GetEncrypt(); }
+
+    // An encryption dictionary the trailer's /Encrypt may name, as read from
     // the file before parsing (PoDoFo keeps none); nothing when unknown.
     const PoDoFo::PdfObject* EncryptionDictionary(const PoDoFo::PdfReference& reference) const;
+    const PoDoFo::PdfObject* NamedEncryptionDictionary() const override;
 
     // A new stream of exactly what the parser reads (the offsets of parsed
     // objects refer to it, not to the file when its table was rebuilt).
-    std::unique_ptr<std::istream> OpenReadStream() const;
+    std::unique_ptr<std::istream> OpenReadStream() const override;
 
     // Whether the cross-reference data was rebuilt by scanning the file.
-    bool Reconstructed() const { return m_reconstructed; }
+    bool Reconstructed() const { return m_attempt.rebuilt; }
 
 private:
     struct Health;
 
+    // How the parser reads the file now: through its own table, or through
+    // one rebuilt by scanning it, and what that rebuilding found.
+    struct ReadAttempt
+    {
+        InputView view;
+        bool rebuilt = false;
+        // No trailer named the catalog: an encryption dictionary may have
+        // been lost with it.
+        bool trailerLost = false;
+        // The encryption dictionary was found in the file, not named by a trailer.
+        bool encryptionGuessed = false;
+        std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
+        // Streams of the rebuilt document decrypted without valid padding.
+        size_t unpaddedStreams = 0;
+    };
+
     ReadResult Outcome(const std::function<void()>& read);
     void ParseFile();
     void Authenticate(const std::string& password);
-    void Open(const InputView& view);
+    void Open(const ReadAttempt& attempt);
     void ParseOpened();
     void ReadWithPassword(const std::string& password);
     // Gives PoDoFo's handler the exact bytes of the encryption entries;
     // true when they, or the identifier, differ from what PoDoFo read.
     bool RestoreHandlerStrings();
     void AfterObjectsRead();
-    void OpenAndRead(const InputView& view, const std::optional<std::string>& password);
+    void OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password);
+    void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
+    const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
     bool Reconstruct(const std::optional<std::string>& password);
     void ReconstructIfBetter(const std::optional<std::string>& password);
-    void CheckRecoveredPages();
+    // Refuses what may not be the document itself.
+    void Verify();
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
     Health Assess();
 
@@ -93,11 +117,10 @@ private:
     Recovery m_recovery;
     // Includes the one an in-memory trailer (see TrailerBridge) points to.
     std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> m_encryptionDictionaries;
-    InputView m_fileView;  // the file as it is (with a trailer bridge, if any)
-    InputView m_view;      // what the parser reads now
-    bool m_reconstructed = false;
-    bool m_trailerLost = false;
-    std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> m_streamLengths;
+    // The file's own cross-reference chain, when startxref leads to one.
+    std::optional<XrefChain> m_chain;
+    ReadAttempt m_asStored;  // the file as it is (with a trailer bridge, if any)
+    ReadAttempt m_attempt;   // what the parser reads now
     // The handler for embedded files of a document read as stored.
     std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;
     bool m_embeddedFilesEncrypted = false;

@@ -3,6 +3,8 @@
 #include "LenientObjectReader.h"
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
+#include "ProgressPulse.h"
+#include "XrefChain.h"
 
 #include <zlib.h>
 
@@ -11,7 +13,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +32,7 @@ constexpr size_t kMaxInflated = 256u << 20;  // one object stream, decompressed
 constexpr long long kMaxObjectStream = 64 << 20; // its compressed data
 constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
 constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
+constexpr long long kMaxObjectText = 16 << 20;    // of one object up to its stream data
 constexpr long long kMaxRepairedStream = 16 << 20; // stream data copied with it
 
 bool IsSpace(char c)
@@ -325,10 +330,14 @@ Definition DirectDefinition(const Header& header)
 bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, const Header& header, long long nextHeader,
                  EndstreamFinder& finder, ParsedObject& parsed, std::map<PdfReference, pdf_int64>& streamLengths)
 {
-    in.clear();
-    const PdfRefCountedInputDevice device(new PdfInputDevice(&in));
+    // Parsed from the bytes up to the next object's header only: an object
+    // left open (a string never closed) must not make this read the rest of
+    // the file, once for every such object.
+    const long long windowEnd = std::min({nextHeader, fileSize, header.offset + kMaxObjectText});
+    std::istringstream window(ReadBytes(in, header.offset, static_cast<size_t>(std::max(0LL, windowEnd - header.offset))));
+    const PdfRefCountedInputDevice device(new PdfInputDevice(&window));
     const PdfRefCountedBuffer buffer(4096);
-    PdfParserObject object(&scratch, device, buffer, static_cast<pdf_long>(header.offset));
+    PdfParserObject object(&scratch, device, buffer, 0);
     object.SetLoadOnDemand(false);
     try {
         object.ParseFile(nullptr, false);
@@ -342,7 +351,7 @@ bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, c
     if (!object.IsDictionary())
         return true;
     if (object.HasStreamToParse()) {
-        const long long keywordEnd = device.Device()->Tell();
+        const long long keywordEnd = header.offset + device.Device()->Tell();
         bool lengthWrong = false;
         parsed.stream = LocateStreamData(in, object, keywordEnd, nextHeader, fileSize, finder, lengthWrong);
         if (!parsed.stream)
@@ -534,61 +543,18 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Defi
     try {
         PdfVecObjects scratch;
         const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(xref.definition.offset), false);
-        const PdfDictionary& dictionary = parsed->GetDictionary();
-        const PdfObject* widths = dictionary.GetKey(PdfName("W"));
-        const PdfObject* size = dictionary.GetKey(PdfName::KeySize);
-        if (!widths || !widths->IsArray() || widths->GetArray().size() != 3 || !size || !size->IsNumber())
-            return;
-        long w[3];
-        for (int i = 0; i < 3; ++i) {
-            const PdfObject& width = widths->GetArray()[static_cast<size_t>(i)];
-            if (!width.IsNumber() || width.GetNumber() < 0 || width.GetNumber() > 8)
-                return;
-            w[i] = static_cast<long>(width.GetNumber());
-        }
-        std::vector<std::pair<long long, long long>> sections;
-        const PdfObject* index = dictionary.GetKey(PdfName("Index"));
-        if (index && index->IsArray()) {
-            const PdfArray& values = index->GetArray();
-            for (size_t i = 0; i + 1 < values.size(); i += 2)
-                if (values[i].IsNumber() && values[i + 1].IsNumber())
-                    sections.emplace_back(values[i].GetNumber(), values[i + 1].GetNumber());
-        } else {
-            sections.emplace_back(0, size->GetNumber());
-        }
         char* raw = nullptr;
         pdf_long length = 0;
         parsed->GetStream()->GetFilteredCopy(&raw, &length);
         const std::unique_ptr<char, decltype(&podofo_free)> data(raw, &podofo_free);
-        const long entrySize = w[0] + w[1] + w[2];
-        if (entrySize == 0)
-            return;
-        const auto field = [&](pdf_long at, long width, long long fallback) {
-            if (width == 0)
-                return fallback;
-            unsigned long long value = 0;
-            for (long i = 0; i < width; ++i)
-                value = (value << 8) | static_cast<unsigned char>(raw[at + i]);
-            return value > static_cast<unsigned long long>(LLONG_MAX) ? -1LL : static_cast<long long>(value);
-        };
-        pdf_long at = 0;
-        for (const auto& [start, count] : sections) {
-            for (long long i = 0; i < count; ++i, at += entrySize) {
-                if (at + entrySize > length)
-                    return;
-                if (field(at, w[0], 1) != 2)
-                    continue;
-                const long long number = start + i;
-                const long long container = field(at + w[0], w[1], 0);
-                if (number <= 0 || number > PdfParser::GetMaxObjectCount() || container <= 0 ||
-                    container > PdfParser::GetMaxObjectCount())
-                    continue;
-                Definition definition;
-                definition.number = static_cast<pdf_objnum>(number);
-                definition.container = static_cast<pdf_objnum>(container);
-                definition.index = static_cast<long>(field(at + w[0] + w[1], w[2], 0));
-                definitions.push_back(definition); // positioned once the containers are known
-            }
+        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), raw, static_cast<size_t>(length))) {
+            if (row.type != 2 || row.number == 0 || row.second <= 0 || row.second > PdfParser::GetMaxObjectCount())
+                continue;
+            Definition definition;
+            definition.number = row.number;
+            definition.container = static_cast<pdf_objnum>(row.second);
+            definition.index = static_cast<long>(row.third);
+            definitions.push_back(definition); // positioned once the containers are known
         }
     } catch (const PdfError&) {
     }
@@ -605,47 +571,56 @@ bool UsableIdentifier(const PdfObject* id)
            (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString());
 }
 
-} // namespace
-
-std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, ReconstructionOptions options)
+// Phase 2: every direct object that parses (or can be read leniently), in
+// file order; a header inside another stream's data is not an object.
+struct DirectObjects
 {
-    const std::unique_ptr<std::istream> stream = file.Open();
-    std::istream& in = *stream;
-    const ScanResult scan = ScanFile(in);
-    const long long fileSize = file.Size();
+    std::vector<ParsedObject> objects;
+    std::vector<std::pair<long long, long long>> streamRanges; // data start and end, in file order
+    std::map<PdfReference, pdf_int64> streamLengths;
 
-    // Direct objects, in file order; those inside another stream's data are not objects.
+    bool InsideStream(long long offset) const
+    {
+        auto it = std::upper_bound(streamRanges.begin(), streamRanges.end(), std::make_pair(offset, LLONG_MAX));
+        return it != streamRanges.begin() && offset < std::prev(it)->second;
+    }
+};
+
+DirectObjects ReadDirectObjects(std::istream& in, long long fileSize, const ScanResult& scan)
+{
+    DirectObjects found;
     PdfVecObjects scratch;
     EndstreamFinder finder(in);
-    std::vector<ParsedObject> objects;
-    std::vector<std::pair<long long, long long>> streamRanges;
-    std::map<PdfReference, pdf_int64> streamLengths;
     long long skipUntil = 0;
     for (size_t i = 0; i < scan.headers.size(); ++i) {
+        Pulse();
         const Header& header = scan.headers[i];
         if (header.offset < skipUntil)
             continue;
         ParsedObject parsed;
         const long long nextHeader = i + 1 < scan.headers.size() ? scan.headers[i + 1].offset : fileSize;
-        if (!ParseDirect(in, fileSize, scratch, header, nextHeader, finder, parsed, streamLengths) &&
+        if (!ParseDirect(in, fileSize, scratch, header, nextHeader, finder, parsed, found.streamLengths) &&
             !RepairDirect(in, fileSize, header, nextHeader, finder, (parsed = ParsedObject{}, parsed)))
             continue;
         if (parsed.stream) {
             // A stream cut short before the next object does not hide it.
             skipUntil = std::min(parsed.stream->endstream + 9, nextHeader);
-            streamRanges.emplace_back(parsed.stream->dataStart, parsed.stream->endstream);
+            found.streamRanges.emplace_back(parsed.stream->dataStart, parsed.stream->endstream);
         }
-        objects.push_back(std::move(parsed));
+        found.objects.push_back(std::move(parsed));
     }
-    const auto insideStream = [&streamRanges](long long offset) {
-        auto it = std::upper_bound(streamRanges.begin(), streamRanges.end(), std::make_pair(offset, LLONG_MAX));
-        return it != streamRanges.begin() && offset < std::prev(it)->second;
-    };
+    return found;
+}
 
-    // Trailer candidates: "trailer" dictionaries and cross-reference streams.
+// Phase 3: the trailer, each entry from the newest "trailer" dictionary or
+// cross-reference stream that has it (a linearized file's last trailer may
+// lack what its first-page trailer holds). Nothing when none survives.
+std::optional<PdfObject> MergeTrailers(std::istream& in, const ScanResult& scan, const DirectObjects& found)
+{
+    PdfVecObjects scratch;
     std::vector<std::pair<long long, std::unique_ptr<PdfObject>>> trailers;
     for (const long long at : scan.trailers) {
-        if (insideStream(at))
+        if (found.InsideStream(at))
             continue;
         try {
             const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(at), true);
@@ -654,43 +629,50 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
         } catch (const PdfError&) {
         }
     }
-    for (const ParsedObject& object : objects)
+    for (const ParsedObject& object : found.objects)
         if (object.xrefStream)
             trailers.emplace_back(object.definition.offset, std::make_unique<PdfObject>(*object.dictionary));
-    std::stable_sort(trailers.begin(), trailers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Each entry from the newest trailer that has it: a linearized file's
-    // last trailer may lack what its first-page trailer holds.
+    if (trailers.empty())
+        return std::nullopt;
+    std::stable_sort(trailers.begin(), trailers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     PdfObject merged{PdfDictionary()};
     for (auto it = trailers.rbegin(); it != trailers.rend(); ++it)
         for (const char* key : {"Root", "Info", "Encrypt", "ID"})
             if (const PdfObject* value = Entry(it->second.get(), key); value && !merged.GetDictionary().HasKey(PdfName(key)))
                 merged.GetDictionary().AddKey(PdfName(key), *value);
-    const PdfObject* trailer = trailers.empty() ? nullptr : &merged;
-    const PdfObject* encrypt = options.withoutEncryption ? nullptr : Entry(trailer, "Encrypt");
-    if (encrypt && encrypt->IsNull())
-        encrypt = nullptr;
-    const ParsedObject* foundEncryption = nullptr;
-    if (!options.withoutEncryption && !Entry(trailer, "Root"))
-        for (const ParsedObject& object : objects)
-            if (object.encryptionLike)
-                foundEncryption = &object;
+    return merged;
+}
 
-    // Every definition; the last one of each number wins.
+using Table = std::map<pdf_objnum, Definition>;
+
+// Whether a definition is the one a readable table lists for its number.
+bool Listed(const Definition& definition, const XrefEntry& entry)
+{
+    if (entry.kind == XrefEntry::Kind::Direct)
+        return !definition.container && definition.offset == entry.offset && definition.generation == entry.generation;
+    return entry.kind == XrefEntry::Kind::InStream && definition.container == entry.container &&
+           definition.index == entry.index;
+}
+
+// Phase 4: one definition per number. The last in file order wins, as in an
+// incremental update, except where a readable table lists one: an object
+// that no table lists never replaces one that a table does.
+Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult& scan, bool encrypted,
+                 const std::map<pdf_objnum, XrefEntry>* listed)
+{
     std::vector<Definition> definitions;
     std::map<pdf_objnum, long long> containers; // valid object streams and where they stand
-    for (const ParsedObject& object : objects) {
+    for (const ParsedObject& object : found.objects) {
         definitions.push_back(object.definition);
         if (object.objectStream && object.definition.generation == 0)
             containers[object.definition.number] = object.definition.offset;
     }
     std::vector<Definition> inStreams;
-    for (const ParsedObject& object : objects)
+    for (const ParsedObject& object : found.objects)
         if (object.xrefStream)
             ReadXrefStream(in, object, inStreams);
-    const bool encrypted = encrypt || foundEncryption;
     if (!encrypted)
-        for (const ParsedObject& object : objects)
+        for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)
                 ReadObjectStream(in, object, inStreams);
     for (Definition& definition : inStreams) {
@@ -702,9 +684,16 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     }
     std::stable_sort(definitions.begin(), definitions.end(),
                      [](const Definition& a, const Definition& b) { return a.position < b.position; });
-    std::map<pdf_objnum, Definition> table;
+    Table table;
+    std::set<pdf_objnum> fromTable;
     for (const Definition& definition : definitions) {
+        const auto entry = listed ? listed->find(definition.number) : std::map<pdf_objnum, XrefEntry>::const_iterator{};
+        const bool isListed = listed && entry != listed->end() && Listed(definition, entry->second);
+        if (fromTable.count(definition.number) && !isListed)
+            continue;
         table[definition.number] = definition;
+        if (isListed)
+            fromTable.insert(definition.number);
     }
     // Numbers far beyond the objects found come from damage, and would make
     // PoDoFo allocate for all numbers up to them.
@@ -716,58 +705,99 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
                                                              : it->second.offset >= std::max(scan.pdfHeader, 0LL);
         it = listable ? std::next(it) : table.erase(it);
     }
+    return table;
+}
 
+// Phase 5: the encryption dictionary the trailer names, or, when no trailer
+// survives to name one, one found in the file.
+struct EncryptionChoice
+{
+    const PdfObject* named = nullptr;       // the trailer's /Encrypt entry
+    const ParsedObject* found = nullptr;    // found without a trailer
+    bool safe = true;                       // PoDoFo may build its handler from it
+};
+
+EncryptionChoice ChooseEncryption(const PdfObject* trailer, const DirectObjects& found, const Table& table,
+                                  ReconstructionOptions options)
+{
+    EncryptionChoice choice;
+    if (options.withoutEncryption)
+        return choice;
+    choice.named = Entry(trailer, "Encrypt");
+    if (choice.named && choice.named->IsNull())
+        choice.named = nullptr;
+    if (!Entry(trailer, "Root"))
+        for (const ParsedObject& object : found.objects)
+            if (object.encryptionLike)
+                choice.found = &object;
     // PoDoFo builds its handler from the encryption dictionary without
     // checking it: the rebuilt table must only lead to one the preflight
     // check would pass.
-    if (encrypt && encrypt->IsDictionary() && !EncryptionDictionaryIsSafe(*encrypt))
-        return std::nullopt;
-    if (encrypt && encrypt->IsReference()) {
-        const auto named = table.find(encrypt->GetReference().ObjectNumber());
-        if (named != table.end()) {
-            const ParsedObject* found = nullptr;
-            for (const ParsedObject& object : objects)
-                if (object.definition.number == named->second.number && object.definition.position == named->second.position &&
-                    !named->second.container)
-                    found = &object;
-            if (!found || !found->dictionary || !EncryptionDictionaryIsSafe(*found->dictionary))
-                return std::nullopt;
+    if (choice.named && choice.named->IsDictionary())
+        choice.safe = EncryptionDictionaryIsSafe(*choice.named);
+    if (choice.named && choice.named->IsReference()) {
+        const auto listed = table.find(choice.named->GetReference().ObjectNumber());
+        if (listed != table.end()) {
+            const auto object = std::find_if(found.objects.begin(), found.objects.end(), [&](const ParsedObject& candidate) {
+                return candidate.definition.number == listed->second.number &&
+                       candidate.definition.position == listed->second.position && !listed->second.container;
+            });
+            choice.safe = object != found.objects.end() && object->dictionary &&
+                          EncryptionDictionaryIsSafe(*object->dictionary);
         }
     }
-    if (foundEncryption && !EncryptionDictionaryIsSafe(*foundEncryption->dictionary))
-        return std::nullopt;
+    if (choice.found && !EncryptionDictionaryIsSafe(*choice.found->dictionary))
+        choice.safe = false;
+    return choice;
+}
 
-    // The catalog: the trailer's /Root if it names one, else the last found.
+// Phase 6: the catalog (the trailer's /Root if it names one, else the last
+// one found) and the document information dictionary.
+struct Roots
+{
+    PdfReference root;
+    std::optional<PdfReference> info;
+    bool rootFromTrailer = false;
+};
+
+std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& found, const Table& table)
+{
+    Roots roots;
     const auto isCatalog = [&table](const PdfReference& reference) {
-        const auto found = table.find(reference.ObjectNumber());
-        return found != table.end() && found->second.generation == reference.GenerationNumber() &&
-               (found->second.catalog || found->second.container);
+        const auto listed = table.find(reference.ObjectNumber());
+        return listed != table.end() && listed->second.generation == reference.GenerationNumber() &&
+               (listed->second.catalog || listed->second.container);
     };
-    std::optional<PdfReference> root;
-    if (const PdfObject* named = Entry(trailer, "Root"); named && named->IsReference() && isCatalog(named->GetReference()))
-        root = named->GetReference();
-    if (!root) {
+    const PdfObject* named = Entry(trailer, "Root");
+    roots.rootFromTrailer = named && named->IsReference() && isCatalog(named->GetReference());
+    if (roots.rootFromTrailer) {
+        roots.root = named->GetReference();
+    } else {
         long long latest = -1;
         for (const auto& [number, definition] : table)
             if (definition.catalog && definition.position > latest) {
-                root = PdfReference(number, definition.generation);
+                roots.root = PdfReference(number, definition.generation);
                 latest = definition.position;
             }
+        if (latest < 0)
+            return std::nullopt;
     }
-    if (!root)
-        return std::nullopt;
-    const bool catalogFromTrailer = root && Entry(trailer, "Root") && Entry(trailer, "Root")->IsReference() &&
-                                    Entry(trailer, "Root")->GetReference() == *root;
-    std::optional<PdfReference> info;
-    if (const PdfObject* named = Entry(trailer, "Info"); named && named->IsReference() &&
-                                                         table.count(named->GetReference().ObjectNumber()))
-        info = named->GetReference();
-    if (!info && !Entry(trailer, "Info"))
-        for (const ParsedObject& object : objects)
+    if (const PdfObject* info = Entry(trailer, "Info"); info && info->IsReference() && table.count(info->GetReference().ObjectNumber()))
+        roots.info = info->GetReference();
+    if (!roots.info && !Entry(trailer, "Info"))
+        for (const ParsedObject& object : found.objects)
             if (object.infoLike && table.count(object.definition.number) &&
-                table[object.definition.number].position == object.definition.position)
-                info = PdfReference(object.definition.number, object.definition.generation);
+                table.at(object.definition.number).position == object.definition.position)
+                roots.info = PdfReference(object.definition.number, object.definition.generation);
+    return roots;
+}
 
+// Phase 7: the in-memory incremental update: repaired objects, the
+// encryption dictionary when the trailer held it directly, one table with a
+// subsection per run of numbers, and the new trailer.
+ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const Table& table, const EncryptionChoice& encryption,
+                              const Roots& roots, const PdfObject* trailer, ReconstructionOptions options)
+{
     ReconstructedXref result;
     InputView& view = result.view;
     if (scan.pdfHeader >= 0)
@@ -793,24 +823,23 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
                           static_cast<unsigned>(definition.generation));
         entries[number] = entry;
     }
-    if (encrypt && encrypt->IsDictionary()) {
+    if (encryption.named && encryption.named->IsDictionary()) {
         result.encryptionReference = PdfReference(size, 0);
-        result.encryption = std::make_unique<PdfObject>(*encrypt);
+        result.encryption = std::make_unique<PdfObject>(*encryption.named);
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", suffixStart + static_cast<long long>(suffix.size()));
         entries[size] = entry;
-        suffix += std::to_string(size) + " 0 obj\n" + Serialized(*encrypt) + "\nendobj\n";
+        suffix += std::to_string(size) + " 0 obj\n" + Serialized(*encryption.named) + "\nendobj\n";
         newTrailer.AddKey(PdfName("Encrypt"), result.encryptionReference);
         ++size;
-    } else if (encrypt) {
-        newTrailer.AddKey(PdfName("Encrypt"), *encrypt);
-    } else if (foundEncryption) {
-        newTrailer.AddKey(PdfName("Encrypt"),
-                          PdfReference(foundEncryption->definition.number, foundEncryption->definition.generation));
+    } else if (encryption.named) {
+        newTrailer.AddKey(PdfName("Encrypt"), *encryption.named);
+    } else if (encryption.found) {
+        newTrailer.AddKey(PdfName("Encrypt"), PdfReference(encryption.found->definition.number, encryption.found->definition.generation));
+        result.encryptionFoundWithoutTrailer = true;
     } else if (options.withoutEncryption) {
         newTrailer.AddKey(PdfName("Encrypt"), PdfVariant());
     }
 
-    // One subsection per run of consecutive numbers.
     const long long xrefOffset = suffixStart + static_cast<long long>(suffix.size());
     suffix += "xref\n0 1\n0000000000 65535 f \n";
     for (auto it = entries.begin(); it != entries.end();) {
@@ -823,9 +852,9 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
             suffix += it->second;
     }
     newTrailer.AddKey(PdfName::KeySize, static_cast<pdf_int64>(size));
-    newTrailer.AddKey(PdfName("Root"), *root);
-    if (info)
-        newTrailer.AddKey(PdfName("Info"), *info);
+    newTrailer.AddKey(PdfName("Root"), roots.root);
+    if (roots.info)
+        newTrailer.AddKey(PdfName("Info"), *roots.info);
     const PdfObject* id = Entry(trailer, "ID");
     if (UsableIdentifier(id)) {
         newTrailer.AddKey(PdfName("ID"), *id);
@@ -838,8 +867,32 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     }
     suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
               "\n%%EOF\n";
-    result.streamLengths = std::move(streamLengths);
-    result.trailerSurvived = catalogFromTrailer;
+    result.trailerSurvived = roots.rootFromTrailer;
+    return result;
+}
+
+} // namespace
+
+std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, ReconstructionOptions options)
+{
+    const std::unique_ptr<std::istream> stream = file.Open();
+    std::istream& in = *stream;
+    const ScanResult scan = ScanFile(in);
+    DirectObjects found = ReadDirectObjects(in, file.Size(), scan);
+    const std::optional<PdfObject> merged = MergeTrailers(in, scan, found);
+    const PdfObject* trailer = merged ? &*merged : nullptr;
+    const bool encrypted = !options.withoutEncryption &&
+                           (Entry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
+                                                                     [](const ParsedObject& o) { return o.encryptionLike; }));
+    const Table table = BuildTable(in, found, scan, encrypted, options.listed);
+    const EncryptionChoice encryption = ChooseEncryption(trailer, found, table, options);
+    if (!encryption.safe)
+        return std::nullopt;
+    const std::optional<Roots> roots = FindRoots(trailer, found, table);
+    if (!roots)
+        return std::nullopt;
+    ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options);
+    result.streamLengths = std::move(found.streamLengths);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Rebuilds the cross-reference data of a file whose own table is missing or
 // wrong, as other readers do: every "N G obj" in the file is a definition,
-// the last one that parses wins (as in an incremental update), objects in
+// the last one that parses wins (as in an incremental update) unless the
+// readable part of the file's own table lists another, objects in
 // object streams are found through the streams themselves or through
 // surviving cross-reference streams, and the trailer is the last one that
 // survives (otherwise the catalog and the document information dictionary
@@ -11,6 +12,7 @@
 
 #include "InputFile.h"
 #include "InputView.h"
+#include "XrefChain.h"
 
 #include <podofo/podofo.h>
 
@@ -31,6 +33,9 @@ struct ReconstructedXref
     // Whether a trailer named the catalog (otherwise it was looked for, and
     // an encryption dictionary may have been lost with the trailer).
     bool trailerSurvived = false;
+    // No trailer survived to name the encryption dictionary; one found in
+    // the file is used, so the key it gives is not proven.
+    bool encryptionFoundWithoutTrailer = false;
     PoDoFo::PdfReference encryptionReference;
     std::unique_ptr<PoDoFo::PdfObject> encryption;
 };
@@ -40,6 +45,9 @@ struct ReconstructionOptions
     // Leave /Encrypt out of the new trailer (/Encrypt null), so that PoDoFo
     // reads every object as it is stored.
     bool withoutEncryption = false;
+    // The entries of the file's own readable cross-reference chain: the
+    // definitions they point at are kept.
+    const std::map<PoDoFo::pdf_objnum, XrefEntry>* listed = nullptr;
 };
 
 // Nothing when no catalog can be found.

@@ -1,7 +1,7 @@
 #include "DamagedStreamDecryption.h"
 
+#include "DecryptedDocument.h"
 #include "reading/ObjectLocator.h"
-#include "reading/PdfInput.h"
 
 #include <openssl/evp.h>
 
@@ -40,12 +40,21 @@ std::vector<unsigned char> ObjectKey(const PdfEncrypt& handler, const PdfReferen
     return std::vector<unsigned char>(digest, digest + std::min<size_t>(length + 5, 16));
 }
 
-// AES-CBC over the whole blocks after the initialisation vector, no padding
-// check; valid padding is removed.
-std::optional<std::string> DecryptBlocks(const std::string& stored, const std::vector<unsigned char>& key)
+struct Decrypted
 {
+    std::string plain;
+    bool padded = true; // the last block ended in valid padding
+};
+
+// AES-CBC over the whole blocks after the initialisation vector; valid
+// padding is removed, and its absence reported: the stream was damaged, or
+// never encrypted.
+std::optional<Decrypted> DecryptBlocks(const std::string& stored, const std::vector<unsigned char>& key)
+{
+    if (stored.size() == 16)
+        return Decrypted{}; // an empty stream: nothing but its initialisation vector
     if (stored.size() < 32)
-        return std::string();
+        return Decrypted{std::string(), false};
     const size_t blocks = (stored.size() - 16) / 16 * 16;
     const CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
@@ -61,15 +70,13 @@ std::optional<std::string> DecryptBlocks(const std::string& stored, const std::v
         EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &final) != 1)
         return std::nullopt;
     plain.resize(static_cast<size_t>(written + final));
-    if (!plain.empty()) {
-        const auto padding = static_cast<unsigned char>(plain.back());
-        bool valid = padding >= 1 && padding <= 16 && padding <= plain.size();
-        for (size_t i = plain.size() - (valid ? padding : 0); valid && i < plain.size(); ++i)
-            valid = static_cast<unsigned char>(plain[i]) == padding;
-        if (valid)
-            plain.resize(plain.size() - padding);
-    }
-    return plain;
+    const size_t padding = plain.empty() ? 0 : static_cast<unsigned char>(plain.back());
+    bool valid = padding >= 1 && padding <= 16 && padding <= plain.size() && stored.size() % 16 == 0;
+    for (size_t i = plain.size() - (valid ? padding : 0); valid && i < plain.size(); ++i)
+        valid = static_cast<unsigned char>(plain[i]) == padding;
+    if (valid)
+        plain.resize(plain.size() - padding);
+    return Decrypted{std::move(plain), valid};
 }
 
 // The stream's bytes as stored, from right after its dictionary.
@@ -106,16 +113,60 @@ std::optional<std::string> StoredData(std::istream& view, PdfParserObject& objec
 
 } // namespace
 
-void DecryptDamagedStreams(PdfInput& document)
+namespace {
+
+bool IsAes(const PdfEncrypt* handler)
 {
-    const PdfEncrypt* handler = document.Parser().GetEncrypt();
     if (!handler)
-        return;
+        return false;
     const auto algorithm = handler->GetEncryptAlgorithm();
-    const bool aes256 = algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
-                        algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
-    if (!aes256 && algorithm != PdfEncrypt::ePdfEncryptAlgorithm_AESV2)
+    return algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV2 || algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
+           algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
+}
+
+// A plain object in place of PoDoFo's, which would try to decrypt again.
+void ReplaceStreamData(PdfVecObjects& objects, PdfParserObject& parsed, const std::string& data)
+{
+    auto replacement = std::make_unique<PdfObject>(parsed.Reference(), static_cast<const PdfVariant&>(parsed));
+    const std::unique_ptr<PdfObject> removed(objects.RemoveObject(parsed.Reference(), false));
+    PdfObject* placed = replacement.release();
+    objects.push_back(placed);
+    PdfMemoryInputStream input(data.data(), static_cast<pdf_long>(data.size()));
+    placed->GetStream()->SetRawData(&input, static_cast<pdf_long>(data.size()));
+}
+
+} // namespace
+
+void EmptyIvOnlyStreams(DecryptedDocument& document)
+{
+    if (!IsAes(document.Handler()))
         return;
+    std::vector<PdfParserObject*> empty;
+    for (PdfObject* object : document.Objects()) {
+        auto* parsed = dynamic_cast<PdfParserObject*>(object);
+        if (!parsed || !parsed->HasStreamToParse() || !parsed->IsDictionary())
+            continue;
+        const PdfObject* length = parsed->GetDictionary().GetKey(PdfName::KeyLength);
+        if (length && length->IsReference())
+            length = document.Objects().GetObject(length->GetReference());
+        if (length && length->IsNumber() && length->GetNumber() == 16)
+            empty.push_back(parsed);
+    }
+    for (PdfParserObject* parsed : empty) {
+        try {
+            ReplaceStreamData(document.Objects(), *parsed, std::string());
+        } catch (const PdfError&) {
+        }
+    }
+}
+
+DamagedDecryption DecryptDamagedStreams(DecryptedDocument& document)
+{
+    DamagedDecryption result;
+    const PdfEncrypt* handler = document.Handler();
+    if (!IsAes(handler))
+        return result;
+    const bool aes256 = handler->GetEncryptAlgorithm() != PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
     std::vector<PdfParserObject*> failed;
     for (PdfObject* object : document.Objects()) {
         auto* parsed = dynamic_cast<PdfParserObject*>(object);
@@ -128,26 +179,23 @@ void DecryptDamagedStreams(PdfInput& document)
         }
     }
     if (failed.empty())
-        return;
+        return result;
     const std::unique_ptr<std::istream> view = document.OpenReadStream();
     for (PdfParserObject* parsed : failed) {
         try {
             const std::optional<std::string> stored = StoredData(*view, *parsed);
-            const std::optional<std::string> plain =
+            const std::optional<Decrypted> decrypted =
                 stored ? DecryptBlocks(*stored, ObjectKey(*handler, parsed->Reference(), aes256)) : std::nullopt;
-            if (!plain)
+            if (!decrypted)
                 continue; // left for the writer to report
-            // PoDoFo would try its own decryption again: a plain object takes its place.
-            auto replacement = std::make_unique<PdfObject>(parsed->Reference(), static_cast<const PdfVariant&>(*parsed));
-            PdfVecObjects& objects = document.Objects();
-            const std::unique_ptr<PdfObject> removed(objects.RemoveObject(parsed->Reference(), false));
-            PdfObject* placed = replacement.release();
-            objects.push_back(placed);
-            PdfMemoryInputStream input(plain->data(), static_cast<pdf_long>(plain->size()));
-            placed->GetStream()->SetRawData(&input, static_cast<pdf_long>(plain->size()));
+            const std::string* plain = &decrypted->plain;
+            if (!decrypted->padded)
+                ++result.unpadded;
+            ReplaceStreamData(document.Objects(), *parsed, *plain);
         } catch (const PdfError&) {
         }
     }
+    return result;
 }
 
 } // namespace heslovna

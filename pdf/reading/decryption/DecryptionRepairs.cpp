@@ -1,8 +1,8 @@
 #include "DecryptionRepairs.h"
 
+#include "DecryptedDocument.h"
 #include "EncryptionSettings.h"
 #include "reading/ObjectLocator.h"
-#include "reading/PdfInput.h"
 #include "reading/PreflightScan.h"
 #include "security/SignatureContents.h"
 
@@ -169,7 +169,7 @@ pdf_int64 HeaderStart(std::istream& file, pdf_int64 bodyOffset)
 }
 
 // Parses the object again straight from the file, without decryption.
-std::unique_ptr<PdfParserObject> ParseInTheClear(PdfInput& document, std::istream& file, const PdfObject& stale)
+std::unique_ptr<PdfParserObject> ParseInTheClear(DecryptedDocument& document, std::istream& file, const PdfObject& stale)
 {
     const auto& parsed = static_cast<const PdfParserObject&>(stale);
     const pdf_int64 start = HeaderStart(file, parsed.GetOffset());
@@ -182,7 +182,7 @@ std::unique_ptr<PdfParserObject> ParseInTheClear(PdfInput& document, std::istrea
 // Streams stored in the clear: the whole object is taken from the file.
 // Objects whose strings are stored in the clear: the value is taken from
 // the file and PoDoFo's decrypted stream data is kept.
-void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearStreams,
+void RereadInTheClear(DecryptedDocument& document, const std::vector<PdfObject*>& clearStreams,
                       const std::vector<PdfObject*>& clearStrings)
 {
     if (clearStreams.empty() && clearStrings.empty())
@@ -210,7 +210,7 @@ void RereadInTheClear(PdfInput& document, const std::vector<PdfObject*>& clearSt
 // all the same. The value in the file is taken, unless only PoDoFo's reading
 // looks like a signature (DER starts with a SEQUENCE), as it would for a
 // producer that encrypted it against the rule.
-void RestoreSignatureContents(PdfInput& document, const std::vector<PdfObject*>& signatures)
+void RestoreSignatureContents(DecryptedDocument& document, const std::vector<PdfObject*>& signatures)
 {
     if (signatures.empty())
         return;
@@ -235,15 +235,15 @@ void RestoreSignatureContents(PdfInput& document, const std::vector<PdfObject*>&
 
 namespace {
 
-void Repair(PdfInput& document)
+void Repair(DecryptedDocument& document)
 {
-    if (!document.Parser().GetEncrypt())
+    if (!document.Handler())
         return;
     const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(document);
     if (!settings || settings->streamFiltersUnsupported)
         throw UnsupportedEncryption("crypt filters beyond one standard filter");
     PdfVecObjects& objects = document.Objects();
-    const bool aes256 = IsEncryptedAes256(document.Parser().GetEncrypt());
+    const bool aes256 = IsEncryptedAes256(document.Handler());
 
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
@@ -274,7 +274,7 @@ void Repair(PdfInput& document)
 
 } // namespace
 
-bool RepairAfterDecryption(PdfInput& document)
+bool RepairAfterDecryption(DecryptedDocument& document)
 {
     try {
         Repair(document);

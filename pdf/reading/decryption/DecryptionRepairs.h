@@ -4,7 +4,7 @@
 
 namespace heslovna {
 
-class PdfInput;
+class DecryptedDocument;
 
 // After a successful open of an encrypted document (with or without a
 // typed password):
@@ -18,6 +18,6 @@ class PdfInput;
 //   the objects are read again with their strings as stored.
 // False when the encryption is arranged in a way these repairs cannot turn
 // into a faithful plain copy, or an object cannot be read again.
-bool RepairAfterDecryption(PdfInput& document);
+bool RepairAfterDecryption(DecryptedDocument& document);
 
 } // namespace heslovna

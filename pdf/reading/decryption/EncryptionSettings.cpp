@@ -1,6 +1,6 @@
 #include "EncryptionSettings.h"
 
-#include "reading/PdfInput.h"
+#include "DecryptedDocument.h"
 
 namespace heslovna {
 
@@ -45,21 +45,12 @@ EncryptionSettings SettingsOf(const PdfObject& encrypt)
     return settings;
 }
 
-std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document)
+std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document)
 {
-    try {
-        const PdfObject* trailer = document.Parser().GetTrailer();
-        if (!trailer || !trailer->IsDictionary())
-            return std::nullopt;
-        const PdfObject* entry = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
-        const PdfObject* encrypt =
-            entry && entry->IsReference() ? document.EncryptionDictionary(entry->GetReference()) : entry;
-        if (!encrypt || !encrypt->IsDictionary())
-            return std::nullopt;
-        return SettingsOf(*encrypt);
-    } catch (const PdfError&) {
+    const PdfObject* encrypt = document.NamedEncryptionDictionary();
+    if (!encrypt || !encrypt->IsDictionary())
         return std::nullopt;
-    }
+    return SettingsOf(*encrypt);
 }
 
 } // namespace heslovna

@@ -6,7 +6,7 @@
 
 namespace heslovna {
 
-class PdfInput;
+class DecryptedDocument;
 
 // What a document's encryption dictionary says about which parts are
 // encrypted. PoDoFo 0.9.8 ignores most of it and decrypts everything with
@@ -31,6 +31,6 @@ struct EncryptionSettings
 EncryptionSettings SettingsOf(const PoDoFo::PdfObject& encryptionDictionary);
 
 // Nothing when the document has no readable encryption dictionary.
-std::optional<EncryptionSettings> ReadEncryptionSettings(PdfInput& document);
+std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document);
 
 } // namespace heslovna

@@ -1,0 +1,24 @@
+// Whether decoded bytes read as what they should be: a page's content
+// stream as operators and operands, a document information string as text.
+// A wrong key, or a document read as plain that is still encrypted, gives
+// noise that fails both; damage that cuts content short does not.
+#pragma once
+
+#include <podofo/podofo.h>
+
+#include <string_view>
+
+namespace heslovna {
+
+// Every operator up to the first damage is one a content stream may hold,
+// and the stream is empty or holds at least one of them.
+bool ReadsAsContent(std::string_view decoded);
+
+// Text in PDFDocEncoding (or UTF-8 converted from UTF-16): no control
+// characters other than white space.
+bool ReadsAsText(std::string_view bytes);
+
+// Whether every string of the document information dictionary reads as text.
+bool InfoStringsReadAsText(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
+} // namespace heslovna

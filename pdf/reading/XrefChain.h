@@ -1,0 +1,63 @@
+// The cross-reference data as the file's own chain gives it: the section
+// "startxref" points at (a table with its trailer, or a cross-reference
+// stream), then each earlier one its /Prev names, and the stream a hybrid
+// file's /XRefStm names. This chain is the truth about which definition of
+// an object counts; the reconstruction only adds what it lacks.
+#pragma once
+
+#include "InputFile.h"
+
+#include <podofo/podofo.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace heslovna {
+
+struct XrefEntry
+{
+    enum class Kind
+    {
+        Free,
+        Direct,   // at `offset` in the file
+        InStream, // number `index` in object stream `container`
+    };
+    Kind kind = Kind::Free;
+    long long offset = 0;
+    PoDoFo::pdf_objnum container = 0;
+    long index = 0;
+    PoDoFo::pdf_gennum generation = 0;
+};
+
+struct XrefChain
+{
+    // For each number the newest section's entry.
+    std::map<PoDoFo::pdf_objnum, XrefEntry> entries;
+    // The newest trailer (a cross-reference stream's dictionary).
+    std::unique_ptr<PoDoFo::PdfObject> trailer;
+    // Every section the chain names was read.
+    bool complete = true;
+    // Complete, and every entry for an object in the file points at that
+    // object's "N G obj".
+    bool intact = false;
+};
+
+// One entry of a cross-reference stream, its fields as stored.
+struct XrefStreamRow
+{
+    PoDoFo::pdf_objnum number = 0;
+    long long type = 0;
+    long long second = 0;
+    long long third = 0;
+};
+
+// The rows of a cross-reference stream from its dictionary (/W, /Index,
+// /Size) and decoded data; as many as the data holds.
+std::vector<XrefStreamRow> XrefStreamRows(const PoDoFo::PdfDictionary& dictionary, const char* data, size_t length);
+
+// Nothing when "startxref" does not lead to a cross-reference section.
+std::optional<XrefChain> ReadXrefChain(const InputFile& file);
+
+} // namespace heslovna
