@@ -111,14 +111,14 @@ TEST(ObjectSyntaxTest, FindsEveryObjectHeaderAlsoAcrossBlocks)
 {
     TempDir dir;
     std::string bytes = "1 0 obj\n<<>>\nendobj\n%4 0 obj in a comment\n(5 0 obj)";
-    bytes += std::string(bytes::CachedFile::kBlockSize - bytes.size() - 4, ' ');
+    bytes += std::string(bytes::CachedFile::kBlockSize - bytes.size() - 7, ' '); // "obj" split between blocks
     bytes += "12\r\n3 obj 2 0 objects x3 0 obj 6 0 obj";
     WriteFile(dir / "f.pdf", bytes);
     bytes::CachedFile file(dir / "f.pdf");
     std::vector<std::string> found;
     for (const bytes::ObjectHeader& header : bytes::FindObjectHeaders(file))
         found.push_back(std::to_string(header.reference.ObjectNumber()) + "@" + std::to_string(header.offset));
-    const std::string second = std::to_string(bytes::CachedFile::kBlockSize - 4);
+    const std::string second = std::to_string(bytes::CachedFile::kBlockSize - 7);
     const std::vector<std::string> expected = {"1@0", "4@21", "5@43", "12@" + second,
                                                "6@" + std::to_string(bytes.size() - 7)};
     EXPECT_EQ(found, expected);
