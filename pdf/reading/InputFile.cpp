@@ -18,8 +18,10 @@ public:
     ViewStreamBuffer(std::shared_ptr<bytes::CachedFile> file, InputView view)
         : m_file(std::move(file)), m_view(std::move(view))
     {
-        m_view.fileStart = std::clamp(m_view.fileStart, 0LL, m_file->Size());
-        m_fileEnd = static_cast<long long>(m_view.prefix.size()) + m_file->Size() - m_view.fileStart;
+        const long long size = m_file->Size();
+        m_view.fileStart = std::clamp(m_view.fileStart, 0LL, size);
+        m_view.fileEnd = m_view.fileEnd < 0 ? size : std::clamp(m_view.fileEnd, m_view.fileStart, size);
+        m_fileEnd = m_view.ToView(m_view.fileEnd);
         m_total = m_fileEnd + static_cast<long long>(m_view.suffix.size());
     }
 
@@ -71,11 +73,11 @@ private:
         m_block = m_file->BlockAt(fileOffset);
         if (!m_block)
             return false;
-        // The view's part of the block: not before fileStart.
+        // The view's part of the block: not before fileStart, not from fileEnd on.
         const long long first = std::max(m_block->start, m_view.fileStart);
         const long long viewOfBlock = m_view.ToView(m_block->start);
-        return ShowBytes(m_block->data.data(), viewOfBlock, viewOfBlock + static_cast<long long>(m_block->data.size()),
-                         position, m_view.ToView(first));
+        const long long last = std::min(m_block->start + static_cast<long long>(m_block->data.size()), m_view.fileEnd);
+        return ShowBytes(m_block->data.data(), viewOfBlock, m_view.ToView(last), position, m_view.ToView(first));
     }
 
     // Shows data[0, end - start) which is the view's [start, end).

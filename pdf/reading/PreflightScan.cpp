@@ -1,9 +1,12 @@
 #include "PreflightScan.h"
 
+#include "bytes/KeywordFinder.h"
+#include "bytes/ObjectSyntax.h"
+
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +38,11 @@ public:
         size_t i = 0;
         while (i < length && !m_tooDeep) {
             if (m_state == State::StreamData) {
-                const size_t used = SkipStreamData(data + i, length - i);
-                i += used;
-                m_offset += static_cast<long long>(used);
+                i += SkipStreamData(data + i, length - i);
                 continue;
             }
             Step(data[i]);
             ++i;
-            ++m_offset;
         }
         m_findings.tooDeep = m_tooDeep;
     }
@@ -89,8 +89,6 @@ private:
 
     void StepNormal(char c)
     {
-        if (m_capturing)
-            Capture(c);
         if (m_lessPending) {
             m_lessPending = false;
             if (c == '<') {
@@ -135,10 +133,6 @@ private:
             break;
         }
         Remember(c);
-        if (c == 't' && m_followStreams && EndsWith(m_recent, "/Encrypt")) {
-            m_capturing = true;
-            m_captured.clear();
-        }
         if (c == 'j' && EndsWith(m_recent, "obj") && !EndsWith(m_recent, "endobj"))
             m_dictionary.clear();
         if (c == 'm' && m_followStreams && EndsWith(m_recent, "stream") && !EndsWith(m_recent, "endstream"))
@@ -222,30 +216,6 @@ private:
         data.clear();
     }
 
-    // The value after "/Encrypt": a reference "N G R" or a dictionary.
-    void Capture(char c)
-    {
-        if (m_captured.empty() && !PdfTokenizer::IsWhitespace(c) && !PdfTokenizer::IsDelimiter(c)) {
-            m_capturing = false; // another name, such as /EncryptMetadata
-            return;
-        }
-        if (m_captured.find_first_not_of(" \t\r\n\f") == std::string::npos && c == '<') {
-            m_findings.directEncryptOffsets.push_back(m_offset);
-            m_capturing = false;
-            return;
-        }
-        m_captured.push_back(c);
-        if (c == 'R' || m_captured.size() > 40) {
-            unsigned long number = 0;
-            unsigned generation = 0;
-            char keyword = 0;
-            if (std::sscanf(m_captured.c_str(), " %lu %u %c", &number, &generation, &keyword) == 3 && keyword == 'R')
-                m_findings.encryptReferences.emplace_back(static_cast<unsigned>(number),
-                                                          static_cast<pdf_uint16>(generation));
-            m_capturing = false;
-        }
-    }
-
     void Remember(char c)
     {
         if (m_recent.size() >= 64)
@@ -275,9 +245,6 @@ private:
     std::string m_dictionary;
     std::string m_streamBytes;
     std::string m_streamTail;
-    long long m_offset = 0;
-    bool m_capturing = false;
-    std::string m_captured;
     PreflightFindings m_findings;
 };
 
@@ -293,46 +260,29 @@ class RawEncryptFinder
 public:
     void Feed(const char* data, size_t length, long long offset)
     {
-        const std::string window = m_tail + std::string(data, length);
-        const long long start = offset - static_cast<long long>(m_tail.size());
-        for (size_t at = window.find(kKey); at != std::string::npos; at = window.find(kKey, at + 1))
-            m_offsets.push_back(start + static_cast<long long>(at + kKey.size()));
-        m_tail = window.substr(window.size() - std::min(window.size(), kKey.size() - 1));
+        m_finder.Feed(data, length, offset, [this](long long at) { m_offsets.push_back(at + kKeyLength); });
     }
 
     // The references and direct dictionaries after each "/Encrypt".
-    void AddTo(std::istream& in, PreflightFindings& findings) const
+    void AddTo(bytes::CachedFile& file, PreflightFindings& findings) const
     {
         for (const long long offset : m_offsets) {
-            in.clear();
-            in.seekg(offset);
-            char text[48] = {};
-            in.read(text, sizeof text - 1);
-            const std::string value(text, static_cast<size_t>(in.gcount()));
+            char text[48];
+            const std::string_view value(text, file.Read(offset, text, sizeof text));
             const size_t first = value.find_first_not_of(" \t\r\n\f");
-            if (first == std::string::npos)
+            if (first == std::string_view::npos)
                 continue;
-            if (value.compare(first, 2, "<<") == 0) {
+            if (value.compare(first, 2, "<<") == 0)
                 findings.directEncryptOffsets.push_back(offset + static_cast<long long>(first));
-                continue;
-            }
-            if (first == 0)
-                continue; // another name, such as /EncryptMetadata
-            unsigned long number = 0;
-            unsigned generation = 0;
-            char keyword = 0;
-            if (std::sscanf(value.c_str(), " %lu %u %c", &number, &generation, &keyword) == 3 && keyword == 'R') {
-                const PdfReference reference(static_cast<unsigned>(number), static_cast<pdf_uint16>(generation));
-                if (std::find(findings.encryptReferences.begin(), findings.encryptReferences.end(), reference) ==
-                    findings.encryptReferences.end())
-                    findings.encryptReferences.push_back(reference);
-            }
+            else if (first > 0) // not another name, such as /EncryptMetadata
+                if (const std::optional<PdfReference> reference = bytes::ParseReference(value))
+                    findings.encryptReferences.insert(*reference);
         }
     }
 
 private:
-    static constexpr std::string_view kKey = "/Encrypt";
-    std::string m_tail;
+    static constexpr long long kKeyLength = 8;
+    bytes::KeywordFinder m_finder{"/Encrypt"};
     std::vector<long long> m_offsets;
 };
 
@@ -340,21 +290,15 @@ private:
 
 PreflightFindings ScanBeforeParsing(const InputFile& file, int limit)
 {
-    const std::unique_ptr<std::istream> stream = file.Open();
-    std::istream& in = *stream;
     NestingScanner scanner(limit, true);
     RawEncryptFinder encrypt;
-    std::vector<char> chunk(1 << 20);
-    long long offset = 0;
-    while (in && !scanner.TooDeep()) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const size_t got = static_cast<size_t>(in.gcount());
-        scanner.Feed(chunk.data(), got);
-        encrypt.Feed(chunk.data(), got, offset);
-        offset += static_cast<long long>(got);
-    }
+    file.Bytes().ForEachBlock([&](const char* data, size_t length, long long offset) {
+        scanner.Feed(data, length);
+        encrypt.Feed(data, length, offset);
+        return !scanner.TooDeep();
+    });
     PreflightFindings findings = scanner.Findings();
-    encrypt.AddTo(in, findings);
+    encrypt.AddTo(file.Bytes(), findings);
     return findings;
 }
 

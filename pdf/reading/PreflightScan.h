@@ -16,6 +16,7 @@
 
 #include <podofo/podofo.h>
 
+#include <set>
 #include <vector>
 
 namespace heslovna {
@@ -25,7 +26,7 @@ inline constexpr int kMaxNesting = 256;
 struct PreflightFindings
 {
     bool tooDeep = false;
-    std::vector<PoDoFo::PdfReference> encryptReferences;
+    std::set<PoDoFo::PdfReference> encryptReferences;
     std::vector<long long> directEncryptOffsets; // where a "<<" follows /Encrypt
 };
 

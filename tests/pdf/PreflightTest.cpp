@@ -91,4 +91,50 @@ TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
     EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "hidden.pdf")).safe);
 }
 
+// Each definition is read only up to the next "N G obj" header, unless its
+// own bytes hold one: then the window grows, and the check still sees the
+// whole dictionary.
+TEST(PreflightTest, AnUnsafeDictionaryIsJudgedWholeThoughItsStringHoldsAHeader)
+{
+    TempDir dir;
+    WriteSamplePdf(dir / "plain.pdf");
+    ASSERT_EQ(RunCommand("qpdf --encrypt u o 256 -- " + Quote(dir / "plain.pdf") + " " + Quote(dir / "locked.pdf"))
+                  .exitCode,
+              0);
+    std::string bytes = ReadFile(dir / "locked.pdf");
+    const size_t perms = bytes.find("/Perms");
+    ASSERT_NE(perms, std::string::npos);
+    bytes.replace(perms, 6, "/Perm2");
+    const size_t filter = bytes.find("/Filter /Standard");
+    ASSERT_NE(filter, std::string::npos);
+    bytes.insert(filter, "/Note (1 0 obj " + std::string(300000, 'x') + ") % 2 0 obj\n");
+    WriteFile(dir / "shadowed.pdf", bytes);
+    EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "shadowed.pdf")).refusal, PreflightResult::Refusal::UnsafeEncryption);
+}
+
+// Inputs that made the check quadratic: every /Encrypt cost a scan of the
+// file, every definition a parse to its end. (The ctest timeout catches a
+// relapse; no test here is timed.)
+TEST(PreflightTest, ManyEncryptReferencesCostOnePass)
+{
+    TempDir dir;
+    for (const std::string kind : {"encrypt-refs", "many-refs", "unclosed"}) {
+        const fs::path input = dir / (kind + ".pdf");
+        ASSERT_EQ(RunCommand("python3 " + Quote(std::string(HESLOVNA_TEST_TOOLS_DIR) + "/cost_inputs.py") + " " +
+                             kind + " " + Quote(input))
+                      .exitCode,
+                  0);
+        EXPECT_TRUE(CheckBeforeParsing(InputFile(input)).safe) << kind;
+    }
+    // Dictionaries that never end, one after another with no header between:
+    // past the reading budget the file is refused, not read for minutes.
+    std::string flood = ReadFile(dir / "many-refs.pdf");
+    std::string open;
+    for (int i = 0; i < 20000; ++i)
+        open += "%/Encrypt << /V 5 /O (\n";
+    flood.insert(flood.find("1 0 obj"), open);
+    WriteFile(dir / "flood.pdf", flood);
+    EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "flood.pdf")).refusal, PreflightResult::Refusal::Undecided);
+}
+
 } // namespace
