@@ -62,6 +62,8 @@ PreflightResult CheckBeforeParsing(const InputFile& file)
     const PreflightFindings findings = ScanBeforeParsing(file);
     if (findings.tooDeep)
         return Refuse(PreflightResult::Refusal::TooDeep);
+    if (findings.decodedTooLarge)
+        return Refuse(PreflightResult::Refusal::DecodedTooLarge);
     PreflightResult result;
     if (findings.encryptReferences.empty() && findings.directEncryptOffsets.empty()) {
         result.safe = true;

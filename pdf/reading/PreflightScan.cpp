@@ -1,9 +1,8 @@
 #include "PreflightScan.h"
 
+#include "bytes/CappedInflate.h"
 #include "bytes/KeywordFinder.h"
 #include "bytes/ObjectSyntax.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <optional>
@@ -18,25 +17,25 @@ using namespace PoDoFo;
 namespace {
 
 constexpr size_t kMaxObjectStream = 64u << 20;    // compressed bytes kept for inflating
-constexpr size_t kMaxInflated = 1u << 30;         // stop inflating one stream beyond this
 constexpr size_t kDictionaryWindow = 8192;        // text kept since the last "obj"
 
 // Tracks nesting byte by byte, so that tokens may span the chunks fed in.
 class NestingScanner
 {
 public:
-    NestingScanner(int limit, bool followStreams)
-        : m_limit(limit), m_followStreams(followStreams)
+    NestingScanner(int limit, bool followStreams, bytes::InflateBudget& budget)
+        : m_limit(limit), m_followStreams(followStreams), m_budget(&budget)
     {
     }
 
     bool TooDeep() const { return m_tooDeep; }
+    bool Stopped() const { return m_tooDeep || m_findings.decodedTooLarge; }
     const PreflightFindings& Findings() const { return m_findings; }
 
     void Feed(const char* data, size_t length)
     {
         size_t i = 0;
-        while (i < length && !m_tooDeep) {
+        while (i < length && !Stopped()) {
             if (m_state == State::StreamData) {
                 i += SkipStreamData(data + i, length - i);
                 continue;
@@ -145,8 +144,36 @@ private:
         m_recent.clear();
         m_streamBytes.clear();
         m_streamTail.clear();
-        m_objectStream = m_dictionary.find("/ObjStm") != std::string::npos &&
-                         m_dictionary.find("/FlateDecode") != std::string::npos;
+        // PoDoFo decodes object streams and cross-reference streams itself
+        // while it parses; their Flate layers are decoded here first, held
+        // to the budget.
+        const bool objectStream = m_dictionary.find("/ObjStm") != std::string::npos;
+        const bool xrefStream = m_dictionary.find("/XRef") != std::string::npos;
+        m_flateLayers = objectStream || xrefStream ? FlateLayers(m_dictionary) : 0;
+        m_scanDecoded = objectStream;
+    }
+
+    // How many FlateDecode filters the dictionary's /Filter names, when it
+    // names only those; 0 otherwise.
+    static int FlateLayers(const std::string& dictionary)
+    {
+        const size_t key = dictionary.find("/Filter");
+        if (key == std::string::npos)
+            return 0;
+        size_t at = dictionary.find_first_not_of(" \t\r\n\f", key + 7);
+        if (at == std::string::npos)
+            return 0;
+        const bool array = dictionary[at] == '[';
+        const size_t end = array ? dictionary.find(']', at) : dictionary.find_first_of(" \t\r\n\f/>[", at + 1);
+        const std::string value = dictionary.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        int layers = 0;
+        for (size_t name = value.find('/'); name != std::string::npos; name = value.find('/', name + 1)) {
+            const size_t nameEnd = value.find_first_of(" \t\r\n\f/]", name + 1);
+            if (value.compare(name, nameEnd == std::string::npos ? std::string::npos : nameEnd - name, "/FlateDecode") != 0)
+                return 0;
+            ++layers;
+        }
+        return layers;
     }
 
     // Stream data is skipped in bulk up to "endstream"; the few bytes before
@@ -166,10 +193,11 @@ private:
             consumed = at == std::string_view::npos ? length : at + kEndLength;
         }
         const bool ended = at != std::string_view::npos;
-        if (m_objectStream && m_streamBytes.size() < kMaxObjectStream)
+        const bool keep = m_flateLayers > 0;
+        if (keep && m_streamBytes.size() < kMaxObjectStream)
             m_streamBytes.append(data, std::min(consumed, kMaxObjectStream - m_streamBytes.size()));
         if (ended) {
-            if (m_objectStream)
+            if (keep)
                 ScanInflated();
             m_state = State::Normal;
             m_dictionary.clear();
@@ -182,38 +210,26 @@ private:
         return consumed;
     }
 
-    // The object stream's objects, decompressed, are scanned like the file.
+    // The stream decoded; an object stream's objects are scanned like the file.
     void ScanInflated()
     {
-        std::string& data = m_streamBytes;
-        size_t start = 0;
-        if (start < data.size() && data[start] == '\r')
-            ++start;
-        if (start < data.size() && data[start] == '\n')
-            ++start;
-        z_stream zs{};
-        if (inflateInit(&zs) != Z_OK)
+        std::string_view data = m_streamBytes;
+        if (!data.empty() && data.front() == '\r')
+            data.remove_prefix(1);
+        if (!data.empty() && data.front() == '\n')
+            data.remove_prefix(1);
+        const bytes::Inflated decoded = bytes::InflateLayers(data, m_flateLayers, *m_budget);
+        m_streamBytes.clear();
+        if (decoded.status == bytes::Inflated::Status::OverLimit) {
+            m_findings.decodedTooLarge = true;
             return;
-        NestingScanner inner(m_limit, false);
-        std::vector<char> out(1 << 16);
-        zs.next_in = reinterpret_cast<Bytef*>(data.data() + start);
-        zs.avail_in = static_cast<uInt>(data.size() - start);
-        size_t produced = 0;
-        int status = Z_OK;
-        while (status == Z_OK && produced < kMaxInflated && !inner.TooDeep()) {
-            zs.next_out = reinterpret_cast<Bytef*>(out.data());
-            zs.avail_out = static_cast<uInt>(out.size());
-            status = inflate(&zs, Z_NO_FLUSH);
-            const size_t got = out.size() - zs.avail_out;
-            if (got == 0 && status == Z_BUF_ERROR)
-                break;
-            inner.Feed(out.data(), got);
-            produced += got;
         }
-        inflateEnd(&zs);
+        if (!m_scanDecoded)
+            return;
+        NestingScanner inner(m_limit, false, *m_budget);
+        inner.Feed(decoded.data.data(), decoded.data.size());
         if (inner.TooDeep())
             m_tooDeep = true;
-        data.clear();
     }
 
     void Remember(char c)
@@ -240,7 +256,9 @@ private:
     bool m_greaterPending = false;
     bool m_escape = false;
     int m_parentheses = 0;
-    bool m_objectStream = false;
+    int m_flateLayers = 0;    // of the stream being read
+    bool m_scanDecoded = false; // whether its decoded data holds objects
+    bytes::InflateBudget* m_budget;
     std::string m_recent;
     std::string m_dictionary;
     std::string m_streamBytes;
@@ -290,12 +308,13 @@ private:
 
 PreflightFindings ScanBeforeParsing(const InputFile& file, int limit)
 {
-    NestingScanner scanner(limit, true);
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
+    NestingScanner scanner(limit, true, budget);
     RawEncryptFinder encrypt;
     file.Bytes().ForEachBlock([&](const char* data, size_t length, long long offset) {
         scanner.Feed(data, length);
         encrypt.Feed(data, length, offset);
-        return !scanner.TooDeep();
+        return !scanner.Stopped();
     });
     PreflightFindings findings = scanner.Findings();
     encrypt.AddTo(file.Bytes(), findings);

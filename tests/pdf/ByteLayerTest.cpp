@@ -4,10 +4,12 @@
 #include "reading/InputFile.h"
 #include "reading/PdfInput.h"
 #include "reading/bytes/CachedFile.h"
+#include "reading/bytes/CappedInflate.h"
 #include "reading/bytes/KeywordFinder.h"
 #include "reading/bytes/ObjectSyntax.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <optional>
 #include <string>
@@ -15,20 +17,6 @@
 
 using namespace heslovna;
 using namespace testing_support;
-
-namespace {
-
-std::string CostInput(const TempDir& dir, const std::string& kind)
-{
-    const fs::path path = dir / (kind + ".pdf");
-    const CommandResult made =
-        RunCommand("python3 " + Quote(std::string(HESLOVNA_TEST_TOOLS_DIR) + "/cost_inputs.py") + " " + kind + " " +
-                   Quote(path));
-    EXPECT_EQ(made.exitCode, 0) << made.output;
-    return path.string();
-}
-
-} // namespace
 
 TEST(CachedFileTest, ReadingBackwardsByteByByteAsksTheSystemOncePerBlock)
 {
@@ -53,7 +41,7 @@ TEST(CachedFileTest, ReadingBackwardsByteByByteAsksTheSystemOncePerBlock)
 TEST(CachedFileTest, ACutDocumentIsReadWithoutASystemCallPerByte)
 {
     TempDir dir;
-    PdfInput document(CostInput(dir, "cut"), PdfInput::Recovery::Allowed);
+    PdfInput document(WriteCostInput(dir.Path(), "cut"), PdfInput::Recovery::Allowed);
     document.Parse();
     const long long blocks = document.File().Size() / static_cast<long long>(bytes::CachedFile::kBlockSize) + 1;
     EXPECT_LE(document.File().Bytes().SystemReads(), 20 * blocks);
@@ -122,4 +110,36 @@ TEST(ObjectSyntaxTest, FindsEveryObjectHeaderAlsoAcrossBlocks)
     const std::vector<std::string> expected = {"1@0", "4@21", "5@43", "12@" + second,
                                                "6@" + std::to_string(bytes.size() - 7)};
     EXPECT_EQ(found, expected);
+}
+
+namespace {
+
+std::string Deflate(const std::string& data)
+{
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::string out(length, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(length);
+    return out;
+}
+
+} // namespace
+
+TEST(CappedInflateTest, EachStreamAndTheirSumAreHeldToTheBudget)
+{
+    using Status = bytes::Inflated::Status;
+    const std::string text(100000, 'a');
+    bytes::InflateBudget budget(150000, 250000);
+    const bytes::Inflated first = bytes::InflateLayers(Deflate(Deflate(text)), 2, budget);
+    EXPECT_EQ(first.status, Status::Complete);
+    EXPECT_EQ(first.data, text);
+    EXPECT_EQ(bytes::InflateCapped(Deflate(std::string(150001, 'b')), budget).status, Status::OverLimit);
+    EXPECT_EQ(bytes::InflateCapped(Deflate(text), budget).status, Status::OverLimit); // the sum is spent
+    bytes::InflateBudget fresh(150000, 250000);
+    const std::string compressed = Deflate(text);
+    const bytes::Inflated cut = bytes::InflateCapped(compressed.substr(0, compressed.size() / 2), fresh);
+    EXPECT_EQ(cut.status, Status::Damaged);
+    EXPECT_EQ(bytes::InflateBudget::ForInput(2500).PerStream(), 16u << 20);
+    EXPECT_EQ(bytes::InflateBudget::ForInput(100LL << 30).PerStream(), 64u << 20);
 }

@@ -25,6 +25,20 @@ std::string Nested(int depth)
     return text;
 }
 
+// Protecting the file fails with the message for an unreadable file and
+// writes nothing.
+void ExpectRefusedAsUnreadable(const fs::path& input)
+{
+    MessageRecorder recorder;
+    const ScopedMessageReporter reporting(recorder);
+    g_lastFileFailed = 0;
+    const fs::path output = input.parent_path() / "out_enc.pdf";
+    EncryptPdf(input, output, "heslo", "heslo", PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
+    EXPECT_FALSE(fs::exists(output));
+}
+
 TEST(PreflightTest, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
 {
     TempDir dir;
@@ -32,14 +46,7 @@ TEST(PreflightTest, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
     options.keywords = Nested(50000); // PoDoFo's recursion overflows an 8 MB stack at about 20000
     WriteSamplePdf(dir / "deep.pdf", options);
     EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "deep.pdf")).safe);
-
-    MessageRecorder recorder;
-    const ScopedMessageReporter reporting(recorder);
-    g_lastFileFailed = 0;
-    EncryptPdf(dir / "deep.pdf", dir / "deep_enc.pdf", "heslo", "heslo", PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
-    ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
-    EXPECT_FALSE(fs::exists(dir / "deep_enc.pdf"));
+    ExpectRefusedAsUnreadable(dir / "deep.pdf");
 }
 
 TEST(PreflightTest, NestingInsideCompressedObjectStreamsCounts)
@@ -118,14 +125,8 @@ TEST(PreflightTest, AnUnsafeDictionaryIsJudgedWholeThoughItsStringHoldsAHeader)
 TEST(PreflightTest, ManyEncryptReferencesCostOnePass)
 {
     TempDir dir;
-    for (const std::string kind : {"encrypt-refs", "many-refs", "unclosed"}) {
-        const fs::path input = dir / (kind + ".pdf");
-        ASSERT_EQ(RunCommand("python3 " + Quote(std::string(HESLOVNA_TEST_TOOLS_DIR) + "/cost_inputs.py") + " " +
-                             kind + " " + Quote(input))
-                      .exitCode,
-                  0);
-        EXPECT_TRUE(CheckBeforeParsing(InputFile(input)).safe) << kind;
-    }
+    for (const char* kind : {"encrypt-refs", "many-refs", "unclosed"})
+        EXPECT_TRUE(CheckBeforeParsing(InputFile(WriteCostInput(dir.Path(), kind))).safe) << kind;
     // Dictionaries that never end, one after another with no header between:
     // past the reading budget the file is refused, not read for minutes.
     std::string flood = ReadFile(dir / "many-refs.pdf");
@@ -135,6 +136,17 @@ TEST(PreflightTest, ManyEncryptReferencesCostOnePass)
     flood.insert(flood.find("1 0 obj"), open);
     WriteFile(dir / "flood.pdf", flood);
     EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "flood.pdf")).refusal, PreflightResult::Refusal::Undecided);
+}
+
+// PoDoFo decodes object streams while it parses, with no limit.
+TEST(PreflightTest, AnObjectStreamThatDecodesToGigabytesIsRefusedUndecoded)
+{
+    TempDir dir;
+    WriteCostInput(dir.Path(), "bomb");
+    WriteCostInput(dir.Path(), "layered");
+    EXPECT_TRUE(CheckBeforeParsing(InputFile(dir / "layered.pdf")).safe);
+    EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "bomb.pdf")).refusal, PreflightResult::Refusal::DecodedTooLarge);
+    ExpectRefusedAsUnreadable(dir / "bomb.pdf");
 }
 
 } // namespace

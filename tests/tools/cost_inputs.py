@@ -11,6 +11,7 @@ Usage: cost_inputs.py KIND OUTPUT
                  after "/Encrypt", and no cross-reference table
   bomb           2.5 kB: an object stream under two Flate layers that
                  decodes to 1 GiB of spaces
+  layered        the same object stream without the spaces (a valid file)
 """
 import os
 import struct
@@ -115,7 +116,11 @@ def bomb():
     return object_stream_pdf(PAGE_OBJECTS, 1 << 30, 2)
 
 
-KINDS = {"cut": cut, "encrypt-refs": encrypt_refs, "many-refs": many_refs, "unclosed": unclosed, "bomb": bomb}
+def layered():
+    return object_stream_pdf(PAGE_OBJECTS, 0, 2)
+
+
+KINDS = {"layered": layered, "cut": cut, "encrypt-refs": encrypt_refs, "many-refs": many_refs, "unclosed": unclosed, "bomb": bomb}
 
 
 def main():
