@@ -24,7 +24,8 @@ measure() {
   fi
   read -r seconds kilobytes < <(tail -1 "$work/time.out")
   local outcome=written
-  [ "$status" -ne 0 ] && outcome="refused ($status)"
+  [ "$status" -eq 3 ] && outcome="written, warnings" # qpdf
+  [ "$status" -ne 0 ] && [ "$status" -ne 3 ] && outcome="refused ($status)"
   echo "$seconds | $((kilobytes / 1024)) | $outcome"
 }
 
