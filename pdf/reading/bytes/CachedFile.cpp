@@ -27,27 +27,39 @@ std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
         std::rotate(kept, kept + 1, m_kept.end()); // now the most recent
         return m_kept.back();
     }
-    std::shared_ptr<const Block> block = Load(start);
-    if (!block)
-        return nullptr;
-    if (m_kept.size() == kBlocksKept)
+    if (m_kept.size() == kBlocksKept) {
+        // Its memory is used again unless a reader still holds it.
+        if (m_kept.front().use_count() == 1)
+            m_spare = std::const_pointer_cast<Block>(m_kept.front());
         m_kept.erase(m_kept.begin());
-    m_kept.push_back(block);
+    }
+    std::shared_ptr<const Block> block = Load(start);
+    if (block)
+        m_kept.push_back(block);
     return block;
+}
+
+std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock()
+{
+    if (m_spare)
+        return std::move(m_spare);
+    return std::make_shared<Block>();
 }
 
 std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start)
 {
-    auto block = std::make_shared<Block>();
-    block->start = start;
-    block->data.resize(static_cast<size_t>(std::min<long long>(static_cast<long long>(kBlockSize), m_size - start)));
     ++m_systemReads;
     if (m_file.pubseekpos(start, std::ios::in) == std::streampos(-1))
         return nullptr;
-    const auto got = m_file.sgetn(block->data.data(), static_cast<std::streamsize>(block->data.size()));
-    if (got <= 0)
+    std::shared_ptr<Block> block = FreeBlock();
+    const auto wanted = std::min<long long>(static_cast<long long>(kBlockSize), m_size - start);
+    const auto got = m_file.sgetn(block->bytes.get(), static_cast<std::streamsize>(wanted));
+    if (got <= 0) {
+        m_spare = std::move(block);
         return nullptr;
-    block->data.resize(static_cast<size_t>(got));
+    }
+    block->start = start;
+    block->data = std::string_view(block->bytes.get(), static_cast<size_t>(got));
     return block;
 }
 

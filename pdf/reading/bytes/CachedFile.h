@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace heslovna::bytes {
@@ -22,8 +22,9 @@ public:
 
     struct Block
     {
-        long long start = 0; // file offset of data[0], a multiple of kBlockSize
-        std::string data;    // shorter than kBlockSize only at the end of the file
+        long long start = 0;       // file offset of data()[0], a multiple of kBlockSize
+        std::string_view data;     // shorter than kBlockSize only at the end of the file
+        std::unique_ptr<char[]> bytes{new char[kBlockSize]}; // what data views
     };
 
     // Throws std::system_error when the file cannot be opened.
@@ -58,11 +59,14 @@ public:
 
 private:
     std::shared_ptr<const Block> Load(long long start);
+    // An evicted block no reader holds any more, or a new one.
+    std::shared_ptr<Block> FreeBlock();
 
     std::filebuf m_file;
     long long m_size = 0;
     long long m_systemReads = 0;
     std::vector<std::shared_ptr<const Block>> m_kept; // most recently used last
+    std::shared_ptr<Block> m_spare;
 };
 
 } // namespace heslovna::bytes
