@@ -25,6 +25,13 @@ cp fuzz/regressions/* "$seeds"/ 2>/dev/null || true
 for kind in layered bomb; do
   python3 tests/tools/cost_inputs.py "$kind" "$seeds/cost-$kind.pdf"
 done
+# Inputs crafted to mislead a reader: cut downloads, stray encryption
+# dictionaries, shadow objects and the like.
+for kind in $(python3 -c 'import sys; sys.path.insert(0, "tests/tools"); import crafted_inputs; print(" ".join(crafted_inputs.KINDS))'); do
+  made=$(mktemp -d)
+  python3 tests/tools/crafted_inputs.py "$kind" "$made" && cp "$made/crafted.pdf" "$seeds/crafted-$kind.pdf"
+  rm -rf "$made"
+done
 if [ -d ../shared/corpus ]; then
   find ../shared/corpus -name '*.pdf' -size -64k -exec cp {} "$seeds"/ \;
 fi

@@ -1,6 +1,7 @@
 #include "PdfInput.h"
 
 #include "ContentCheck.h"
+#include "IncrementalUpdate.h"
 #include "DocumentInspection.h"
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
@@ -11,6 +12,7 @@
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
+#include "reading/decryption/KeyLengthChoice.h"
 #include "security/FileKeyCheck.h"
 
 #include <algorithm>
@@ -123,7 +125,7 @@ void PdfInput::AfterObjectsRead()
     EmptyIvOnlyStreams(*this);
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())
-        m_attempt.unpaddedStreams = DecryptDamagedStreams(*this).unpadded;
+        m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
 }
 
 void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password)
@@ -165,12 +167,12 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     return true;
 }
 
-// The file's own table is damaged and loses objects or pages: a rebuilt one
-// is used when it keeps the pages and loses less. An intact table is the
-// truth even where it leads nowhere.
+// The file's own table loses objects or pages: a rebuilt one is used when
+// it keeps the pages and loses less. It keeps every object the table lists
+// and only adds what the table lacks.
 void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
 {
-    if (m_recovery == Recovery::Off || m_attempt.rebuilt || (m_chain && m_chain->intact))
+    if (m_recovery == Recovery::Off || m_attempt.rebuilt)
         return;
     const Health own = Assess();
     if (own.pages && own.lostReferences == 0)
@@ -203,10 +205,13 @@ void PdfInput::Verify()
     // Without a trailer and with no encryption found, content may be
     // encrypted with a dictionary the damage took away.
     const bool encryptionMayBeLost = m_attempt.trailerLost && !Encryption();
-    // Streams decrypted without valid padding, a dictionary found without a
-    // trailer, a key length chosen: the key, or the data, is not proven.
-    const bool encryptionInDoubt = keyDoubtful || encryptionMayBeLost || m_attempt.unpaddedStreams > 0 ||
-                                   (m_attempt.encryptionGuessed && Encryption());
+    // A dictionary found without a trailer, a key length missing or chosen:
+    // the key is not proven.
+    const PdfObject* named = NamedEncryptionDictionary();
+    const bool encryptionInDoubt = keyDoubtful || encryptionMayBeLost || (m_attempt.encryptionGuessed && Encryption()) ||
+                                   (named && KeyLengthMissing(*named));
+    if (m_attempt.storedInTheClear > 0)
+        throw Refused{ReadResult::Unreadable}; // decrypting it gives noise
     if (!m_attempt.rebuilt && !encryptionInDoubt)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer());
@@ -329,6 +334,13 @@ void PdfInput::ParseFile()
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_chain = ReadXrefChain(*m_input);
     TrustTheChain(std::move(preflight.encryptionDictionaries));
+    if (const PdfObject* named = NamedEncryptionDictionary(); named && KeyLengthMissing(*named)) {
+        if (ChooseKeyLength("") == KeyLength::NoneOpens) {
+            // Tells the revision (which password encodings to try) until one opens it.
+            m_keyLengthOpen = WithKeyLength(*named, 40);
+            throw Refused{ReadResult::PasswordNeeded};
+        }
+    }
     if (m_recovery == Recovery::Allowed)
         if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
             return ReadAsStored(*dictionary);
@@ -366,13 +378,52 @@ void PdfInput::Authenticate(const std::string& password)
         Verify();
         return;
     }
-    ReadWithPassword(password);
+    if (m_keyLengthOpen) {
+        if (ChooseKeyLength(password) == KeyLength::NoneOpens)
+            throw Refused{ReadResult::PasswordNeeded};
+        m_keyLengthOpen.reset();
+        OpenAndRead(m_asStored, password);
+    } else {
+        ReadWithPassword(password);
+    }
     ReconstructIfBetter(password);
     Verify();
 }
 
+// Gives PoDoFo, in an update in memory, the encryption dictionary with the
+// key length the password opens.
+PdfInput::KeyLength PdfInput::ChooseKeyLength(const std::string& password)
+{
+    const PdfObject* named = m_chain ? m_chain->trailer->GetDictionary().GetKey(PdfName("Encrypt")) : nullptr;
+    const PdfObject* dictionary = named && named->IsReference() ? EncryptionDictionary(named->GetReference()) : nullptr;
+    if (!dictionary || !m_asStored.view.suffix.empty())
+        return KeyLength::LeftAsItIs; // read as it is: its content must then prove the key
+    const PdfObject* ids = m_chain->trailer->GetDictionary().GetKey(PdfName("ID"));
+    const PdfString firstId = ids && ids->IsArray() && !ids->GetArray().empty() &&
+                                      (ids->GetArray()[0].IsString() || ids->GetArray()[0].IsHexString())
+                                  ? ids->GetArray()[0].GetString()
+                                  : PdfString("");
+    std::unique_ptr<PdfObject> chosen = WithWorkingKeyLength(*dictionary, password, firstId);
+    if (!chosen)
+        return KeyLength::NoneOpens;
+    PdfDictionary trailer;
+    for (const char* key : {"Root", "Info", "ID", "Encrypt", "Size"})
+        if (const PdfObject* value = m_chain->trailer->GetDictionary().GetKey(PdfName(key)))
+            trailer.AddKey(PdfName(key), *value);
+    const PdfReference reference = named->GetReference();
+    m_asStored.view.suffix = IncrementalUpdate(m_input->Size(), {{reference, chosen.get()}}, trailer, m_chain->newestSection);
+    m_asStored.encryptionGuessed = true;
+    m_encryptionDictionaries[reference] = std::move(chosen);
+    if (m_keyLengthOpen)
+        return KeyLength::Chosen;
+    Open(m_asStored);
+    return KeyLength::Chosen;
+}
+
 const PdfEncrypt* PdfInput::Encryption() const
 {
+    if (m_keyLengthOpen)
+        return m_keyLengthOpen.get();
     return m_embeddedFilesKey ? m_embeddedFilesKey.get() : m_parser->GetEncrypt();
 }
 

@@ -86,11 +86,13 @@ private:
         // No trailer named the catalog: an encryption dictionary may have
         // been lost with it.
         bool trailerLost = false;
-        // The encryption dictionary was found in the file, not named by a trailer.
+        // The encryption dictionary was found in the file, not named by a
+        // trailer, or its key length was chosen.
         bool encryptionGuessed = false;
         std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
-        // Streams of the rebuilt document decrypted without valid padding.
-        size_t unpaddedStreams = 0;
+        // Streams of the rebuilt document stored unencrypted where
+        // encrypted data belongs.
+        size_t storedInTheClear = 0;
     };
 
     ReadResult Outcome(const std::function<void()>& read);
@@ -104,6 +106,13 @@ private:
     bool RestoreHandlerStrings();
     void AfterObjectsRead();
     void OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password);
+    enum class KeyLength
+    {
+        Chosen,
+        NoneOpens,
+        LeftAsItIs,
+    };
+    KeyLength ChooseKeyLength(const std::string& password);
     void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
     const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
     bool Reconstruct(const std::optional<std::string>& password);
@@ -121,6 +130,9 @@ private:
     std::optional<XrefChain> m_chain;
     ReadAttempt m_asStored;  // the file as it is (with a trailer bridge, if any)
     ReadAttempt m_attempt;   // what the parser reads now
+    // While the key length waits for the password: a handler with the
+    // standard's default length.
+    std::unique_ptr<PoDoFo::PdfEncrypt> m_keyLengthOpen;
     // The handler for embedded files of a document read as stored.
     std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;
     bool m_embeddedFilesEncrypted = false;

@@ -1,5 +1,6 @@
 #include "TrailerBridge.h"
 
+#include "IncrementalUpdate.h"
 #include "ObjectLocator.h"
 
 #include <cstdio>
@@ -21,13 +22,6 @@ std::string ReadTail(std::istream& file, long long size, long long length)
     file.seekg(from);
     file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     return tail;
-}
-
-std::string Serialized(const PdfObject& object)
-{
-    std::string text;
-    object.ToString(text, ePdfWriteMode_Compact);
-    return text;
 }
 
 } // namespace
@@ -67,19 +61,14 @@ std::optional<TrailerBridge> BridgeForDistantTrailer(const InputFile& input)
         return std::nullopt;
 
     TrailerBridge bridge;
-    std::string& suffix = bridge.suffix;
-    suffix = "\n";
     PdfDictionary shortTrailer;
     pdf_int64 newSize = sizeEntry->GetNumber();
-    std::string xref = "xref\n0 1\n0000000000 65535 f \n";
+    UpdatedObjects objects;
     const PdfObject* encrypt = entries.GetKey(PdfName("Encrypt"));
     if (encrypt && encrypt->IsDictionary()) {
         bridge.encryptionReference = PdfReference(static_cast<pdf_objnum>(newSize), 0);
         bridge.encryption = std::make_unique<PdfObject>(*encrypt);
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", size + static_cast<long long>(suffix.size()));
-        suffix += std::to_string(newSize) + " 0 obj\n" + Serialized(*encrypt) + "\nendobj\n";
-        xref = "xref\n" + std::to_string(newSize) + " 1\n" + entry;
+        objects.emplace_back(bridge.encryptionReference, bridge.encryption.get());
         shortTrailer.AddKey(PdfName("Encrypt"), bridge.encryptionReference);
         ++newSize;
     } else if (encrypt) {
@@ -89,12 +78,8 @@ std::optional<TrailerBridge> BridgeForDistantTrailer(const InputFile& input)
     for (const char* key : {"Root", "Info", "ID"})
         if (const PdfObject* value = entries.GetKey(PdfName(key)))
             shortTrailer.AddKey(PdfName(key), *value);
-    shortTrailer.AddKey(PdfName("Prev"), static_cast<pdf_int64>(previousXref));
-
-    const long long xrefOffset = size + static_cast<long long>(suffix.size());
-    suffix += xref + "trailer\n" + Serialized(PdfObject(shortTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
-              "\n%%EOF\n";
-    if (static_cast<long long>(suffix.size() - (xrefOffset - size)) > kPodofoWindow)
+    bridge.suffix = IncrementalUpdate(size, objects, shortTrailer, previousXref);
+    if (static_cast<long long>(TrailerPartLength(bridge.suffix)) > kPodofoWindow)
         return std::nullopt; // still too long: nothing gained
     return bridge;
 }

@@ -171,31 +171,6 @@ std::optional<long long> OffsetEntry(const PdfObject& trailer, const char* key)
     return entry->GetNumber();
 }
 
-bool PointsAtItsObject(std::istream& in, pdf_objnum number, const XrefEntry& entry)
-{
-    const std::string expected = std::to_string(number) + " " + std::to_string(entry.generation) + " obj";
-    std::string found(expected.size() + 1, '\0');
-    in.clear();
-    in.seekg(entry.offset);
-    in.read(found.data(), static_cast<std::streamsize>(found.size()));
-    found.resize(static_cast<size_t>(in.gcount()));
-    return found.compare(0, expected.size(), expected) == 0 &&
-           (found.size() == expected.size() || PdfTokenizer::IsWhitespace(found.back()) ||
-            PdfTokenizer::IsDelimiter(found.back()));
-}
-
-bool EntriesPointAtObjects(std::istream& in, const std::map<pdf_objnum, XrefEntry>& entries)
-{
-    std::vector<std::pair<long long, pdf_objnum>> direct; // in file order, to read forward
-    for (const auto& [number, entry] : entries)
-        if (entry.kind == XrefEntry::Kind::Direct)
-            direct.emplace_back(entry.offset, number);
-    std::sort(direct.begin(), direct.end());
-    return std::all_of(direct.begin(), direct.end(), [&](const auto& at) {
-        return PointsAtItsObject(in, at.second, entries.at(at.second));
-    });
-}
-
 } // namespace
 
 std::vector<XrefStreamRow> XrefStreamRows(const PdfDictionary& dictionary, const char* data, size_t length)
@@ -254,6 +229,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
     if (!next)
         return std::nullopt;
     XrefChain chain;
+    chain.newestSection = *next;
     std::set<long long> visited;
     std::vector<long long> pending{*next};
     while (!pending.empty()) {
@@ -279,7 +255,6 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
         if (!chain.trailer)
             chain.trailer = std::move(section->trailer);
     }
-    chain.intact = chain.complete && EntriesPointAtObjects(in, chain.entries);
     return chain;
 }
 

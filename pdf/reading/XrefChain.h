@@ -35,13 +35,12 @@ struct XrefChain
 {
     // For each number the newest section's entry.
     std::map<PoDoFo::pdf_objnum, XrefEntry> entries;
-    // The newest trailer (a cross-reference stream's dictionary).
+    // The newest trailer (a cross-reference stream's dictionary) and where
+    // its section starts.
     std::unique_ptr<PoDoFo::PdfObject> trailer;
+    long long newestSection = 0;
     // Every section the chain names was read.
     bool complete = true;
-    // Complete, and every entry for an object in the file points at that
-    // object's "N G obj".
-    bool intact = false;
 };
 
 // One entry of a cross-reference stream, its fields as stored.

@@ -1,5 +1,6 @@
 #include "XrefReconstruction.h"
 
+#include "IncrementalUpdate.h"
 #include "LenientObjectReader.h"
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
@@ -383,12 +384,6 @@ void Describe(const PdfVariant& object, ParsedObject& parsed)
         parsed.dictionary = std::make_unique<PdfObject>(object);
 }
 
-std::string Serialized(const PdfObject& object)
-{
-    std::string text;
-    object.ToString(text, ePdfWriteMode_Compact);
-    return text;
-}
 
 // An object PoDoFo cannot parse, read leniently: its repaired text (with its
 // stream data, if any) goes into the in-memory update.

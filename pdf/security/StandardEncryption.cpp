@@ -2,6 +2,7 @@
 
 #include "ExactString.h"
 #include "SecureRandom.h"
+#include "StandardCipher.h"
 
 #include <openssl/evp.h>
 #include <stringprep.h>
@@ -18,7 +19,7 @@ using namespace PoDoFo;
 namespace standard_security {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace standard_cipher;
 
 constexpr pdf_long kIvLength = 16;
 // Reserved bits of /P that must be set; all permission bits clear.
@@ -28,11 +29,6 @@ const unsigned char kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 
                                             0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                             0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-[[noreturn]] void CryptoFailure(const char* what)
-{
-    PODOFO_RAISE_ERROR_INFO(ePdfError_InternalLogic, what);
-}
-
 Bytes Random(size_t length)
 {
     Bytes bytes(length);
@@ -40,73 +36,11 @@ Bytes Random(size_t length)
     return bytes;
 }
 
-// Algorithms fetched once: OpenSSL 3 would look each one up on every use
-// of EVP_sha256() and friends, which dominates the revision 6 hash.
-struct Algorithms
-{
-    EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    EVP_MD* sha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
-    EVP_MD* sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
-    EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    EVP_CIPHER* aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
-    EVP_CIPHER* aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
-    Algorithms(const Algorithms&) = delete;
-    Algorithms& operator=(const Algorithms&) = delete;
-    Algorithms() = default;
-    ~Algorithms()
-    {
-        EVP_MD_free(sha256);
-        EVP_MD_free(sha384);
-        EVP_MD_free(sha512);
-        EVP_MD_free(md5);
-        EVP_CIPHER_free(aes128);
-        EVP_CIPHER_free(aes256);
-    }
-};
-
-const Algorithms& Fetched()
-{
-    static const Algorithms algorithms;
-    if (!algorithms.sha256 || !algorithms.sha384 || !algorithms.sha512 || !algorithms.md5 || !algorithms.aes128 ||
-        !algorithms.aes256)
-        CryptoFailure("OpenSSL lacks an algorithm of the standard security handler");
-    return algorithms;
-}
-
-Bytes Digest(const EVP_MD* md, const Bytes& data)
-{
-    Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
-    unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &length, md, nullptr) != 1)
-        CryptoFailure("digest failed");
-    out.resize(length);
-    return out;
-}
-
 Bytes Concat(std::initializer_list<const Bytes*> parts)
 {
     Bytes out;
     for (const Bytes* part : parts)
         out.insert(out.end(), part->begin(), part->end());
-    return out;
-}
-
-// AES in CBC mode; `pad` selects PKCS#7 padding.
-Bytes AesCbcEncrypt(const unsigned char* key, size_t keyLength, const unsigned char* iv, const unsigned char* in,
-                    size_t length, bool pad)
-{
-    using Context = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-    const Context ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const EVP_CIPHER* cipher = keyLength == 16 ? Fetched().aes128 : Fetched().aes256;
-    Bytes out(length + 16);
-    int moved = 0;
-    int finalMoved = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key, iv) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), pad ? 1 : 0) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data(), &moved, in, static_cast<int>(length)) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), out.data() + moved, &finalMoved) != 1)
-        CryptoFailure("AES encryption failed");
-    out.resize(static_cast<size_t>(moved + finalMoved));
     return out;
 }
 
@@ -137,14 +71,6 @@ Bytes PadPassword(const std::string& password)
     Bytes padded(password.begin(), password.begin() + static_cast<long>(std::min<size_t>(password.size(), 32)));
     padded.insert(padded.end(), kPasswordPadding, kPasswordPadding + (32 - padded.size()));
     return padded;
-}
-
-Bytes LittleEndian(uint32_t value, size_t bytes)
-{
-    Bytes out(bytes);
-    for (size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
-    return out;
 }
 
 // Revision 6 password hash (ISO 32000-2, 7.6.4.3.4, algorithm 2.B).
@@ -283,18 +209,10 @@ private:
         return exact_string::ForWriting(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
     }
 
-    // Revision 4 uses a key per object; revision 6 uses the file key.
     Bytes ObjectKey() const
     {
-        Bytes fileKey(m_encryptionKey, m_encryptionKey + m_keyLength);
-        if (m_rValue == 6)
-            return fileKey;
-        const Bytes number = LittleEndian(m_curReference.ObjectNumber(), 3);
-        const Bytes generation = LittleEndian(m_curReference.GenerationNumber(), 2);
-        const Bytes salt = {'s', 'A', 'l', 'T'};
-        Bytes key = Digest(Fetched().md5, Concat({&fileKey, &number, &generation, &salt}));
-        key.resize(16);
-        return key;
+        return standard_cipher::ObjectKey(Bytes(m_encryptionKey, m_encryptionKey + m_keyLength), m_curReference, m_rValue,
+                                          true);
     }
 
     // ISO 32000-1 algorithms 3 (O), 2 (file key) and 5 (U).

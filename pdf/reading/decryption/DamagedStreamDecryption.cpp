@@ -1,9 +1,9 @@
 #include "DamagedStreamDecryption.h"
 
 #include "DecryptedDocument.h"
+#include "reading/ContentCheck.h"
 #include "reading/ObjectLocator.h"
-
-#include <openssl/evp.h>
+#include "security/StandardCipher.h"
 
 #include <memory>
 #include <optional>
@@ -15,69 +15,6 @@ namespace heslovna {
 using namespace PoDoFo;
 
 namespace {
-
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-// The key of one object: the file key itself for AES-256, else MD5 of the
-// file key, the object's number and generation and "sAlT".
-std::vector<unsigned char> ObjectKey(const PdfEncrypt& handler, const PdfReference& reference, bool aes256)
-{
-    const unsigned char* key = handler.GetEncryptionKey();
-    const size_t length = static_cast<size_t>(handler.GetKeyLength() / 8);
-    if (aes256)
-        return std::vector<unsigned char>(key, key + 32);
-    std::vector<unsigned char> input(key, key + length);
-    const unsigned number = reference.ObjectNumber();
-    const unsigned generation = reference.GenerationNumber();
-    for (const unsigned value : {number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF, generation & 0xFF,
-                                 (generation >> 8) & 0xFF})
-        input.push_back(static_cast<unsigned char>(value));
-    for (const char c : {'s', 'A', 'l', 'T'})
-        input.push_back(static_cast<unsigned char>(c));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    EVP_Digest(input.data(), input.size(), digest, &digestLength, EVP_md5(), nullptr);
-    return std::vector<unsigned char>(digest, digest + std::min<size_t>(length + 5, 16));
-}
-
-struct Decrypted
-{
-    std::string plain;
-    bool padded = true; // the last block ended in valid padding
-};
-
-// AES-CBC over the whole blocks after the initialisation vector; valid
-// padding is removed, and its absence reported: the stream was damaged, or
-// never encrypted.
-std::optional<Decrypted> DecryptBlocks(const std::string& stored, const std::vector<unsigned char>& key)
-{
-    if (stored.size() == 16)
-        return Decrypted{}; // an empty stream: nothing but its initialisation vector
-    if (stored.size() < 32)
-        return Decrypted{std::string(), false};
-    const size_t blocks = (stored.size() - 16) / 16 * 16;
-    const CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(stored.data());
-    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, key.data(), bytes) != 1)
-        return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    std::string plain(blocks + 16, '\0');
-    int written = 0;
-    int final = 0;
-    if (EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written, bytes + 16,
-                          static_cast<int>(blocks)) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &final) != 1)
-        return std::nullopt;
-    plain.resize(static_cast<size_t>(written + final));
-    const size_t padding = plain.empty() ? 0 : static_cast<unsigned char>(plain.back());
-    bool valid = padding >= 1 && padding <= 16 && padding <= plain.size() && stored.size() % 16 == 0;
-    for (size_t i = plain.size() - (valid ? padding : 0); valid && i < plain.size(); ++i)
-        valid = static_cast<unsigned char>(plain[i]) == padding;
-    if (valid)
-        plain.resize(plain.size() - padding);
-    return Decrypted{std::move(plain), valid};
-}
 
 // The stream's bytes as stored, from right after its dictionary.
 std::optional<std::string> StoredData(std::istream& view, PdfParserObject& object)
@@ -135,6 +72,30 @@ void ReplaceStreamData(PdfVecObjects& objects, PdfParserObject& parsed, const st
     placed->GetStream()->SetRawData(&input, static_cast<pdf_long>(data.size()));
 }
 
+// The data as the stream's filters decode it; nothing when they fail.
+std::optional<std::string> Decoded(const PdfObject& stream, const std::string& data)
+{
+    try {
+        PdfVecObjects scratch; // a stream needs an owner
+        PdfObject* copy = scratch.CreateObject(static_cast<const PdfVariant&>(stream));
+        PdfMemoryInputStream input(data.data(), static_cast<pdf_long>(data.size()));
+        copy->GetStream()->SetRawData(&input, static_cast<pdf_long>(data.size()));
+        char* raw = nullptr;
+        pdf_long length = 0;
+        copy->GetStream()->GetFilteredCopy(&raw, &length);
+        const std::unique_ptr<char, decltype(&podofo_free)> decoded(raw, &podofo_free);
+        return std::string(raw, static_cast<size_t>(length));
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
+
+bool ReadsAsContentDecoded(const PdfObject& stream, const std::string& data)
+{
+    const std::optional<std::string> decoded = Decoded(stream, data);
+    return decoded && ReadsAsContent(*decoded);
+}
+
 } // namespace
 
 void EmptyIvOnlyStreams(DecryptedDocument& document)
@@ -166,7 +127,8 @@ DamagedDecryption DecryptDamagedStreams(DecryptedDocument& document)
     const PdfEncrypt* handler = document.Handler();
     if (!IsAes(handler))
         return result;
-    const bool aes256 = handler->GetEncryptAlgorithm() != PdfEncrypt::ePdfEncryptAlgorithm_AESV2;
+    const standard_cipher::Bytes fileKey(handler->GetEncryptionKey(),
+                                         handler->GetEncryptionKey() + handler->GetKeyLength() / 8);
     std::vector<PdfParserObject*> failed;
     for (PdfObject* object : document.Objects()) {
         auto* parsed = dynamic_cast<PdfParserObject*>(object);
@@ -184,14 +146,17 @@ DamagedDecryption DecryptDamagedStreams(DecryptedDocument& document)
     for (PdfParserObject* parsed : failed) {
         try {
             const std::optional<std::string> stored = StoredData(*view, *parsed);
-            const std::optional<Decrypted> decrypted =
-                stored ? DecryptBlocks(*stored, ObjectKey(*handler, parsed->Reference(), aes256)) : std::nullopt;
-            if (!decrypted)
+            if (!stored)
                 continue; // left for the writer to report
-            const std::string* plain = &decrypted->plain;
-            if (!decrypted->padded)
-                ++result.unpadded;
-            ReplaceStreamData(document.Objects(), *parsed, *plain);
+            const standard_cipher::AesDecrypted decrypted = standard_cipher::AesCbcDecrypt(
+                standard_cipher::ObjectKey(fileKey, parsed->Reference(), handler->GetRevision(), true),
+                reinterpret_cast<const unsigned char*>(stored->data()), stored->size());
+            const std::string plain(decrypted.plain.begin(), decrypted.plain.end());
+            // Damage spoils the padding too, but leaves the data before it
+            // as it was; data never encrypted reads as content only as stored.
+            if (!decrypted.padded && ReadsAsContentDecoded(*parsed, *stored) && !ReadsAsContentDecoded(*parsed, plain))
+                ++result.storedInTheClear;
+            ReplaceStreamData(document.Objects(), *parsed, plain);
         } catch (const PdfError&) {
         }
     }

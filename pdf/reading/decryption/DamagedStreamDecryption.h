@@ -7,6 +7,8 @@
 
 #include <podofo/podofo.h>
 
+#include <cstddef>
+
 namespace heslovna {
 
 class DecryptedDocument;
@@ -17,10 +19,10 @@ void EmptyIvOnlyStreams(DecryptedDocument& document);
 
 struct DamagedDecryption
 {
-    // Streams whose last block held no valid padding: damaged, or stored
-    // unencrypted where encrypted data belongs. What they decrypt to is
-    // not known to be the document's until it reads as such.
-    size_t unpadded = 0;
+    // Streams without valid padding that read as content as they are stored
+    // but not decrypted: stored unencrypted where encrypted data belongs,
+    // so decrypting them gives noise.
+    size_t storedInTheClear = 0;
 };
 
 // Reads every stream of the document; those PoDoFo cannot decrypt are

@@ -1,0 +1,124 @@
+// Inputs crafted so that a careless reader writes something other than the
+// document: a download cut short, a stray encryption dictionary, a shadow
+// object, an unencrypted stream where an encrypted one belongs, a missing
+// key length, an empty AES stream. Each must give the document's own text
+// (judged by pdftotext and qpdf, against qpdf's reading of the same input)
+// or be refused with nothing written; a wrong password never gives a copy.
+#include "DecryptPdf.h"
+#include "EncryptPdf.h"
+#include "LastFileFailed.h"
+#include "Messages.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace heslovna;
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* kPassword = "heslo";
+
+struct CraftedCase
+{
+    const char* kind;        // what tests/tools/crafted_inputs.py builds
+    bool protect;            // protect it (otherwise remove its protection)
+    const char* refusal;     // the message, or nullptr when it is written
+};
+
+void PrintTo(const CraftedCase& crafted, std::ostream* out)
+{
+    *out << crafted.kind;
+}
+
+class CraftedInputTest : public ::testing::TestWithParam<CraftedCase>
+{
+protected:
+    void SetUp() override
+    {
+        const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR + "/crafted_inputs.py " +
+                                              GetParam().kind + " " + Quote(m_dir.Path()));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+
+    // The routine's messages; the output is written or nothing is.
+    std::vector<std::string> Run(const std::string& password)
+    {
+        MessageRecorder recorder;
+        g_lastFileFailed = 0;
+        {
+            const ScopedMessageReporter reporting(recorder);
+            if (GetParam().protect)
+                EncryptPdf(Input(), Output(), password, password, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+            else
+                DecryptPdf(Input(), Output(), password);
+        }
+        std::vector<std::string> texts;
+        for (const auto& [text, caption] : recorder.messages)
+            texts.push_back(text);
+        EXPECT_EQ(g_lastFileFailed, texts.empty() ? 0 : 1);
+        EXPECT_EQ(fs::exists(Output()), texts.empty());
+        return texts;
+    }
+
+    fs::path Input() const { return m_dir / "crafted.pdf"; }
+    fs::path Output() const { return m_dir / (GetParam().protect ? "crafted_enc.pdf" : "crafted_dec.pdf"); }
+
+    TempDir m_dir;
+};
+
+TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
+{
+    const CraftedCase& crafted = GetParam();
+    const std::vector<std::string> messages = Run(kPassword);
+    if (crafted.refusal) {
+        EXPECT_EQ(messages, std::vector<std::string>{crafted.refusal});
+        return;
+    }
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const std::string outputPassword = crafted.protect ? kPassword : "";
+    // qpdf's reading of the same input is the reference; its text is the
+    // document's own.
+    const fs::path reference = m_dir / "reference.pdf";
+    ASSERT_EQ(RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode, 0);
+    const std::string text = PdfText(Output(), outputPassword);
+    EXPECT_NE(text.find("Strana 2, radek 0"), std::string::npos) << text;
+    EXPECT_EQ(text, PdfText(reference));
+    EXPECT_EQ(QpdfPageCount(Output(), outputPassword), QpdfPageCount(reference));
+    EXPECT_EQ(RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(Output())).exitCode, 0);
+}
+
+TEST_P(CraftedInputTest, WrongPasswordNeverGivesACopy)
+{
+    if (GetParam().protect) {
+        GTEST_SKIP() << "protecting takes any password";
+    }
+    const std::vector<std::string> messages = Run("jine-heslo");
+    ASSERT_EQ(messages.size(), 1u);
+    if (!GetParam().refusal || messages[0] != GetParam().refusal) {
+        EXPECT_EQ(messages[0], messages::kWrongPassword);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CraftedInputTest,
+    ::testing::Values(
+        // The encryption dictionary went with the tail: the page content
+        // left is ciphertext, not the document.
+        CraftedCase{"cut_download_50", false, messages::kUnreadable},
+        CraftedCase{"cut_download_75", false, messages::kUnreadable},
+        CraftedCase{"cut_download_90", false, messages::kUnreadable},
+        // Only the dictionary the trailer names counts.
+        CraftedCase{"stray_encryption_dictionary", false, nullptr},
+        // The object the table lists, not the one appended after it.
+        CraftedCase{"shadow_object", true, nullptr},
+        // Decrypting clear text gives noise, whatever table leads to it.
+        CraftedCase{"clear_stream_table_intact", false, messages::kDecryptSaveFailed},
+        CraftedCase{"clear_stream_behind_broken_startxref", false, messages::kUnreadable},
+        // The key length the password opens, as qpdf chooses it.
+        CraftedCase{"key_length_missing", false, nullptr},
+        // Only its initialisation vector: an empty stream.
+        CraftedCase{"iv_only_stream", false, nullptr}),
+    [](const ::testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.kind); });
+
+} // namespace

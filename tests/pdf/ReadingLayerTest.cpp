@@ -1,0 +1,126 @@
+// The reading layer's pieces on small byte fixtures: the file's own
+// cross-reference chain, the rebuilt table's respect for it, and the checks
+// that tell a document's content from noise.
+#include "TestSupport.h"
+#include "reading/ContentCheck.h"
+#include "reading/InputFile.h"
+#include "reading/XrefChain.h"
+#include "reading/XrefReconstruction.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace heslovna;
+using namespace testing_support;
+
+namespace {
+
+// A three-object file with a classic table; `tail` is appended after it.
+std::string SmallPdf(const std::string& content = "BT /F1 12 Tf (Listed) Tj ET")
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    const auto add = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char row[24];
+        std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+        pdf += row;
+    }
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::optional<XrefChain> ChainOf(const TempDir& dir, const std::string& bytes)
+{
+    WriteFile(dir / "chain.pdf", bytes);
+    return ReadXrefChain(InputFile(dir / "chain.pdf"));
+}
+
+TEST(XrefChainTest, ReadsTheTableStartxrefNames)
+{
+    TempDir dir;
+    const std::optional<XrefChain> chain = ChainOf(dir, SmallPdf());
+    ASSERT_TRUE(chain);
+    EXPECT_TRUE(chain->complete);
+    EXPECT_EQ(chain->entries.size(), 4u);
+    EXPECT_EQ(chain->entries.at(4).kind, XrefEntry::Kind::Direct);
+    EXPECT_TRUE(chain->trailer->GetDictionary().HasKey(PoDoFo::PdfName("Root")));
+}
+
+TEST(XrefChainTest, FollowsPrevOnceAndNeedsStartxrefToLeadToATable)
+{
+    TempDir dir;
+    std::string looping = SmallPdf();
+    looping.insert(looping.find("/Size 5"), "/Prev " + looping.substr(looping.rfind("startxref") + 10, 3) + " ");
+    std::string nowhere = SmallPdf();
+    nowhere.replace(nowhere.rfind("startxref") + 10, 3, "999");
+    std::string previousLost = SmallPdf();
+    previousLost.insert(previousLost.find("/Size 5"), "/Prev 9 ");
+
+    const std::optional<XrefChain> loop = ChainOf(dir, looping);
+    ASSERT_TRUE(loop);
+    EXPECT_TRUE(loop->complete);
+    EXPECT_EQ(loop->entries.size(), 4u);
+    const std::optional<XrefChain> partial = ChainOf(dir, previousLost);
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(partial->complete);
+    EXPECT_FALSE(ChainOf(dir, nowhere));
+}
+
+TEST(XrefReconstructionTest, KeepsWhatTheTableListsOverLaterDefinitions)
+{
+    TempDir dir;
+    // Appended after the end: a second definition of the page content.
+    const std::string shadow = "BT /F1 12 Tf (Shadow) Tj ET";
+    const std::string bytes = SmallPdf() + "4 0 obj\n<< /Length " + std::to_string(shadow.size()) + " >>\nstream\n" +
+                              shadow + "\nendstream\nendobj\n";
+    WriteFile(dir / "in.pdf", bytes);
+    const InputFile file(dir / "in.pdf");
+    const std::optional<XrefChain> chain = ReadXrefChain(file);
+    ASSERT_TRUE(chain);
+
+    const auto contentOffset = [&](const ReconstructionOptions& options) {
+        const std::optional<ReconstructedXref> rebuilt = ReconstructXref(file, options);
+        EXPECT_TRUE(rebuilt);
+        const std::string& suffix = rebuilt->view.suffix;
+        const size_t row = suffix.find("\n", suffix.find("xref\n0 1\n") + 9) + 1; // "1 4" subsection header
+        return std::stoll(suffix.substr(suffix.find('\n', row) + 1 + 3 * 20, 10));
+    };
+    ReconstructionOptions listed;
+    listed.listed = &chain->entries;
+    EXPECT_EQ(contentOffset(listed), static_cast<long long>(bytes.find("4 0 obj")));
+    EXPECT_EQ(contentOffset(ReconstructionOptions{}), static_cast<long long>(bytes.rfind("4 0 obj")));
+}
+
+TEST(ContentCheckTest, ContentReadsAsContentAndNoiseDoesNot)
+{
+    std::mt19937 random(20261215);
+    std::string noise(4096, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::string content = "q 1 0 0 1 72 720 cm BT /F1 12 Tf (Strana 1) Tj ET Q";
+    EXPECT_TRUE(ReadsAsContent(content));
+    EXPECT_TRUE(ReadsAsContent(""));
+    EXPECT_TRUE(ReadsAsContent(content + " BT (cut off in the mi"));
+    EXPECT_TRUE(ReadsAsContent("BI /W 1 /H 1 /BPC 8 /CS /G ID \x01\x02\x03 EI"));
+    EXPECT_FALSE(ReadsAsContent(noise));
+    EXPECT_FALSE(ReadsAsContent("Strana 1 je tady jako obycejny text"));
+    for (int i = 0; i < 200; ++i) // ciphertext of any length
+        EXPECT_FALSE(ReadsAsContent(noise.substr(static_cast<size_t>(i) * 16, 32 + static_cast<size_t>(i % 7) * 16)));
+
+    EXPECT_TRUE(ReadsAsText("Smlouva o d\xEDlo"));
+    EXPECT_TRUE(ReadsAsText("\x18 accents and tabs\t"));
+    EXPECT_FALSE(ReadsAsText(std::string("ciphertext\x03\x11", 12)));
+}
+
+} // namespace
