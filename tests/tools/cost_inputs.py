@@ -12,6 +12,8 @@ Usage: cost_inputs.py KIND OUTPUT
   bomb           2.5 kB: an object stream under two Flate layers that
                  decodes to 1 GiB of spaces
   layered        the same object stream without the spaces (a valid file)
+  content-bomb   2.4 kB, no cross-reference table: the page content decodes
+                 (two Flate layers) to 1 GiB of spaces
 """
 import os
 import struct
@@ -116,11 +118,29 @@ def bomb():
     return object_stream_pdf(PAGE_OBJECTS, 1 << 30, 2)
 
 
+def content_bomb():
+    def chunks():
+        yield b"BT /F1 24 Tf 72 720 Td (Strana 1) Tj ET\n"
+        block = b" " * (1 << 20)
+        for _ in range(1024):
+            yield block
+    data = compress_layers(chunks(), 2)
+    document = build_pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d /Filter [/FlateDecode /FlateDecode] >>\nstream\n" % len(data) + data + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ])
+    return document[:document.rindex(b"\nxref\n") + 1]
+
+
 def layered():
     return object_stream_pdf(PAGE_OBJECTS, 0, 2)
 
 
-KINDS = {"layered": layered, "cut": cut, "encrypt-refs": encrypt_refs, "many-refs": many_refs, "unclosed": unclosed, "bomb": bomb}
+KINDS = {"content-bomb": content_bomb, "layered": layered, "cut": cut, "encrypt-refs": encrypt_refs, "many-refs": many_refs, "unclosed": unclosed, "bomb": bomb}
 
 
 def main():
