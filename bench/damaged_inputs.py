@@ -2,12 +2,14 @@
 """Damaged inputs: how many heslovna-cli writes, how many qpdf and mutool write,
 and whether what heslovna-cli writes is as good as its input allows.
 
-Usage: damaged_inputs.py HESLOVNA_CLI WORK_DIR [--per-kind N] [--sources A,B] [--seed S] [--markdown FILE] [--check]
+Usage: damaged_inputs.py HESLOVNA_CLI WORK_DIR [--per-kind N] [--sources A,B] [--damage A,B] [--seed S]
+                         [--markdown FILE] [--check]
 
 Makes a seeded set of damaged variants of several kinds of document (plain
 and password-protected: classic table, compressed, object streams,
-linearized, incremental update; AES-128, AES-256, RC4) in every category of
-damage below. Plain variants are protected (heslovna-cli encrypt, qpdf
+linearized, incremental update; AES-128, AES-256, RC4, and AES-128 and RC4
+with page content stored without a filter) in every category of damage
+below, and every one cut short at 40-90 % of its length. Plain variants are protected (heslovna-cli encrypt, qpdf
 --encrypt, mutool clean -E), protected ones are unprotected (heslovna-cli
 decrypt, qpdf --decrypt, mutool clean -p), password "heslo". For each file
 heslovna-cli writes:
@@ -20,7 +22,8 @@ heslovna-cli writes:
 
 Counts crashes, hangs and files left behind by a refusal, and for every
 tool the written files whose every page and page content survived (qpdf
-writes pages or content lost to the damage as null). With --check the exit
+writes pages or content lost to the damage as null), and each tool's wall
+time and peak memory (GNU time). With --check the exit
 status is 1 when any of these happens or heslovna-cli writes fewer such
 complete files than qpdf in either group.
 """
@@ -48,6 +51,36 @@ def run(args, timeout=TIMEOUT, stdin=None):
         return result.returncode, (result.stdout + result.stderr).decode(errors="replace")
     except subprocess.TimeoutExpired:
         return None, "timeout"
+
+
+class Costs:
+    """Wall time and peak memory (GNU time) of each tool, per group."""
+
+    def __init__(self):
+        self.runs = {}
+
+    def run(self, key, args, stdin=None):
+        measured = os.path.join(os.path.dirname(args[-1]) or ".", ".time")
+        status, output = run(["/usr/bin/time", "-f", "%e %M", "-o", measured] + args, stdin=stdin)
+        seconds, kilobytes = float(TIMEOUT), 0
+        if status is not None and os.path.exists(measured):
+            fields = open(measured).read().split()
+            if len(fields) >= 2 and re.match(r"^[0-9.]+$", fields[-2]):
+                seconds, kilobytes = float(fields[-2]), int(fields[-1])
+            os.remove(measured)
+        self.runs.setdefault(key, []).append((seconds, kilobytes))
+        return status, output
+
+    def row(self, key):
+        found = self.runs.get(key, [])
+        if not found:
+            return "– | – | –"
+        times = sorted(t for t, _ in found)
+        return (f"{sum(times):.1f} | {times[len(times) // 2]:.2f} / {times[-1]:.2f} | "
+                f"{max(m for _, m in found) / 1024:.0f}")
+
+
+COSTS = Costs()
 
 
 # Sources --------------------------------------------------------------------
@@ -91,6 +124,17 @@ def make_sources(work):
         "aes256_objstm": (["--object-streams=generate", "--encrypt", PASSWORD, PASSWORD, "256", "--"], True),
         "aes128_linearized": (["--linearize", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--"], True),
     }
+    # Page content stored without a filter: a cut file's ciphertext then
+    # reaches the copy unless the reader notices it is still encrypted.
+    uncompressed = {
+        "aes128_uncompressed": ["--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--"],
+        "rc4_uncompressed": ["--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n", "--"],
+    }
+    for name, arguments in uncompressed.items():
+        path = os.path.join(work, name + ".pdf")
+        subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--compress-streams=n", "--decode-level=all"] +
+                       arguments + [plain, path], check=True)
+        sources[name] = (path, True)
     for name, (arguments, encrypted) in qpdf_made.items():
         path = os.path.join(work, name + ".pdf")
         stored = os.path.join(HERE, "sources", name + ".pdf")
@@ -210,8 +254,26 @@ def text_mode(data, rng):
     data[:] = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
+def cut_share(data, rng):
+    """A download cut short anywhere between 40 and 90 % of its length."""
+    del data[len(data) * rng.randint(40, 90) // 100:]
+
+
 DAMAGE = [flip, truncate, cut_tail, cut_last_object, shift, junk_prefix, wrong_startxref, damage_table,
           wrong_update, splice, zero, text_mode]
+# Added later: drawn from a random generator of their own, so that the cases
+# above stay the same.
+LATER_DAMAGE = [cut_share]
+LATER_SOURCES = {"aes128_uncompressed", "rc4_uncompressed"}
+
+
+def plan(sources, seed, damage_filter):
+    """(damage, source name, random generator) for every variant kind."""
+    first, later = random.Random(seed), random.Random(seed + 1)
+    cases = [(d, n, first) for d in DAMAGE for n in sorted(sources) if n not in LATER_SOURCES]
+    cases += [(d, n, later) for d in DAMAGE + LATER_DAMAGE for n in sorted(sources)
+              if d in LATER_DAMAGE or n in LATER_SOURCES]
+    return [c for c in cases if not damage_filter or c[0].__name__ in damage_filter]
 
 
 # One case -------------------------------------------------------------------
@@ -283,7 +345,7 @@ def text_of(path, password):
     return output if status == 0 else None
 
 
-def peer_writes(tool, path, encrypted, output):
+def peer_writes(tool, path, encrypted, output, group):
     if tool == "qpdf":
         args = (["qpdf", "--password=" + PASSWORD, "--decrypt", path, output] if encrypted else
                 ["qpdf", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y", "--", path, output])
@@ -292,7 +354,7 @@ def peer_writes(tool, path, encrypted, output):
         args = (["mutool", "clean", "-D", "-p", PASSWORD, path, output] if encrypted else
                 ["mutool", "clean", "-E", "aes-128", "-U", PASSWORD, "-O", PASSWORD, path, output])
         ok = (0,)
-    status, _ = run(args)
+    status, _ = COSTS.run((group, tool), args)
     written = status in ok and os.path.exists(output) and os.path.getsize(output) > 0
     return written
 
@@ -351,13 +413,13 @@ def main():
     parser.add_argument("--per-kind", type=int, default=4, help="variants per source and kind of damage")
     parser.add_argument("--sources", help="only these kinds of input (comma-separated)")
     parser.add_argument("--seed", type=int, default=20261215)
+    parser.add_argument("--damage", help="only these kinds of damage (comma-separated)")
     parser.add_argument("--markdown", help="write the table to this file")
     parser.add_argument("--check", action="store_true")
     options = parser.parse_args()
     cli = os.path.abspath(options.cli)
     shutil.rmtree(options.work, ignore_errors=True)
     os.makedirs(options.work)
-    rng = random.Random(options.seed)
     sources = make_sources(options.work)
     if options.sources:
         sources = {name: sources[name] for name in options.sources.split(",")}
@@ -371,66 +433,67 @@ def main():
     by_kind = {}
     failures = []
     index = 0
-    for damage in DAMAGE:
-        for name, (path, encrypted) in sorted(sources.items()):
-            for _ in range(options.per_kind):
-                index += 1
-                group = groups[encrypted]
-                tally = counts[group]
-                folder = os.path.join(options.work, f"case-{index:04d}")
-                os.makedirs(folder)
-                case = os.path.join(folder, "in.pdf")
-                data = bytearray(open(path, "rb").read())
-                damage(data, rng)
-                with open(case, "wb") as out:
-                    out.write(data)
-                label = f"#{index} {name}/{damage.__name__}"
-                tally["cases"] += 1
-                kind = by_kind.setdefault(damage.__name__, {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
-                kind["cases"] += 1
+    for damage, name, rng in plan(sources, options.seed, options.damage.split(",") if options.damage else None):
+        path, encrypted = sources[name]
+        for _ in range(options.per_kind):
+            index += 1
+            group = groups[encrypted]
+            tally = counts[group]
+            folder = os.path.join(options.work, f"case-{index:04d}")
+            os.makedirs(folder)
+            case = os.path.join(folder, "in.pdf")
+            data = bytearray(open(path, "rb").read())
+            damage(data, rng)
+            with open(case, "wb") as out:
+                out.write(data)
+            label = f"#{index} {name}/{damage.__name__}"
+            tally["cases"] += 1
+            kind = by_kind.setdefault(damage.__name__, {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
+            kind["cases"] += 1
 
-                before = listing(folder)
-                command = "decrypt" if encrypted else "encrypt"
-                status, message = run([cli, command, "--force", case], stdin=PASSWORD.encode())
-                output = os.path.join(folder, "in_dec.pdf" if encrypted else "in_enc.pdf")
-                left = listing(folder) - before
-                peers = os.path.join(folder, "peers")
-                os.makedirs(peers)
-                peer_outputs = []
-                for tool in ("qpdf", "mutool"):
-                    written_by_peer = os.path.join(peers, tool + ".pdf")
-                    if peer_writes(tool, case, encrypted, written_by_peer):
-                        tally[tool] += 1
-                        kind[tool] += 1
-                        peer_outputs.append(written_by_peer)
-                        if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
-                            tally[tool + " complete"] += 1
-                        if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
-                            tally[tool + " intact"] += 1
-                    else:
-                        peer_outputs.append(None)
-                if status is None:
-                    tally["hang"] += 1
-                    failures.append(f"{label}: hang")
-                elif status < 0 or status > 2:
-                    tally["crash"] += 1
-                    failures.append(f"{label}: exit status {status}")
-                elif status == 0:
-                    tally["ours"] += 1
-                    kind["ours"] += 1
-                    if pages_complete(output, "" if encrypted else PASSWORD):
-                        tally["ours complete"] += 1
-                    if intact(output, "" if encrypted else PASSWORD, *originals[name]):
-                        tally["ours intact"] += 1
-                    problems = judge(case, encrypted, output, peer_outputs, tally)
-                    if left != {os.path.basename(output)}:
-                        problems.append(f"left {sorted(left)}")
-                    if problems:
-                        tally["worse"] += 1
-                        failures.append(f"{label}: " + "; ".join(problems))
-                elif left or not message.strip():
-                    tally["left"] += 1
-                    failures.append(f"{label}: refusal left {sorted(left)} / message {message.strip()!r}")
+            before = listing(folder)
+            command = "decrypt" if encrypted else "encrypt"
+            status, message = COSTS.run((group, "heslovna"), [cli, command, "--force", case],
+                                        stdin=PASSWORD.encode())
+            output = os.path.join(folder, "in_dec.pdf" if encrypted else "in_enc.pdf")
+            left = listing(folder) - before
+            peers = os.path.join(folder, "peers")
+            os.makedirs(peers)
+            peer_outputs = []
+            for tool in ("qpdf", "mutool"):
+                written_by_peer = os.path.join(peers, tool + ".pdf")
+                if peer_writes(tool, case, encrypted, written_by_peer, group):
+                    tally[tool] += 1
+                    kind[tool] += 1
+                    peer_outputs.append(written_by_peer)
+                    if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
+                        tally[tool + " complete"] += 1
+                    if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
+                        tally[tool + " intact"] += 1
+                else:
+                    peer_outputs.append(None)
+            if status is None:
+                tally["hang"] += 1
+                failures.append(f"{label}: hang")
+            elif status < 0 or status > 2:
+                tally["crash"] += 1
+                failures.append(f"{label}: exit status {status}")
+            elif status == 0:
+                tally["ours"] += 1
+                kind["ours"] += 1
+                if pages_complete(output, "" if encrypted else PASSWORD):
+                    tally["ours complete"] += 1
+                if intact(output, "" if encrypted else PASSWORD, *originals[name]):
+                    tally["ours intact"] += 1
+                problems = judge(case, encrypted, output, peer_outputs, tally)
+                if left != {os.path.basename(output)}:
+                    problems.append(f"left {sorted(left)}")
+                if problems:
+                    tally["worse"] += 1
+                    failures.append(f"{label}: " + "; ".join(problems))
+            elif left or not message.strip():
+                tally["left"] += 1
+                failures.append(f"{label}: refusal left {sorted(left)} / message {message.strip()!r}")
 
     lines = ["| inputs | cases | Heslovna written | refused | qpdf written | refused | mutool written | refused |"
              " crashes | hangs | left behind | worse outputs |",
@@ -451,6 +514,10 @@ def main():
     for group, t in counts.items():
         lines.append(f"| {group} | {t['ours intact']} | {t['qpdf intact']} | {t['mutool intact']} | "
                      f"{t['text not equal']} | {t['no page oracle']} | {t['no text oracle']} |")
+    lines += ["", "| inputs | tool | total s | median / max s | peak MB (max) |", "|---|---|---|---|---|"]
+    for group in counts:
+        for tool in ("heslovna", "qpdf", "mutool"):
+            lines.append(f"| {group} | {tool} | {COSTS.row((group, tool))} |")
     table = "\n".join(lines)
     print(table)
     for failure in failures:

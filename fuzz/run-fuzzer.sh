@@ -15,11 +15,16 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHESLOVNA_FUZZ=ON -DHESLOVNA_BUIL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target protect_and_remove_fuzzer
 
-# Seeds: the test files, the regressions and (if present) small sample PDFs.
+# Seeds: the test files, the regressions, crafted costly inputs and (if
+# present) small sample PDFs.
 seeds=build-fuzz/seeds
 mkdir -p "$seeds" build-fuzz/corpus
 cp tests/data/*.pdf "$seeds"/
 cp fuzz/regressions/* "$seeds"/ 2>/dev/null || true
+# The small crafted inputs that once cost minutes or gigabytes.
+for kind in layered bomb; do
+  python3 tests/tools/cost_inputs.py "$kind" "$seeds/cost-$kind.pdf"
+done
 # Inputs crafted to mislead a reader: cut downloads, stray encryption
 # dictionaries, shadow objects and the like.
 for kind in $(python3 -c 'import sys; sys.path.insert(0, "tests/tools"); import crafted_inputs; print(" ".join(crafted_inputs.KINDS))'); do

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "InputView.h"
+#include "bytes/CachedFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <memory>
 
@@ -24,7 +24,9 @@ public:
     // output's permissions).
     const std::filesystem::path& Path() const { return m_path; }
     // The size when it was opened.
-    long long Size() const { return m_size; }
+    long long Size() const { return m_file->Size(); }
+    // The bytes themselves, for readers that need no stream.
+    bytes::CachedFile& Bytes() const { return *m_file; }
     // A new stream of the view (the whole file by default), with a read
     // position of its own; the streams share the open file, which lives as
     // long as any of them.
@@ -32,8 +34,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::shared_ptr<std::filebuf> m_file;
-    long long m_size = 0;
+    std::shared_ptr<bytes::CachedFile> m_file;
 };
 
 } // namespace heslovna

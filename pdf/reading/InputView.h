@@ -12,6 +12,7 @@ struct InputView
     long long fileStart = 0; // the file is read from here (junk before "%PDF-" left out)
     std::string prefix;      // read before the file (a header for a file without one)
     std::string suffix;      // read after the file's end (an incremental update)
+    long long fileEnd = -1;  // the file is read up to here (to its end when negative)
 
     long long ToView(long long fileOffset) const
     {

@@ -1,55 +1,10 @@
 #include "ObjectLocator.h"
 
-#include <cctype>
-#include <string>
-#include <vector>
+#include <algorithm>
 
 namespace heslovna {
 
 using namespace PoDoFo;
-
-namespace {
-
-bool IsDelimiterOrSpace(char c)
-{
-    return PdfTokenizer::IsWhitespace(c) || PdfTokenizer::IsDelimiter(c);
-}
-
-// Offsets of every "N G obj" header in the file.
-std::vector<pdf_long> FindHeaders(std::istream& file, const PdfReference& reference)
-{
-    const std::string header = std::to_string(reference.ObjectNumber()) + " " +
-                               std::to_string(reference.GenerationNumber()) + " obj";
-    constexpr size_t kChunk = 1 << 20;
-    std::vector<char> block(kChunk + header.size() + 1);
-    std::vector<pdf_long> found;
-    pdf_long blockStart = 0;
-    size_t carried = 0;
-    file.clear();
-    file.seekg(0);
-    while (file) {
-        file.read(block.data() + carried, static_cast<std::streamsize>(kChunk));
-        const size_t length = carried + static_cast<size_t>(file.gcount());
-        if (length == carried)
-            break;
-        const std::string_view view(block.data(), length);
-        for (size_t at = view.find(header); at != std::string_view::npos; at = view.find(header, at + 1)) {
-            const bool startsToken = (blockStart == 0 && at == 0) || (at > 0 && IsDelimiterOrSpace(view[at - 1]));
-            const size_t end = at + header.size();
-            const bool endsToken = end == length || IsDelimiterOrSpace(view[end]);
-            const pdf_long offset = blockStart + static_cast<pdf_long>(at);
-            if (startsToken && endsToken && (found.empty() || found.back() != offset))
-                found.push_back(offset);
-        }
-        // Keep the tail so that a header split between blocks is still seen.
-        carried = std::min(length, header.size() + 1);
-        std::copy(block.data() + length - carried, block.data() + length, block.data());
-        blockStart += static_cast<pdf_long>(length - carried);
-    }
-    return found;
-}
-
-} // namespace
 
 std::unique_ptr<PdfParserObject> ParseObjectAt(std::istream& file, PdfVecObjects& owner, pdf_long offset,
                                                bool bareValue)
@@ -65,30 +20,75 @@ std::unique_ptr<PdfParserObject> ParseObjectAt(std::istream& file, PdfVecObjects
     return parsed;
 }
 
-std::vector<std::unique_ptr<PdfObject>> ReadObjectDefinitions(const InputFile& input,
-                                                              const PdfReference& reference)
+namespace {
+
+// Grown windows are charged to the budget: the file's size this many times.
+constexpr long long kBudgetTimesSize = 4;
+constexpr long long kMinimumBudget = 1 << 20;
+
+} // namespace
+
+BoundedValueReader::BoundedValueReader(const InputFile& file)
+    : m_file(file), m_headers(bytes::FindObjectHeaders(file.Bytes())),
+      m_budget(kBudgetTimesSize * file.Size() + kMinimumBudget)
 {
-    std::vector<std::unique_ptr<PdfObject>> definitions;
-    const std::unique_ptr<std::istream> stream = input.Open();
-    std::istream& file = *stream;
-    PdfVecObjects scratch;
-    for (const pdf_long offset : FindHeaders(file, reference)) {
-        try {
-            const std::unique_ptr<PdfParserObject> parsed = ParseObjectAt(file, scratch, offset, false);
-            if (parsed->Reference() == reference) // a plain copy that no longer needs the file
-                definitions.push_back(std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
-        } catch (const PdfError&) {
-        }
+}
+
+long long BoundedValueReader::NextHeaderFrom(long long offset) const
+{
+    const auto next = std::lower_bound(m_headers.begin(), m_headers.end(), offset,
+                                       [](const bytes::ObjectHeader& h, long long at) { return h.offset < at; });
+    return next == m_headers.end() ? m_file.Size() : next->offset;
+}
+
+BoundedValueReader::Value BoundedValueReader::ReadAt(long long offset)
+{
+    long long end = NextHeaderFrom(offset + 1);
+    for (;;) {
+        m_budget -= end - offset;
+        if (m_budget < 0)
+            return Value{Value::Kind::Undecided, nullptr};
+        Value value = Parse(offset, end);
+        if (value.kind != Value::Kind::Undecided)
+            return value;
+        if (end >= m_file.Size())
+            return Value{Value::Kind::Unparseable, nullptr}; // open at the file's end
+        end = NextHeaderFrom(offset + 2 * (end - offset));
     }
+}
+
+// Undecided when the parse ran out of the window.
+BoundedValueReader::Value BoundedValueReader::Parse(long long from, long long to)
+{
+    InputView window;
+    window.fileStart = from;
+    window.fileEnd = to;
+    const std::unique_ptr<std::istream> stream = m_file.Open(window);
+    try {
+        PdfVecObjects scratch;
+        const auto parsed = ParseObjectAt(*stream, scratch, 0, true);
+        return Value{Value::Kind::Parsed, std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed))};
+    } catch (const PdfError&) {
+        return Value{stream->eof() ? Value::Kind::Undecided : Value::Kind::Unparseable, nullptr};
+    }
+}
+
+std::map<PdfReference, std::vector<BoundedValueReader::Value>> BoundedValueReader::Definitions(
+    const std::set<PdfReference>& wanted)
+{
+    std::map<PdfReference, std::vector<Value>> definitions;
+    for (const bytes::ObjectHeader& header : m_headers)
+        if (wanted.count(header.reference))
+            definitions[header.reference].push_back(ReadAt(header.valueOffset));
     return definitions;
 }
 
-std::unique_ptr<PdfObject> TakeLastDictionaryWithKey(std::vector<std::unique_ptr<PdfObject>>& definitions,
+std::unique_ptr<PdfObject> TakeLastDictionaryWithKey(std::vector<BoundedValueReader::Value>& definitions,
                                                      const char* key)
 {
     for (auto it = definitions.rbegin(); it != definitions.rend(); ++it)
-        if ((*it)->IsDictionary() && (*it)->GetDictionary().HasKey(PdfName(key)))
-            return std::move(*it);
+        if (it->object && it->object->IsDictionary() && it->object->GetDictionary().HasKey(PdfName(key)))
+            return std::move(it->object);
     return nullptr;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "InputFile.h"
+#include "bytes/ObjectSyntax.h"
 
 #include <podofo/podofo.h>
 
-#include <memory>
-#include <optional>
-
 #include <istream>
+#include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace heslovna {
@@ -20,19 +21,48 @@ namespace heslovna {
 std::unique_ptr<PoDoFo::PdfParserObject> ParseObjectAt(std::istream& file, PoDoFo::PdfVecObjects& owner,
                                                        PoDoFo::pdf_long offset, bool bareValue);
 
-// Reads an indirect object straight from a PDF file, without decryption.
-// PoDoFo keeps no copy of the encryption dictionary once it has built its
-// handler from it, so this is how the dictionary's settings are learnt.
-//
-// Every definition ("N G obj") found by scanning the file, in file order;
-// those that cannot be parsed are left out. A file may define the same
-// number more than once (incremental updates, linearization, damage).
-std::vector<std::unique_ptr<PoDoFo::PdfObject>> ReadObjectDefinitions(const InputFile& file,
-                                                                      const PoDoFo::PdfReference& reference);
+// Reads values straight from a PDF file, without decryption, each parse
+// kept to the bytes before the next "N G obj" header: a string or a
+// dictionary left open cannot make a parse run on through the rest of the
+// file. A value that needs more (an object whose own bytes hold a header,
+// inside a string or a comment) gets windows twice as long in turn, out of
+// a reading budget a few times the file's size, so all parses together
+// stay linear in it.
+class BoundedValueReader
+{
+public:
+    explicit BoundedValueReader(const InputFile& file);
+
+    struct Value
+    {
+        enum class Kind
+        {
+            Parsed,
+            Unparseable, // PoDoFo would fail on these bytes too
+            Undecided,   // it runs on beyond what the budget allows
+        } kind = Kind::Unparseable;
+        std::unique_ptr<PoDoFo::PdfObject> object; // when parsed
+    };
+
+    // The value starting at `offset` (as after "obj" or a key).
+    Value ReadAt(long long offset);
+
+    // Every definition of each of `wanted`, in file order: the value after
+    // each "N G obj" header of that number.
+    std::map<PoDoFo::PdfReference, std::vector<Value>> Definitions(const std::set<PoDoFo::PdfReference>& wanted);
+
+private:
+    long long NextHeaderFrom(long long offset) const;
+    Value Parse(long long from, long long to);
+
+    const InputFile& m_file;
+    std::vector<bytes::ObjectHeader> m_headers;
+    long long m_budget;
+};
 
 // The last of `definitions` that is a dictionary with the given key (taken
 // out of the list); nothing when there is none.
-std::unique_ptr<PoDoFo::PdfObject> TakeLastDictionaryWithKey(std::vector<std::unique_ptr<PoDoFo::PdfObject>>& definitions,
+std::unique_ptr<PoDoFo::PdfObject> TakeLastDictionaryWithKey(std::vector<BoundedValueReader::Value>& definitions,
                                                              const char* key);
 
 } // namespace heslovna

@@ -36,40 +36,50 @@ bool EncryptionDictionaryIsSafe(const PdfObject& object)
 
 namespace {
 
-std::unique_ptr<PdfObject> ReadDirectDictionary(const InputFile& input, long long offset)
+PreflightResult Refuse(PreflightResult::Refusal refusal)
 {
-    const std::unique_ptr<std::istream> file = input.Open();
-    try {
-        PdfVecObjects scratch;
-        const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(offset), true);
-        return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
-    } catch (const PdfError&) {
-        return nullptr;
-    }
+    PreflightResult result;
+    result.refusal = refusal;
+    return result;
+}
+
+using Value = BoundedValueReader::Value;
+
+// Whichever definition PoDoFo's cross-reference data leads to must be safe.
+PreflightResult::Refusal Judge(const Value& value)
+{
+    if (value.kind == Value::Kind::Undecided)
+        return PreflightResult::Refusal::Undecided;
+    if (value.object && !EncryptionDictionaryIsSafe(*value.object))
+        return PreflightResult::Refusal::UnsafeEncryption;
+    return PreflightResult::Refusal::None;
 }
 
 } // namespace
 
 PreflightResult CheckBeforeParsing(const InputFile& file)
 {
-    PreflightResult result;
     const PreflightFindings findings = ScanBeforeParsing(file);
     if (findings.tooDeep)
+        return Refuse(PreflightResult::Refusal::TooDeep);
+    if (findings.decodedTooLarge)
+        return Refuse(PreflightResult::Refusal::DecodedTooLarge);
+    PreflightResult result;
+    if (findings.encryptReferences.empty() && findings.directEncryptOffsets.empty()) {
+        result.safe = true;
         return result;
-    for (const PdfReference& reference : findings.encryptReferences) {
-        std::vector<std::unique_ptr<PdfObject>> definitions = ReadObjectDefinitions(file, reference);
-        // Whichever definition PoDoFo's cross-reference data leads to must be safe.
-        for (const std::unique_ptr<PdfObject>& definition : definitions)
-            if (!EncryptionDictionaryIsSafe(*definition))
-                return result;
+    }
+    BoundedValueReader reader(file);
+    for (auto& [reference, definitions] : reader.Definitions(findings.encryptReferences)) {
+        for (const Value& definition : definitions)
+            if (const auto refusal = Judge(definition); refusal != PreflightResult::Refusal::None)
+                return Refuse(refusal);
         if (std::unique_ptr<PdfObject> dictionary = TakeLastDictionaryWithKey(definitions, "Filter"))
             result.encryptionDictionaries[reference] = std::move(dictionary);
     }
-    for (const long long offset : findings.directEncryptOffsets) {
-        const std::unique_ptr<PdfObject> dictionary = ReadDirectDictionary(file, offset);
-        if (dictionary && !EncryptionDictionaryIsSafe(*dictionary))
-            return result;
-    }
+    for (const long long offset : findings.directEncryptOffsets)
+        if (const auto refusal = Judge(reader.ReadAt(offset)); refusal != PreflightResult::Refusal::None)
+            return Refuse(refusal);
     result.safe = true;
     return result;
 }

@@ -16,8 +16,17 @@ namespace heslovna {
 
 struct PreflightResult
 {
+    enum class Refusal
+    {
+        None,
+        TooDeep,            // nested deeper than PoDoFo's recursion can take
+        UnsafeEncryption,   // an encryption dictionary PoDoFo would read past
+        Undecided,          // an encryption dictionary whose end cannot be found cheaply
+        DecodedTooLarge,    // an object stream decodes to more than the input can justify
+    };
     // False when the file should not reach PoDoFo's parser.
     bool safe = false;
+    Refusal refusal = Refusal::None;
     // For every object /Encrypt names: its last definition in the file that
     // is a dictionary with /Filter.
     std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> encryptionDictionaries;

@@ -1,9 +1,11 @@
 #include "PreflightScan.h"
 
-#include <zlib.h>
+#include "bytes/CappedInflate.h"
+#include "bytes/KeywordFinder.h"
+#include "bytes/ObjectSyntax.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,34 +17,31 @@ using namespace PoDoFo;
 namespace {
 
 constexpr size_t kMaxObjectStream = 64u << 20;    // compressed bytes kept for inflating
-constexpr size_t kMaxInflated = 1u << 30;         // stop inflating one stream beyond this
 constexpr size_t kDictionaryWindow = 8192;        // text kept since the last "obj"
 
 // Tracks nesting byte by byte, so that tokens may span the chunks fed in.
 class NestingScanner
 {
 public:
-    NestingScanner(int limit, bool followStreams)
-        : m_limit(limit), m_followStreams(followStreams)
+    NestingScanner(int limit, bool followStreams, bytes::InflateBudget& budget)
+        : m_limit(limit), m_followStreams(followStreams), m_budget(&budget)
     {
     }
 
     bool TooDeep() const { return m_tooDeep; }
+    bool Stopped() const { return m_tooDeep || m_findings.decodedTooLarge; }
     const PreflightFindings& Findings() const { return m_findings; }
 
     void Feed(const char* data, size_t length)
     {
         size_t i = 0;
-        while (i < length && !m_tooDeep) {
+        while (i < length && !Stopped()) {
             if (m_state == State::StreamData) {
-                const size_t used = SkipStreamData(data + i, length - i);
-                i += used;
-                m_offset += static_cast<long long>(used);
+                i += SkipStreamData(data + i, length - i);
                 continue;
             }
             Step(data[i]);
             ++i;
-            ++m_offset;
         }
         m_findings.tooDeep = m_tooDeep;
     }
@@ -89,8 +88,6 @@ private:
 
     void StepNormal(char c)
     {
-        if (m_capturing)
-            Capture(c);
         if (m_lessPending) {
             m_lessPending = false;
             if (c == '<') {
@@ -135,10 +132,6 @@ private:
             break;
         }
         Remember(c);
-        if (c == 't' && m_followStreams && EndsWith(m_recent, "/Encrypt")) {
-            m_capturing = true;
-            m_captured.clear();
-        }
         if (c == 'j' && EndsWith(m_recent, "obj") && !EndsWith(m_recent, "endobj"))
             m_dictionary.clear();
         if (c == 'm' && m_followStreams && EndsWith(m_recent, "stream") && !EndsWith(m_recent, "endstream"))
@@ -151,8 +144,36 @@ private:
         m_recent.clear();
         m_streamBytes.clear();
         m_streamTail.clear();
-        m_objectStream = m_dictionary.find("/ObjStm") != std::string::npos &&
-                         m_dictionary.find("/FlateDecode") != std::string::npos;
+        // PoDoFo decodes object streams and cross-reference streams itself
+        // while it parses; their Flate layers are decoded here first, held
+        // to the budget.
+        const bool objectStream = m_dictionary.find("/ObjStm") != std::string::npos;
+        const bool xrefStream = m_dictionary.find("/XRef") != std::string::npos;
+        m_flateLayers = objectStream || xrefStream ? FlateLayers(m_dictionary) : 0;
+        m_scanDecoded = objectStream;
+    }
+
+    // How many FlateDecode filters the dictionary's /Filter names, when it
+    // names only those; 0 otherwise.
+    static int FlateLayers(const std::string& dictionary)
+    {
+        const size_t key = dictionary.find("/Filter");
+        if (key == std::string::npos)
+            return 0;
+        size_t at = dictionary.find_first_not_of(" \t\r\n\f", key + 7);
+        if (at == std::string::npos)
+            return 0;
+        const bool array = dictionary[at] == '[';
+        const size_t end = array ? dictionary.find(']', at) : dictionary.find_first_of(" \t\r\n\f/>[", at + 1);
+        const std::string value = dictionary.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        int layers = 0;
+        for (size_t name = value.find('/'); name != std::string::npos; name = value.find('/', name + 1)) {
+            const size_t nameEnd = value.find_first_of(" \t\r\n\f/]", name + 1);
+            if (value.compare(name, nameEnd == std::string::npos ? std::string::npos : nameEnd - name, "/FlateDecode") != 0)
+                return 0;
+            ++layers;
+        }
+        return layers;
     }
 
     // Stream data is skipped in bulk up to "endstream"; the few bytes before
@@ -172,10 +193,11 @@ private:
             consumed = at == std::string_view::npos ? length : at + kEndLength;
         }
         const bool ended = at != std::string_view::npos;
-        if (m_objectStream && m_streamBytes.size() < kMaxObjectStream)
+        const bool keep = m_flateLayers > 0;
+        if (keep && m_streamBytes.size() < kMaxObjectStream)
             m_streamBytes.append(data, std::min(consumed, kMaxObjectStream - m_streamBytes.size()));
         if (ended) {
-            if (m_objectStream)
+            if (keep)
                 ScanInflated();
             m_state = State::Normal;
             m_dictionary.clear();
@@ -188,62 +210,26 @@ private:
         return consumed;
     }
 
-    // The object stream's objects, decompressed, are scanned like the file.
+    // The stream decoded; an object stream's objects are scanned like the file.
     void ScanInflated()
     {
-        std::string& data = m_streamBytes;
-        size_t start = 0;
-        if (start < data.size() && data[start] == '\r')
-            ++start;
-        if (start < data.size() && data[start] == '\n')
-            ++start;
-        z_stream zs{};
-        if (inflateInit(&zs) != Z_OK)
+        std::string_view data = m_streamBytes;
+        if (!data.empty() && data.front() == '\r')
+            data.remove_prefix(1);
+        if (!data.empty() && data.front() == '\n')
+            data.remove_prefix(1);
+        const bytes::Inflated decoded = bytes::InflateLayers(data, m_flateLayers, *m_budget);
+        m_streamBytes.clear();
+        if (decoded.status == bytes::Inflated::Status::OverLimit) {
+            m_findings.decodedTooLarge = true;
             return;
-        NestingScanner inner(m_limit, false);
-        std::vector<char> out(1 << 16);
-        zs.next_in = reinterpret_cast<Bytef*>(data.data() + start);
-        zs.avail_in = static_cast<uInt>(data.size() - start);
-        size_t produced = 0;
-        int status = Z_OK;
-        while (status == Z_OK && produced < kMaxInflated && !inner.TooDeep()) {
-            zs.next_out = reinterpret_cast<Bytef*>(out.data());
-            zs.avail_out = static_cast<uInt>(out.size());
-            status = inflate(&zs, Z_NO_FLUSH);
-            const size_t got = out.size() - zs.avail_out;
-            if (got == 0 && status == Z_BUF_ERROR)
-                break;
-            inner.Feed(out.data(), got);
-            produced += got;
         }
-        inflateEnd(&zs);
+        if (!m_scanDecoded)
+            return;
+        NestingScanner inner(m_limit, false, *m_budget);
+        inner.Feed(decoded.data.data(), decoded.data.size());
         if (inner.TooDeep())
             m_tooDeep = true;
-        data.clear();
-    }
-
-    // The value after "/Encrypt": a reference "N G R" or a dictionary.
-    void Capture(char c)
-    {
-        if (m_captured.empty() && !PdfTokenizer::IsWhitespace(c) && !PdfTokenizer::IsDelimiter(c)) {
-            m_capturing = false; // another name, such as /EncryptMetadata
-            return;
-        }
-        if (m_captured.find_first_not_of(" \t\r\n\f") == std::string::npos && c == '<') {
-            m_findings.directEncryptOffsets.push_back(m_offset);
-            m_capturing = false;
-            return;
-        }
-        m_captured.push_back(c);
-        if (c == 'R' || m_captured.size() > 40) {
-            unsigned long number = 0;
-            unsigned generation = 0;
-            char keyword = 0;
-            if (std::sscanf(m_captured.c_str(), " %lu %u %c", &number, &generation, &keyword) == 3 && keyword == 'R')
-                m_findings.encryptReferences.emplace_back(static_cast<unsigned>(number),
-                                                          static_cast<pdf_uint16>(generation));
-            m_capturing = false;
-        }
     }
 
     void Remember(char c)
@@ -270,14 +256,13 @@ private:
     bool m_greaterPending = false;
     bool m_escape = false;
     int m_parentheses = 0;
-    bool m_objectStream = false;
+    int m_flateLayers = 0;    // of the stream being read
+    bool m_scanDecoded = false; // whether its decoded data holds objects
+    bytes::InflateBudget* m_budget;
     std::string m_recent;
     std::string m_dictionary;
     std::string m_streamBytes;
     std::string m_streamTail;
-    long long m_offset = 0;
-    bool m_capturing = false;
-    std::string m_captured;
     PreflightFindings m_findings;
 };
 
@@ -293,46 +278,29 @@ class RawEncryptFinder
 public:
     void Feed(const char* data, size_t length, long long offset)
     {
-        const std::string window = m_tail + std::string(data, length);
-        const long long start = offset - static_cast<long long>(m_tail.size());
-        for (size_t at = window.find(kKey); at != std::string::npos; at = window.find(kKey, at + 1))
-            m_offsets.push_back(start + static_cast<long long>(at + kKey.size()));
-        m_tail = window.substr(window.size() - std::min(window.size(), kKey.size() - 1));
+        m_finder.Feed(data, length, offset, [this](long long at) { m_offsets.push_back(at + kKeyLength); });
     }
 
     // The references and direct dictionaries after each "/Encrypt".
-    void AddTo(std::istream& in, PreflightFindings& findings) const
+    void AddTo(bytes::CachedFile& file, PreflightFindings& findings) const
     {
         for (const long long offset : m_offsets) {
-            in.clear();
-            in.seekg(offset);
-            char text[48] = {};
-            in.read(text, sizeof text - 1);
-            const std::string value(text, static_cast<size_t>(in.gcount()));
+            char text[48];
+            const std::string_view value(text, file.Read(offset, text, sizeof text));
             const size_t first = value.find_first_not_of(" \t\r\n\f");
-            if (first == std::string::npos)
+            if (first == std::string_view::npos)
                 continue;
-            if (value.compare(first, 2, "<<") == 0) {
+            if (value.compare(first, 2, "<<") == 0)
                 findings.directEncryptOffsets.push_back(offset + static_cast<long long>(first));
-                continue;
-            }
-            if (first == 0)
-                continue; // another name, such as /EncryptMetadata
-            unsigned long number = 0;
-            unsigned generation = 0;
-            char keyword = 0;
-            if (std::sscanf(value.c_str(), " %lu %u %c", &number, &generation, &keyword) == 3 && keyword == 'R') {
-                const PdfReference reference(static_cast<unsigned>(number), static_cast<pdf_uint16>(generation));
-                if (std::find(findings.encryptReferences.begin(), findings.encryptReferences.end(), reference) ==
-                    findings.encryptReferences.end())
-                    findings.encryptReferences.push_back(reference);
-            }
+            else if (first > 0) // not another name, such as /EncryptMetadata
+                if (const std::optional<PdfReference> reference = bytes::ParseReference(value))
+                    findings.encryptReferences.insert(*reference);
         }
     }
 
 private:
-    static constexpr std::string_view kKey = "/Encrypt";
-    std::string m_tail;
+    static constexpr long long kKeyLength = 8;
+    bytes::KeywordFinder m_finder{"/Encrypt"};
     std::vector<long long> m_offsets;
 };
 
@@ -340,21 +308,16 @@ private:
 
 PreflightFindings ScanBeforeParsing(const InputFile& file, int limit)
 {
-    const std::unique_ptr<std::istream> stream = file.Open();
-    std::istream& in = *stream;
-    NestingScanner scanner(limit, true);
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
+    NestingScanner scanner(limit, true, budget);
     RawEncryptFinder encrypt;
-    std::vector<char> chunk(1 << 20);
-    long long offset = 0;
-    while (in && !scanner.TooDeep()) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const size_t got = static_cast<size_t>(in.gcount());
-        scanner.Feed(chunk.data(), got);
-        encrypt.Feed(chunk.data(), got, offset);
-        offset += static_cast<long long>(got);
-    }
+    file.Bytes().ForEachBlock([&](const char* data, size_t length, long long offset) {
+        scanner.Feed(data, length);
+        encrypt.Feed(data, length, offset);
+        return !scanner.Stopped();
+    });
     PreflightFindings findings = scanner.Findings();
-    encrypt.AddTo(in, findings);
+    encrypt.AddTo(file.Bytes(), findings);
     return findings;
 }
 

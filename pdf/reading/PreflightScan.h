@@ -6,6 +6,10 @@
 //   documents nest a few levels. The scan measures the deepest nesting
 //   outside strings, comments and streams, and inside object streams
 //   compressed with FlateDecode (not inside encrypted object streams).
+// - PoDoFo decodes object and cross-reference streams while it parses,
+//   without a limit: a few kilobytes can decode to gigabytes. The scan
+//   decodes their FlateDecode layers first, to a limit set by the file's
+//   size (bytes/CappedInflate.h).
 // - PoDoFo dereferences the /OE, /UE and /Perms entries of an AES-256
 //   encryption dictionary without checking that they exist. The scan notes
 //   where /Encrypt points so that the dictionary can be checked first
@@ -16,6 +20,7 @@
 
 #include <podofo/podofo.h>
 
+#include <set>
 #include <vector>
 
 namespace heslovna {
@@ -25,7 +30,8 @@ inline constexpr int kMaxNesting = 256;
 struct PreflightFindings
 {
     bool tooDeep = false;
-    std::vector<PoDoFo::PdfReference> encryptReferences;
+    bool decodedTooLarge = false; // an object stream decodes beyond what the input's size allows
+    std::set<PoDoFo::PdfReference> encryptReferences;
     std::vector<long long> directEncryptOffsets; // where a "<<" follows /Encrypt
 };
 

@@ -2,16 +2,15 @@
 
 #include "DocumentInspection.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace heslovna {
 
 using namespace PoDoFo;
 
 namespace {
-
-// Field trees are shallow; the bound only stops hostile nesting.
-constexpr int kMaxFieldDepth = 64;
 
 const PdfObject* Entry(PdfVecObjects& objects, const PdfObject* dictionary, const char* key)
 {
@@ -20,45 +19,109 @@ const PdfObject* Entry(PdfVecObjects& objects, const PdfObject* dictionary, cons
     return Resolve(objects, dictionary->GetDictionary().GetKey(PdfName(key)));
 }
 
-bool IsSignatureType(const PdfObject* type)
+// Walks the form's fields and the pages' annotations without recursion (a
+// hostile file may nest them arbitrarily deep), each object once whatever
+// loops the file contains.
+class SignatureSearch
 {
-    return type && type->IsName() && type->GetName() == PdfName("Sig");
-}
+public:
+    explicit SignatureSearch(PdfVecObjects& objects) : m_objects(objects) {}
 
-struct FieldWalk
-{
-    PdfVecObjects& objects;
-    std::set<PdfReference> visited;
-
-    bool AnySigned(const PdfObject* fields, const PdfObject* inheritedType, int depth)
+    // Queues every item of `array` (references or direct dictionaries).
+    void AddAll(const PdfObject* array)
     {
-        if (!fields || !fields->IsArray() || depth > kMaxFieldDepth)
-            return false;
-        for (const PdfObject& item : fields->GetArray()) {
-            if (item.IsReference() && !visited.insert(item.GetReference()).second)
-                continue; // each field once, whatever loops the file contains
-            const PdfObject* field = Resolve(objects, &item);
-            if (!field || !field->IsDictionary())
-                continue;
-            const PdfObject* ownType = Entry(objects, field, "FT");
-            const PdfObject* type = ownType ? ownType : inheritedType;
-            const PdfObject* value = Entry(objects, field, "V");
-            if (IsSignatureType(type) && value && !value->IsNull())
+        if (!array || !array->IsArray())
+            return;
+        for (const PdfObject& item : array->GetArray()) {
+            const PdfObject* object = Resolve(m_objects, &item);
+            if (object && object->IsDictionary() && m_seen.insert(object).second)
+                m_pending.push_back(object);
+        }
+    }
+
+    // Fields and widgets queued, and their kids at any depth.
+    bool AnySigned()
+    {
+        while (!m_pending.empty()) {
+            const PdfObject* field = m_pending.back();
+            m_pending.pop_back();
+            if (IsSigned(field))
                 return true;
-            if (AnySigned(Entry(objects, field, "Kids"), type, depth + 1))
-                return true;
+            AddAll(Entry(m_objects, field, "Kids"));
         }
         return false;
     }
+
+private:
+    bool IsSigned(const PdfObject* field)
+    {
+        const PdfObject* type = Inherited(field, "FT", m_types);
+        const PdfObject* value = Inherited(field, "V", m_values);
+        return type && type->IsName() && type->GetName() == PdfName("Sig") && value && !value->IsNull();
+    }
+
+    // The field's own entry or the nearest ancestor's (through /Parent),
+    // remembered for every field on the way up.
+    const PdfObject* Inherited(const PdfObject* field, const char* key, std::map<const PdfObject*, const PdfObject*>& known)
+    {
+        std::vector<const PdfObject*> chain;
+        std::set<const PdfObject*> onChain;
+        const PdfObject* found = nullptr;
+        for (const PdfObject* node = field; node && node->IsDictionary() && onChain.insert(node).second;
+             node = Entry(m_objects, node, "Parent")) {
+            if (const auto it = known.find(node); it != known.end()) {
+                found = it->second;
+                break;
+            }
+            chain.push_back(node);
+            if ((found = Entry(m_objects, node, key)))
+                break;
+        }
+        for (const PdfObject* node : chain)
+            known[node] = found;
+        return found;
+    }
+
+    PdfVecObjects& m_objects;
+    std::set<const PdfObject*> m_seen;
+    std::vector<const PdfObject*> m_pending;
+    std::map<const PdfObject*, const PdfObject*> m_types;
+    std::map<const PdfObject*, const PdfObject*> m_values;
 };
+
+// Every page's /Annots array (a widget may be on a page only, in no field
+// list).
+std::vector<const PdfObject*> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages)
+{
+    std::vector<const PdfObject*> annotations;
+    std::set<const PdfObject*> seen;
+    std::vector<const PdfObject*> pending{pages};
+    while (!pending.empty()) {
+        const PdfObject* node = pending.back();
+        pending.pop_back();
+        if (!node || !node->IsDictionary() || !seen.insert(node).second)
+            continue;
+        if (const PdfObject* annots = Entry(objects, node, "Annots"))
+            annotations.push_back(annots);
+        if (const PdfObject* kids = Entry(objects, node, "Kids"); kids && kids->IsArray())
+            for (const PdfObject& kid : kids->GetArray())
+                pending.push_back(Resolve(objects, &kid));
+    }
+    return annotations;
+}
 
 } // namespace
 
 bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    const PdfObject* form = Entry(objects, Entry(objects, &trailer, "Root"), "AcroForm");
-    FieldWalk walk{objects, {}};
-    return walk.AnySigned(Entry(objects, form, "Fields"), nullptr, 0);
+    const PdfObject* root = Entry(objects, &trailer, "Root");
+    SignatureSearch search(objects);
+    search.AddAll(Entry(objects, Entry(objects, root, "AcroForm"), "Fields"));
+    if (search.AnySigned())
+        return true;
+    for (const PdfObject* annotations : PageAnnotations(objects, Entry(objects, root, "Pages")))
+        search.AddAll(annotations);
+    return search.AnySigned();
 }
 
 } // namespace heslovna

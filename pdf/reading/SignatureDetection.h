@@ -6,9 +6,10 @@
 
 namespace heslovna {
 
-// True when the interactive form below the trailer's /Root has a signature
-// field (/FT /Sig, also inherited from a parent field) with a value (/V).
-// Reads only the form's objects of the already parsed document.
+// True when a signature field (/FT /Sig) has a value (/V), both also
+// inherited from a parent field: a field of the interactive form below the
+// trailer's /Root at any depth, or a widget only a page's /Annots lists.
+// Reads only the form's and the page tree's objects of the parsed document.
 bool HasSignedField(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
 } // namespace heslovna

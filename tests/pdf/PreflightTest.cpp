@@ -25,6 +25,20 @@ std::string Nested(int depth)
     return text;
 }
 
+// Protecting the file fails with the message for an unreadable file and
+// writes nothing.
+void ExpectRefusedAsUnreadable(const fs::path& input)
+{
+    MessageRecorder recorder;
+    const ScopedMessageReporter reporting(recorder);
+    g_lastFileFailed = 0;
+    const fs::path output = input.parent_path() / "out_enc.pdf";
+    EncryptPdf(input, output, "heslo", "heslo", PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
+    EXPECT_FALSE(fs::exists(output));
+}
+
 TEST(PreflightTest, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
 {
     TempDir dir;
@@ -32,14 +46,7 @@ TEST(PreflightTest, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
     options.keywords = Nested(50000); // PoDoFo's recursion overflows an 8 MB stack at about 20000
     WriteSamplePdf(dir / "deep.pdf", options);
     EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "deep.pdf")).safe);
-
-    MessageRecorder recorder;
-    const ScopedMessageReporter reporting(recorder);
-    g_lastFileFailed = 0;
-    EncryptPdf(dir / "deep.pdf", dir / "deep_enc.pdf", "heslo", "heslo", PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
-    ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
-    EXPECT_FALSE(fs::exists(dir / "deep_enc.pdf"));
+    ExpectRefusedAsUnreadable(dir / "deep.pdf");
 }
 
 TEST(PreflightTest, NestingInsideCompressedObjectStreamsCounts)
@@ -89,6 +96,57 @@ TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
     bytes.replace(bytes.find("endobj", bytes.rfind("endstream")), 6, "stream");
     WriteFile(dir / "hidden.pdf", bytes);
     EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "hidden.pdf")).safe);
+}
+
+// Each definition is read only up to the next "N G obj" header, unless its
+// own bytes hold one: then the window grows, and the check still sees the
+// whole dictionary.
+TEST(PreflightTest, AnUnsafeDictionaryIsJudgedWholeThoughItsStringHoldsAHeader)
+{
+    TempDir dir;
+    WriteSamplePdf(dir / "plain.pdf");
+    ASSERT_EQ(RunCommand("qpdf --encrypt u o 256 -- " + Quote(dir / "plain.pdf") + " " + Quote(dir / "locked.pdf"))
+                  .exitCode,
+              0);
+    std::string bytes = ReadFile(dir / "locked.pdf");
+    const size_t perms = bytes.find("/Perms");
+    ASSERT_NE(perms, std::string::npos);
+    bytes.replace(perms, 6, "/Perm2");
+    const size_t filter = bytes.find("/Filter /Standard");
+    ASSERT_NE(filter, std::string::npos);
+    bytes.insert(filter, "/Note (1 0 obj " + std::string(300000, 'x') + ") % 2 0 obj\n");
+    WriteFile(dir / "shadowed.pdf", bytes);
+    EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "shadowed.pdf")).refusal, PreflightResult::Refusal::UnsafeEncryption);
+}
+
+// Inputs that made the check quadratic: every /Encrypt cost a scan of the
+// file, every definition a parse to its end. (The ctest timeout catches a
+// relapse; no test here is timed.)
+TEST(PreflightTest, ManyEncryptReferencesCostOnePass)
+{
+    TempDir dir;
+    for (const char* kind : {"encrypt-refs", "many-refs", "unclosed"})
+        EXPECT_TRUE(CheckBeforeParsing(InputFile(WriteCostInput(dir.Path(), kind))).safe) << kind;
+    // Dictionaries that never end, one after another with no header between:
+    // past the reading budget the file is refused, not read for minutes.
+    std::string flood = ReadFile(dir / "many-refs.pdf");
+    std::string open;
+    for (int i = 0; i < 20000; ++i)
+        open += "%/Encrypt << /V 5 /O (\n";
+    flood.insert(flood.find("1 0 obj"), open);
+    WriteFile(dir / "flood.pdf", flood);
+    EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "flood.pdf")).refusal, PreflightResult::Refusal::Undecided);
+}
+
+// PoDoFo decodes object streams while it parses, with no limit.
+TEST(PreflightTest, AnObjectStreamThatDecodesToGigabytesIsRefusedUndecoded)
+{
+    TempDir dir;
+    WriteCostInput(dir.Path(), "bomb");
+    WriteCostInput(dir.Path(), "layered");
+    EXPECT_TRUE(CheckBeforeParsing(InputFile(dir / "layered.pdf")).safe);
+    EXPECT_EQ(CheckBeforeParsing(InputFile(dir / "bomb.pdf")).refusal, PreflightResult::Refusal::DecodedTooLarge);
+    ExpectRefusedAsUnreadable(dir / "bomb.pdf");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace heslovna;
 
 using namespace testing_support;
@@ -48,21 +50,37 @@ protected:
     MessageRecorder m_recorder;
 };
 
-TEST(SignedFixtureTest, CarriesASignaturePopplerValidates)
-{
-    TempDir dir;
-    for (const char* layout : {"signed", "inherited"}) {
-        WriteSignedPdf(dir / "signed.pdf", layout);
-        const CommandResult check = RunCommand("pdfsig " + Quote(dir / "signed.pdf"));
-        EXPECT_NE(check.output.find("Signature is Valid"), std::string::npos) << layout << "\n" << check.output;
-    }
-}
-
 struct Layout
 {
     const char* name;
     bool signedDocument;
 };
+
+const Layout kLayouts[] = {
+    {"signed", true},
+    {"inherited", true},       // /FT on the parent field
+    {"kid-first", true},       // /Fields lists the widget before its parent
+    {"value-inherited", true}, // /FT and /V on the parent; /Fields lists only the widget
+    {"deep", true},            // the widget 100 fields down
+    {"annots-only", true},     // on the page only, in no /Fields
+    {"unsigned", false},
+};
+
+// The oracle: poppler finds and validates the same signatures, except that
+// it reads a signature's value only from the widget itself (/V is
+// inheritable, so such a field is treated as signed here).
+TEST(SignedFixtureTest, CarriesASignaturePopplerFinds)
+{
+    TempDir dir;
+    for (const Layout& layout : kLayouts) {
+        WriteSignedPdf(dir / "signed.pdf", layout.name);
+        const CommandResult check = RunCommand("pdfsig " + Quote(dir / "signed.pdf"));
+        const bool valueOnParent = std::string(layout.name) == "value-inherited";
+        EXPECT_EQ(check.output.find("Signature is Valid") != std::string::npos, layout.signedDocument && !valueOnParent)
+            << layout.name << "\n" << check.output;
+        EXPECT_NE(check.output.find("Signature #1"), std::string::npos) << layout.name << "\n" << check.output;
+    }
+}
 
 class SignatureDetectionTest : public SignedDocumentTest, public ::testing::WithParamInterface<Layout>
 {
@@ -87,10 +105,11 @@ TEST_P(SignatureDetectionTest, OnlyASignedFieldWithAValueIsAskedAbout)
     EXPECT_EQ(m_dir.Entries().size(), GetParam().signedDocument ? 1u : 2u) << "no temporary file left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SignatureDetectionTest,
-                         ::testing::Values(Layout{"signed", true}, Layout{"inherited", true},
-                                           Layout{"unsigned", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, SignatureDetectionTest, ::testing::ValuesIn(kLayouts), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 TEST_F(SignedDocumentTest, AcceptedSignedDocumentIsWrittenWithItsSignatureField)
 {

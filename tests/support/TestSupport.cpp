@@ -186,6 +186,16 @@ fs::path WriteSampleInput(const fs::path& dir, const char* qpdfEncryption)
     return dir / "locked.pdf";
 }
 
+fs::path WriteCostInput(const fs::path& dir, const std::string& kind)
+{
+    const fs::path path = dir / (kind + ".pdf");
+    const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR + "/cost_inputs.py " +
+                                          kind + " " + Quote(path));
+    if (made.exitCode != 0)
+        throw std::runtime_error("cost_inputs.py " + kind + ": " + made.output);
+    return path;
+}
+
 std::string QpdfEncryption(const fs::path& file, const std::string& password)
 {
     return RunCommand("qpdf --show-encryption --password=" + Quote(password) + " " + Quote(file)).output;

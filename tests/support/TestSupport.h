@@ -46,8 +46,8 @@ struct SampleOptions
 void WriteSamplePdf(const fs::path& path, const SampleOptions& options = {});
 
 // Writes a one-page PDF with a signature field (tests/tools/make_signed_pdf.py):
-// "signed" and "inherited" carry a real signature poppler validates,
-// "unsigned" an empty signature field.
+// "unsigned" has an empty signature field, every other layout (see the
+// script) a real signature.
 void WriteSignedPdf(const fs::path& path, const std::string& layout = "signed");
 
 struct CommandResult
@@ -69,6 +69,10 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 // --encrypt arguments) a copy qpdf protected with them (locked.pdf); the
 // path of the one to read.
 fs::path WriteSampleInput(const fs::path& dir, const char* qpdfEncryption);
+
+// One of the crafted inputs of tests/tools/cost_inputs.py (`kind`.pdf in
+// `dir`): files that cost a careless reader time or memory.
+fs::path WriteCostInput(const fs::path& dir, const std::string& kind);
 
 // Oracles.
 int QpdfPageCount(const fs::path& file, const std::string& password = "");

@@ -8,6 +8,11 @@ signed     the field (also the widget) carries /FT /Sig and a value /V: a
            the openssl command) over the byte ranges of the file, which
            poppler's pdfsig validates;
 inherited  the same signature on a widget whose parent field holds /FT /Sig;
+kid-first  the same, with /Fields listing the widget before its parent;
+value-inherited  the parent holds /FT /Sig and the value, /Fields lists only
+           the widget;
+deep       the widget 100 fields below the one /Fields lists;
+annots-only  the signed widget is in the page's /Annots but in no /Fields;
 unsigned   a signature field without a value (an empty signature box).
 """
 import argparse
@@ -48,7 +53,36 @@ def objects_for(layout):
         6: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
         7: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     }
-    if layout == "inherited":
+    if layout in ("kid-first", "value-inherited"):
+        objects[3] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 6 0 R "
+                      b"/Resources << /Font << /F1 7 0 R >> >> /Annots [8 0 R] >>")
+        if layout == "kid-first":
+            objects[1] = objects[1].replace(b"/Fields [4 0 R]", b"/Fields [8 0 R 4 0 R]")
+            objects[4] = b"<< /FT /Sig /T (Podpisy) /Kids [8 0 R] >>"
+            objects[8] = b"<< " + widget_common + b" /Parent 4 0 R /T (prvni) /V 5 0 R >>"
+        else:
+            objects[1] = objects[1].replace(b"/Fields [4 0 R]", b"/Fields [8 0 R]")
+            objects[4] = b"<< /FT /Sig /T (Podpisy) /V 5 0 R /Kids [8 0 R] >>"
+            objects[8] = b"<< " + widget_common + b" /Parent 4 0 R /T (prvni) >>"
+        objects[5] = signature
+    elif layout == "deep":
+        depth = 100
+        objects[3] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 6 0 R "
+                      b"/Resources << /Font << /F1 7 0 R >> >> /Annots [8 0 R] >>")
+        objects[4] = b"<< /FT /Sig /T (Podpisy) /Kids [9 0 R] >>"
+        for level in range(depth):
+            number, parent = 9 + level, (4 if level == 0 else 8 + level)
+            kid = 10 + level if level < depth - 1 else 8
+            objects[number] = b"<< /Parent %d 0 R /T (u%d) /Kids [%d 0 R] >>" % (parent, level, kid)
+        objects[8] = b"<< " + widget_common + b" /Parent %d 0 R /T (prvni) /V 5 0 R >>" % (8 + depth)
+        objects[5] = signature
+    elif layout == "annots-only":
+        objects[1] = objects[1].replace(b"/Fields [4 0 R]", b"/Fields []")
+        objects[3] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 6 0 R "
+                      b"/Resources << /Font << /F1 7 0 R >> >> /Annots [4 0 R] >>")
+        objects[4] = b"<< " + widget_common + b" /FT /Sig /T (Podpis) /V 5 0 R >>"
+        objects[5] = signature
+    elif layout == "inherited":
         objects[3] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 6 0 R "
                       b"/Resources << /Font << /F1 7 0 R >> >> /Annots [8 0 R] >>")
         objects[4] = b"<< /FT /Sig /T (Podpisy) /Kids [8 0 R] >>"
@@ -100,7 +134,9 @@ def sign(pdf, key, certificate):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("output")
-    parser.add_argument("--layout", choices=["signed", "inherited", "unsigned"], default="signed")
+    parser.add_argument("--layout", default="signed",
+                        choices=["signed", "inherited", "kid-first", "value-inherited", "deep", "annots-only",
+                                 "unsigned"])
     args = parser.parse_args()
     pdf = assemble(objects_for(args.layout))
     if args.layout != "unsigned":

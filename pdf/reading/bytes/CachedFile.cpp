@@ -1,0 +1,83 @@
+#include "CachedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace heslovna::bytes {
+
+CachedFile::CachedFile(const std::filesystem::path& path)
+{
+    if (!m_file.open(path, std::ios::in | std::ios::binary))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
+    const auto end = m_file.pubseekoff(0, std::ios::end, std::ios::in);
+    if (end == std::streampos(-1))
+        throw std::system_error(EIO, std::generic_category(), "size");
+    m_size = static_cast<long long>(end);
+}
+
+std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
+{
+    if (offset < 0 || offset >= m_size)
+        return nullptr;
+    const long long start = offset - offset % static_cast<long long>(kBlockSize);
+    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [start](const auto& b) { return b->start == start; });
+    if (kept != m_kept.end()) {
+        std::rotate(kept, kept + 1, m_kept.end()); // now the most recent
+        return m_kept.back();
+    }
+    if (m_kept.size() == kBlocksKept) {
+        // Its memory is used again unless a reader still holds it.
+        if (m_kept.front().use_count() == 1)
+            m_spare = std::const_pointer_cast<Block>(m_kept.front());
+        m_kept.erase(m_kept.begin());
+    }
+    std::shared_ptr<const Block> block = Load(start);
+    if (block)
+        m_kept.push_back(block);
+    return block;
+}
+
+std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock()
+{
+    if (m_spare)
+        return std::move(m_spare);
+    return std::make_shared<Block>();
+}
+
+std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start)
+{
+    ++m_systemReads;
+    if (m_file.pubseekpos(start, std::ios::in) == std::streampos(-1))
+        return nullptr;
+    std::shared_ptr<Block> block = FreeBlock();
+    const auto wanted = std::min<long long>(static_cast<long long>(kBlockSize), m_size - start);
+    const auto got = m_file.sgetn(block->bytes.get(), static_cast<std::streamsize>(wanted));
+    if (got <= 0) {
+        m_spare = std::move(block);
+        return nullptr;
+    }
+    block->start = start;
+    block->data = std::string_view(block->bytes.get(), static_cast<size_t>(got));
+    return block;
+}
+
+size_t CachedFile::Read(long long offset, char* out, size_t length)
+{
+    size_t copied = 0;
+    while (copied < length) {
+        const std::shared_ptr<const Block> block = BlockAt(offset + static_cast<long long>(copied));
+        if (!block)
+            break;
+        const auto from = static_cast<size_t>(offset + static_cast<long long>(copied) - block->start);
+        if (from >= block->data.size())
+            break;
+        const size_t n = std::min(length - copied, block->data.size() - from);
+        std::memcpy(out + copied, block->data.data() + from, n);
+        copied += n;
+    }
+    return copied;
+}
+
+} // namespace heslovna::bytes

@@ -1,0 +1,72 @@
+// A file opened once and read in fixed, aligned blocks, the last few of
+// which are kept in memory. PoDoFo reads a byte at a time and walks
+// backwards (looking for "%%EOF", for a keyword before an offset), so every
+// read must be served from memory where it can: a block is read from the
+// system once, whichever direction the readers go.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace heslovna::bytes {
+
+class CachedFile
+{
+public:
+    static constexpr size_t kBlockSize = 1 << 16;
+    static constexpr size_t kBlocksKept = 16;
+
+    struct Block
+    {
+        long long start = 0;       // file offset of data()[0], a multiple of kBlockSize
+        std::string_view data;     // shorter than kBlockSize only at the end of the file
+        std::unique_ptr<char[]> bytes{new char[kBlockSize]}; // what data views
+    };
+
+    // Throws std::system_error when the file cannot be opened.
+    explicit CachedFile(const std::filesystem::path& path);
+    CachedFile(const CachedFile&) = delete;
+    CachedFile& operator=(const CachedFile&) = delete;
+
+    // The size when it was opened.
+    long long Size() const { return m_size; }
+
+    // The block holding `offset`; nothing at or beyond the end (or when the
+    // system fails to read it). The block stays valid while it is held.
+    std::shared_ptr<const Block> BlockAt(long long offset);
+
+    // Copies up to `length` bytes from `offset`; the number copied.
+    size_t Read(long long offset, char* out, size_t length);
+
+    // How many times the system was asked for bytes.
+    long long SystemReads() const { return m_systemReads; }
+
+    // Calls `consume(data, length, offset)` for the whole file in order,
+    // one block at a time, until it returns false.
+    template <typename Consumer>
+    void ForEachBlock(Consumer&& consume)
+    {
+        for (long long at = 0; at < m_size; at += static_cast<long long>(kBlockSize)) {
+            const std::shared_ptr<const Block> block = BlockAt(at);
+            if (!block || !consume(block->data.data(), block->data.size(), block->start))
+                return;
+        }
+    }
+
+private:
+    std::shared_ptr<const Block> Load(long long start);
+    // An evicted block no reader holds any more, or a new one.
+    std::shared_ptr<Block> FreeBlock();
+
+    std::filebuf m_file;
+    long long m_size = 0;
+    long long m_systemReads = 0;
+    std::vector<std::shared_ptr<const Block>> m_kept; // most recently used last
+    std::shared_ptr<Block> m_spare;
+};
+
+} // namespace heslovna::bytes

@@ -1,0 +1,38 @@
+// The few pieces of PDF syntax the byte-level readers need before (or
+// instead of) PoDoFo's parser: an "N G R" reference and the "N G obj"
+// headers of a whole file, found in one pass.
+#pragma once
+
+#include "CachedFile.h"
+
+#include <podofo/podofo.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace heslovna::bytes {
+
+bool IsWhitespace(char c);
+bool IsDelimiterOrWhitespace(char c);
+
+// "N G R" at the start of `text` (whitespace before it is skipped), ending
+// where the text ends or at a delimiter or whitespace.
+std::optional<PoDoFo::PdfReference> ParseReference(std::string_view text);
+
+struct ObjectHeader
+{
+    long long offset = 0;      // of the object number's first digit
+    long long valueOffset = 0; // right after "obj"
+    PoDoFo::PdfReference reference;
+};
+
+// The "N G obj" header whose "obj" keyword starts at `keywordOffset`, if
+// the bytes there form one.
+std::optional<ObjectHeader> HeaderAt(CachedFile& file, long long keywordOffset);
+
+// Every "N G obj" header in the file (wherever it stands, strings and
+// streams included), in file order.
+std::vector<ObjectHeader> FindObjectHeaders(CachedFile& file);
+
+} // namespace heslovna::bytes
