@@ -1,9 +1,12 @@
 #include "DocumentInspection.h"
 
 #include "ContentCheck.h"
+#include "bytes/CappedInflate.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,17 +192,60 @@ bool StreamPresent(PdfVecObjects& objects, const PdfObject* value)
     return true;
 }
 
-// The stream's data as its filters decode it; throws PdfError when they fail.
-std::string DecodedStream(PdfVecObjects& objects, const PdfObject* value)
+struct DecodedTooLarge
+{
+};
+
+// How many FlateDecode layers the stream's /Filter names, when it names
+// nothing else and no predictor: those are decoded under the budget.
+std::optional<int> FlateLayers(const PdfObject& stream)
+{
+    const PdfDictionary& dictionary = stream.GetDictionary();
+    const PdfObject* filter = dictionary.GetKey(PdfName::KeyFilter);
+    if (!filter)
+        return 0;
+    if (dictionary.HasKey(PdfName("DecodeParms")))
+        return std::nullopt;
+    const PdfName flate("FlateDecode");
+    if (filter->IsName())
+        return filter->GetName() == flate ? std::optional<int>(1) : std::nullopt;
+    if (!filter->IsArray())
+        return std::nullopt;
+    for (const PdfObject& name : filter->GetArray())
+        if (!name.IsName() || name.GetName() != flate)
+            return std::nullopt;
+    return static_cast<int>(filter->GetArray().size());
+}
+
+// The stream's data as its filters decode it, charged to `budget`; throws
+// PdfError when the filters fail, DecodedTooLarge beyond the budget.
+std::string DecodedStream(PdfVecObjects& objects, const PdfObject* value, bytes::InflateBudget& budget)
 {
     const PdfObject* object = Resolve(objects, value);
     if (!object || !object->HasStream())
         return std::string();
+    PdfStream* stream = const_cast<PdfObject*>(object)->GetStream();
     char* data = nullptr;
     pdf_long length = 0;
-    const_cast<PdfObject*>(object)->GetStream()->GetFilteredCopy(&data, &length);
-    const std::unique_ptr<char, decltype(&podofo_free)> decoded(data, &podofo_free);
-    return std::string(data, static_cast<size_t>(length));
+    const std::optional<int> layers = FlateLayers(*object);
+    if (layers)
+        stream->GetCopy(&data, &length);
+    else
+        stream->GetFilteredCopy(&data, &length); // other filters expand little
+    const std::unique_ptr<char, decltype(&podofo_free)> held(data, &podofo_free);
+    const std::string_view stored(data, static_cast<size_t>(length));
+    if (!layers || *layers == 0) {
+        if (stored.size() > budget.StreamLimit())
+            throw DecodedTooLarge{};
+        budget.Spend(stored.size());
+        return std::string(stored);
+    }
+    bytes::Inflated inflated = bytes::InflateLayers(stored, *layers, budget);
+    if (inflated.status == bytes::Inflated::Status::OverLimit)
+        throw DecodedTooLarge{};
+    if (inflated.status == bytes::Inflated::Status::Damaged)
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "content does not decode");
+    return std::move(inflated.data);
 }
 
 } // namespace
@@ -216,17 +262,21 @@ bool PageContentsPresent(PdfVecObjects& objects, const PdfObject& trailer)
     }
 }
 
-ContentReading ReadPageContents(PdfVecObjects& objects, const PdfObject& trailer)
+ContentReading ReadPageContents(PdfVecObjects& objects, const PdfObject& trailer, long long inputSize)
 {
     ContentReading reading;
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(inputSize);
     ForEachPage(objects, trailer, [&](const PdfObject& page) {
         std::string content; // the parts read as one, as a reader reads them
         try {
             for (const PdfObject* part : ContentParts(objects, page))
-                content += DecodedStream(objects, part) + "\n";
+                content += DecodedStream(objects, part, budget) + "\n";
         } catch (const PdfError&) {
             ++reading.withContent; // does not decode
             return true;
+        } catch (const DecodedTooLarge&) {
+            reading.decodedTooLarge = true;
+            return false;
         }
         if (content.find_first_not_of(" \t\r\n\f") == std::string::npos)
             return true;

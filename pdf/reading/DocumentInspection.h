@@ -31,11 +31,15 @@ struct ContentReading
 {
     long withContent = 0;      // pages whose content is not empty
     long readingAsContent = 0; // of them, those whose content decodes to operators and operands
+    // Decoding stopped: the content would decode to far more than an input
+    // of its size can hold.
+    bool decodedTooLarge = false;
 };
 
 // How the pages' content reads. Noise (a wrong key, a document still
-// encrypted) reads on none of them; damage spoils some.
-ContentReading ReadPageContents(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+// encrypted) reads on none of them; damage spoils some. What is decoded is
+// held to a budget set by the input's size.
+ContentReading ReadPageContents(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer, long long inputSize);
 
 // PDF version as major*10+minor (17 for 1.7, 20 for 2.0).
 using PdfVersionNumber = int;

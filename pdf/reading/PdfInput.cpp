@@ -229,7 +229,9 @@ void PdfInput::Verify()
 // reading as content tells the two apart with room for chance and damage.
 bool PdfInput::PagesReadAsContent()
 {
-    const ContentReading reading = ReadPageContents(*m_objects, Trailer());
+    const ContentReading reading = ReadPageContents(*m_objects, Trailer(), m_input->Size());
+    if (reading.decodedTooLarge)
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb
     return reading.withContent == 0 ||
            (reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent);
 }

@@ -6,8 +6,7 @@
 #include "PreflightCheck.h"
 #include "ProgressPulse.h"
 #include "XrefChain.h"
-
-#include <zlib.h>
+#include "bytes/CappedInflate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,7 +28,6 @@ namespace {
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kLookBehind = 64;          // enough for "N G " before "obj"
 constexpr long long kHeaderWindow = 1 << 16; // where "%PDF-" may start
-constexpr size_t kMaxInflated = 256u << 20;  // one object stream, decompressed
 constexpr long long kMaxObjectStream = 64 << 20; // its compressed data
 constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
 constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
@@ -444,33 +442,9 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
     return true;
 }
 
-std::optional<std::string> Inflate(const std::string& data)
-{
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return std::nullopt;
-    std::string out;
-    std::vector<char> chunk(1 << 16);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    int status = Z_OK;
-    while (status == Z_OK && out.size() < kMaxInflated) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-        zs.avail_out = static_cast<uInt>(chunk.size());
-        status = inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk.data(), chunk.size() - zs.avail_out);
-        if (status == Z_BUF_ERROR && zs.avail_out == chunk.size())
-            break;
-    }
-    inflateEnd(&zs);
-    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
-        return std::nullopt;
-    return out;
-}
-
-
 // The objects an unencrypted object stream holds, read from its own header.
-void ReadObjectStream(std::istream& in, const ParsedObject& stream, std::vector<Definition>& definitions)
+void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::InflateBudget& budget,
+                      std::vector<Definition>& definitions)
 {
     const PdfDictionary& dictionary = stream.dictionary->GetDictionary();
     const PdfObject* filter = dictionary.GetKey(PdfName::KeyFilter);
@@ -486,10 +460,10 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, std::vector<
         return;
     std::string data = ReadBytes(in, extent.dataStart, static_cast<size_t>(extent.dataEnd - extent.dataStart));
     if (filter) {
-        std::optional<std::string> inflated = Inflate(data);
-        if (!inflated)
+        bytes::Inflated inflated = bytes::InflateCapped(data, budget);
+        if (inflated.status == bytes::Inflated::Status::OverLimit)
             return;
-        data = std::move(*inflated);
+        data = std::move(inflated.data); // what decodes of a damaged stream still lists objects
     }
     const long long firstOffset = first->GetNumber();
     if (firstOffset < 0 || firstOffset > static_cast<long long>(data.size()) || count->GetNumber() < 0)
@@ -653,7 +627,7 @@ bool Listed(const Definition& definition, const XrefEntry& entry)
 // incremental update, except where a readable table lists one: an object
 // that no table lists never replaces one that a table does.
 Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult& scan, bool encrypted,
-                 const std::map<pdf_objnum, XrefEntry>* listed)
+                 const std::map<pdf_objnum, XrefEntry>* listed, bytes::InflateBudget& budget)
 {
     std::vector<Definition> definitions;
     std::map<pdf_objnum, long long> containers; // valid object streams and where they stand
@@ -669,7 +643,7 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
     if (!encrypted)
         for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)
-                ReadObjectStream(in, object, inStreams);
+                ReadObjectStream(in, object, budget, inStreams);
     for (Definition& definition : inStreams) {
         const auto container = containers.find(definition.container);
         if (container == containers.end())
@@ -879,7 +853,8 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     const bool encrypted = !options.withoutEncryption &&
                            (Entry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
                                                                      [](const ParsedObject& o) { return o.encryptionLike; }));
-    const Table table = BuildTable(in, found, scan, encrypted, options.listed);
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
+    const Table table = BuildTable(in, found, scan, encrypted, options.listed, budget);
     const EncryptionChoice encryption = ChooseEncryption(trailer, found, table, options);
     if (!encryption.safe)
         return std::nullopt;

@@ -149,4 +149,12 @@ TEST(PreflightTest, AnObjectStreamThatDecodesToGigabytesIsRefusedUndecoded)
     ExpectRefusedAsUnreadable(dir / "bomb.pdf");
 }
 
+// Page content of a rebuilt file is decoded to tell content from noise:
+// under the same budget, so a bomb there is refused too.
+TEST(PreflightTest, PageContentThatDecodesToGigabytesIsRefused)
+{
+    TempDir dir;
+    ExpectRefusedAsUnreadable(WriteCostInput(dir.Path(), "content-bomb"));
+}
+
 } // namespace
