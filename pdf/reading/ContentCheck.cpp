@@ -69,24 +69,26 @@ bool ReadsAsText(std::string_view bytes)
     return std::none_of(bytes.begin(), bytes.end(), [](char c) { return Control(static_cast<unsigned char>(c)); });
 }
 
-bool InfoStringsReadAsText(PdfVecObjects& objects, const PdfObject& trailer)
+bool InfoReadsAsText(PdfVecObjects& objects, const PdfObject& trailer)
 {
     try {
         const PdfObject* info = Resolve(objects, trailer.GetDictionary().GetKey(PdfName("Info")));
         if (!info || !info->IsDictionary())
             return true;
+        size_t strings = 0;
         for (const auto& [key, value] : info->GetDictionary().GetKeys()) {
             const PdfObject* resolved = Resolve(objects, value);
-            if (resolved && (resolved->IsString() || resolved->IsHexString())) {
-                const PdfString& text = resolved->GetString();
-                // PoDoFo keeps UTF-16 text without its byte order mark.
-                const std::string bytes = text.IsUnicode() ? text.GetStringUtf8()
-                                                           : std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
-                if (!ReadsAsText(bytes))
-                    return false;
-            }
+            if (!resolved || !(resolved->IsString() || resolved->IsHexString()))
+                continue;
+            ++strings;
+            const PdfString& text = resolved->GetString();
+            // PoDoFo keeps UTF-16 text without its byte order mark.
+            const std::string bytes = text.IsUnicode() ? text.GetStringUtf8()
+                                                       : std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
+            if (ReadsAsText(bytes))
+                return true;
         }
-        return true;
+        return strings == 0;
     } catch (const PdfError&) {
         return false;
     }

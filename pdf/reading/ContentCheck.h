@@ -18,7 +18,8 @@ bool ReadsAsContent(std::string_view decoded);
 // characters other than white space.
 bool ReadsAsText(std::string_view bytes);
 
-// Whether every string of the document information dictionary reads as text.
-bool InfoStringsReadAsText(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+// Whether the document information reads as text: noise spoils every
+// string, damage one of them.
+bool InfoReadsAsText(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
 } // namespace heslovna

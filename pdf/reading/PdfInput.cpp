@@ -220,7 +220,7 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
     if (pages && !PageContentsPresent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // page content lost
-    if (encryptionInDoubt && (!PagesReadAsContent() || !InfoStringsReadAsText(*m_objects, Trailer())))
+    if (encryptionInDoubt && (!PagesReadAsContent() || !InfoReadsAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
 }
 
