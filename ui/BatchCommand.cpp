@@ -78,7 +78,10 @@ public:
         : m_target(wxWindow::FindFocus())
     {
         if (!m_target || m_target->GetParent() != &dialog)
-            m_target = dialog.FindWindow(kind == BatchKind::Encrypt ? testDialog::ID_BUTTON1 : testDialog::ID_BUTTON2);
+            // FindWindowById: windows.h, which PoDoFo's headers bring in,
+            // turns FindWindow into FindWindowW.
+            m_target = wxWindow::FindWindowById(kind == BatchKind::Encrypt ? testDialog::ID_BUTTON1 : testDialog::ID_BUTTON2,
+                                                &dialog);
     }
     ~FocusReturn()
     {
