@@ -30,6 +30,17 @@ struct Refused
     PdfInput::ReadResult result;
 };
 
+// The first file identifier the keys are computed with; an empty one when
+// the trailer has none, as other readers do.
+PdfString FirstIdentifier(const PdfObject& trailer)
+{
+    const PdfObject* id = trailer.GetDictionary().GetKey(PdfName("ID"));
+    return id && id->IsArray() && !id->GetArray().empty() &&
+                   (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString())
+               ? id->GetArray()[0].GetString()
+               : PdfString("");
+}
+
 } // namespace
 
 struct PdfInput::Health
@@ -378,12 +389,7 @@ void PdfInput::ParseFile()
 void PdfInput::Authenticate(const std::string& password)
 {
     if (m_embeddedFilesKey) {
-        const PdfObject* id = Trailer().GetDictionary().GetKey(PdfName("ID"));
-        const PdfString identifier = id && id->IsArray() && !id->GetArray().empty() &&
-                                             (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString())
-                                         ? id->GetArray()[0].GetString()
-                                         : PdfString("");
-        if (!m_embeddedFilesKey->Authenticate(password, identifier))
+        if (!m_embeddedFilesKey->Authenticate(password, FirstIdentifier(Trailer())))
             throw Refused{ReadResult::PasswordNeeded};
         DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
         Verify();
@@ -409,12 +415,7 @@ PdfInput::KeyLength PdfInput::ChooseKeyLength(const std::string& password)
     const PdfObject* dictionary = named && named->IsReference() ? EncryptionDictionary(named->GetReference()) : nullptr;
     if (!dictionary || !m_asStored.view.suffix.empty())
         return KeyLength::LeftAsItIs; // read as it is: its content must then prove the key
-    const PdfObject* ids = m_chain->trailer->GetDictionary().GetKey(PdfName("ID"));
-    const PdfString firstId = ids && ids->IsArray() && !ids->GetArray().empty() &&
-                                      (ids->GetArray()[0].IsString() || ids->GetArray()[0].IsHexString())
-                                  ? ids->GetArray()[0].GetString()
-                                  : PdfString("");
-    std::unique_ptr<PdfObject> chosen = WithWorkingKeyLength(*dictionary, password, firstId);
+    std::unique_ptr<PdfObject> chosen = WithWorkingKeyLength(*dictionary, password, FirstIdentifier(*m_chain->trailer));
     if (!chosen)
         return KeyLength::NoneOpens;
     PdfDictionary trailer;
