@@ -65,7 +65,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
     try {
         if (settings.encryption && settings.encryption->GetRevision() == 6 && version < 20)
             DeclareAes256Extension(document);
-        std::unique_ptr<SafeOutputFile> written;
+        WrittenCopy written;
         {
             DocumentWriter writer(&document.Parser());
             if (settings.encryption)
@@ -74,7 +74,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
                 writer, OutputFileRequest{output, document.Path(), settings.replaceExisting}, version);
         }
         input.reset();
-        VerifyAndCommit(*written, ExpectedOutput{*pages, settings.password});
+        VerifyAndCommit(written, ExpectedOutput{*pages, settings.password});
     } catch (const std::system_error& error) {
         // The folder, the disk or the file system said no.
         return FileResult(Failure::NotSaved, error.code());

@@ -7,6 +7,7 @@
 #include <podofo/podofo.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace heslovna::standard_cipher {
@@ -40,6 +41,10 @@ Bytes Digest(const EVP_MD* md, const Bytes& data);
 Bytes LittleEndian(uint32_t value, size_t bytes);
 
 // AES in CBC mode with a 16- or 32-byte key; `pad` selects PKCS#7 padding.
+// The first form writes to `out`, which must have room for `length` + 16
+// bytes, and returns how many it wrote.
+size_t AesCbcEncryptInto(const unsigned char* key, size_t keyLength, const unsigned char* iv, const unsigned char* in,
+                         size_t length, bool pad, unsigned char* out);
 Bytes AesCbcEncrypt(const unsigned char* key, size_t keyLength, const unsigned char* iv, const unsigned char* in,
                     size_t length, bool pad);
 
@@ -54,6 +59,30 @@ struct AesDecrypted
 // Decrypts `stored`: the initialisation vector, then whole blocks; bytes
 // beyond the last whole block are left out. Only the vector: empty.
 AesDecrypted AesCbcDecrypt(const Bytes& key, const unsigned char* stored, size_t length);
+
+// Whether `stored` (the initialisation vector, then whole blocks with
+// PKCS#7 padding) decrypts to exactly `plain`.
+bool AesCbcDecryptsTo(const unsigned char* key, size_t keyLength, const unsigned char* stored, size_t storedLength,
+                      const unsigned char* plain, size_t plainLength);
+
+// A password's first 32 bytes padded with the standard padding string
+// (ISO 32000-1, algorithm 2 step a).
+Bytes PadPassword(const std::string& password);
+
+// RC4, which revisions 2 to 4 use to compute /O and /U.
+Bytes Rc4(const Bytes& key, const Bytes& data);
+
+// Revision 4: /O from the padded owner and user passwords (algorithm 3).
+Bytes OwnerEntryR4(const Bytes& paddedOwner, const Bytes& paddedUser);
+// Revision 4: the 16-byte file key from the padded user password, /O, /P
+// and the first file identifier (algorithm 2).
+Bytes FileKeyR4(const Bytes& paddedUser, const Bytes& ownerEntry, int32_t permissions, const Bytes& firstId);
+// Revision 4: the first 16 bytes of /U for a file key (algorithm 5).
+Bytes UserHashR4(const Bytes& fileKey, const Bytes& firstId);
+
+// Revision 6 password hash (ISO 32000-2, 7.6.4.3.4, algorithm 2.B); `userEntry`
+// is empty for the user password, /U for the owner password.
+Bytes HashR6(const Bytes& password, const Bytes& salt, const Bytes& userEntry);
 
 // The key one object's strings and streams are encrypted with: for
 // revisions 5 and 6 the file key itself, before them MD5 of the file key,

@@ -25,85 +25,11 @@ constexpr pdf_long kIvLength = 16;
 // Reserved bits of /P that must be set; all permission bits clear.
 constexpr pdf_int32 kReservedPermissionBits = static_cast<pdf_int32>(0xFFFFF0C0u);
 
-const unsigned char kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
-                                            0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
-                                            0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
-
 Bytes Random(size_t length)
 {
     Bytes bytes(length);
     FillSecureRandom(bytes.data(), bytes.size());
     return bytes;
-}
-
-Bytes Concat(std::initializer_list<const Bytes*> parts)
-{
-    Bytes out;
-    for (const Bytes* part : parts)
-        out.insert(out.end(), part->begin(), part->end());
-    return out;
-}
-
-// RC4 is needed only to compute the AES-128 handler's /O and /U entries;
-// it is small enough to keep here rather than depend on OpenSSL's legacy
-// provider for writing.
-Bytes Rc4(const Bytes& key, const Bytes& data)
-{
-    std::array<unsigned char, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<unsigned char>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[static_cast<size_t>(i) % key.size()]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    Bytes out(data.size());
-    for (size_t n = 0, i = 0, j = 0; n < data.size(); ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        out[n] = data[n] ^ s[(s[i] + s[j]) & 0xFF];
-    }
-    return out;
-}
-
-Bytes PadPassword(const std::string& password)
-{
-    Bytes padded(password.begin(), password.begin() + static_cast<long>(std::min<size_t>(password.size(), 32)));
-    padded.insert(padded.end(), kPasswordPadding, kPasswordPadding + (32 - padded.size()));
-    return padded;
-}
-
-// Revision 6 password hash (ISO 32000-2, 7.6.4.3.4, algorithm 2.B).
-Bytes HashR6(const Bytes& password, const Bytes& salt, const Bytes& userKey)
-{
-    const Algorithms& algorithms = Fetched();
-    Bytes k = Digest(algorithms.sha256, Concat({&password, &salt, &userKey}));
-    using Context = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-    const Context ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    Bytes k1;
-    Bytes e;
-    for (unsigned round = 1;; ++round) {
-        const Bytes block = Concat({&password, &k, &userKey});
-        k1.clear();
-        for (int i = 0; i < 64; ++i)
-            k1.insert(k1.end(), block.begin(), block.end());
-        e.resize(k1.size());
-        int moved = 0;
-        if (!ctx || EVP_EncryptInit_ex2(ctx.get(), algorithms.aes128, k.data(), k.data() + 16, nullptr) != 1 ||
-            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-            EVP_EncryptUpdate(ctx.get(), e.data(), &moved, k1.data(), static_cast<int>(k1.size())) != 1 ||
-            static_cast<size_t>(moved) != k1.size())
-            CryptoFailure("AES encryption failed");
-        unsigned sum = 0;
-        for (int i = 0; i < 16; ++i)
-            sum += e[static_cast<size_t>(i)];
-        const EVP_MD* next = sum % 3 == 0 ? algorithms.sha256 : sum % 3 == 1 ? algorithms.sha384 : algorithms.sha512;
-        k = Digest(next, e);
-        if (round >= 64 && e.back() <= round - 32)
-            break;
-    }
-    k.resize(32);
-    return k;
 }
 
 class SecureStandardHandler : public PdfEncrypt
@@ -181,14 +107,17 @@ public:
         // PoDoFo wraps an encrypted string in a PdfString, which takes a
         // leading FF FE for a UTF-16LE byte order mark and swaps the bytes.
         // An IV never starts so, which costs nothing of its unpredictability.
-        Bytes iv = Random(kIvLength);
-        while (iv[0] == 0xFF && iv[1] == 0xFE)
-            iv = Random(kIvLength);
-        const Bytes cipher = AesCbcEncrypt(key.data(), key.size(), iv.data(), in, static_cast<size_t>(inLength), true);
-        if (static_cast<pdf_long>(cipher.size()) + kIvLength != outLength)
+        do
+            FillSecureRandom(out, kIvLength);
+        while (out[0] == 0xFF && out[1] == 0xFE);
+        if (CalculateStreamLength(inLength) != outLength)
             CryptoFailure("unexpected AES output length");
-        std::memcpy(out, iv.data(), kIvLength);
-        std::memcpy(out + kIvLength, cipher.data(), cipher.size());
+        const auto length = static_cast<size_t>(inLength);
+        AesCbcEncryptInto(key.data(), key.size(), out, in, length, true, out + kIvLength);
+        // Decrypted back at once, while the plain text is at hand: what is
+        // written must give exactly it to a reader with the key.
+        if (!AesCbcDecryptsTo(key.data(), key.size(), out, static_cast<size_t>(outLength), in, length))
+            CryptoFailure("encrypted data does not decrypt back");
     }
 
     void Decrypt(const unsigned char*, pdf_long, unsigned char*, pdf_long&) const override
@@ -220,34 +149,12 @@ private:
     {
         const Bytes user = PadPassword(m_userPass);
         const Bytes owner = PadPassword(m_ownerPass.empty() ? m_userPass : m_ownerPass);
-
-        Bytes ownerKey = Digest(Fetched().md5, owner);
-        for (int i = 0; i < 50; ++i)
-            ownerKey = Digest(Fetched().md5, ownerKey);
-        Bytes o = user;
-        for (int i = 0; i < 20; ++i) {
-            Bytes roundKey = ownerKey;
-            for (unsigned char& byte : roundKey)
-                byte ^= static_cast<unsigned char>(i);
-            o = Rc4(roundKey, o);
-        }
+        const Bytes o = OwnerEntryR4(owner, user);
         std::memcpy(m_oValue, o.data(), 32);
-
-        const Bytes permissions = LittleEndian(static_cast<uint32_t>(m_pValue), 4);
         const Bytes id(m_documentId.begin(), m_documentId.end());
-        Bytes key = Digest(Fetched().md5, Concat({&user, &o, &permissions, &id}));
-        for (int i = 0; i < 50; ++i)
-            key = Digest(Fetched().md5, key);
+        const Bytes key = FileKeyR4(user, o, m_pValue, id);
         std::memcpy(m_encryptionKey, key.data(), 16);
-
-        const Bytes padding(kPasswordPadding, kPasswordPadding + 32);
-        Bytes u = Digest(Fetched().md5, Concat({&padding, &id}));
-        for (int i = 0; i < 20; ++i) {
-            Bytes roundKey = key;
-            for (unsigned char& byte : roundKey)
-                byte ^= static_cast<unsigned char>(i);
-            u = Rc4(roundKey, u);
-        }
+        const Bytes u = UserHashR4(key, id);
         const Bytes filler = Random(16);
         std::memcpy(m_uValue, u.data(), 16);
         std::memcpy(m_uValue + 16, filler.data(), 16);
@@ -255,8 +162,9 @@ private:
 
     // U/O = hash(password, validation salt [, U]) + validation salt + key
     // salt; UE/OE = the file key wrapped with hash(password, key salt [, U]).
-    static void MakePasswordEntries(const Bytes& password, const Bytes& userEntry, const Bytes& fileKey,
-                                    unsigned char entry[48], unsigned char wrappedKey[32])
+    // Returns the key that wraps the file key in the wrapped entry.
+    static Bytes MakePasswordEntries(const Bytes& password, const Bytes& userEntry, const Bytes& fileKey,
+                                     unsigned char entry[48], unsigned char wrappedKey[32])
     {
         const Bytes salts = Random(16);
         const Bytes validationSalt(salts.begin(), salts.begin() + 8);
@@ -264,10 +172,11 @@ private:
         const Bytes hash = HashR6(password, validationSalt, userEntry);
         std::memcpy(entry, hash.data(), 32);
         std::memcpy(entry + 32, salts.data(), 16);
-        const Bytes wrap = HashR6(password, keySalt, userEntry);
+        Bytes wrap = HashR6(password, keySalt, userEntry);
         const Bytes zeroIv(16, 0);
         const Bytes wrapped = AesCbcEncrypt(wrap.data(), 32, zeroIv.data(), fileKey.data(), 32, false);
         std::memcpy(wrappedKey, wrapped.data(), 32);
+        return wrap;
     }
 
     // ISO 32000-2 algorithms 8 (U, UE), 9 (O, OE) and 10 (Perms).
@@ -280,7 +189,7 @@ private:
         const Bytes none;
 
         const Bytes zeroIv(16, 0);
-        MakePasswordEntries(user, none, fileKey, m_uValue, m_ueValue);
+        m_userWrapKey = MakePasswordEntries(user, none, fileKey, m_uValue, m_ueValue);
         const Bytes u(m_uValue, m_uValue + 48);
         MakePasswordEntries(owner, u, fileKey, m_oValue, m_oeValue);
 
@@ -294,6 +203,14 @@ private:
         std::memcpy(m_permsValue, encryptedPerms.data(), 16);
     }
 
+public:
+    HandlerKeys Keys() const
+    {
+        return HandlerKeys{Bytes(m_encryptionKey, m_encryptionKey + m_keyLength), m_userWrapKey};
+    }
+
+private:
+    Bytes m_userWrapKey;
     unsigned char m_ueValue[32] = {};
     unsigned char m_oeValue[32] = {};
     unsigned char m_permsValue[16] = {};
@@ -311,6 +228,13 @@ std::optional<std::string> PrepareAes256Password(const std::string& utf8Password
     if (result.size() > 127)
         result.resize(127);
     return result;
+}
+
+std::optional<HandlerKeys> KeysOf(const PdfEncrypt& handler)
+{
+    if (const auto* ours = dynamic_cast<const SecureStandardHandler*>(&handler))
+        return ours->Keys();
+    return std::nullopt;
 }
 
 std::unique_ptr<PdfEncrypt> Create(const std::string& userPassword, const std::string& ownerPassword,

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace heslovna {
 
@@ -29,6 +30,18 @@ namespace standard_security {
 // `permissions` is a set of PoDoFo's ePdfPermissions_* flags.
 std::unique_ptr<PoDoFo::PdfEncrypt> Create(const std::string& userPassword, const std::string& ownerPassword,
                                            int permissions, Strength strength);
+
+// What a handler made by Create() generated for its document: the file key
+// and, for AES-256, the key /UE wraps it with. Used to check the written
+// copy without deriving them from the password again.
+struct HandlerKeys
+{
+    std::vector<unsigned char> fileKey;
+    std::vector<unsigned char> userWrapKey;
+};
+
+// Nothing for a handler Create() did not make.
+std::optional<HandlerKeys> KeysOf(const PoDoFo::PdfEncrypt& handler);
 
 // The password as the AES-256 handler hashes it (SASLprep, at most 127
 // bytes); nothing when SASLprep refuses it.

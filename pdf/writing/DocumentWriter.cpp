@@ -3,6 +3,7 @@
 #include "security/ExactString.h"
 #include "security/SecureRandom.h"
 #include "security/SignatureContents.h"
+#include "security/StandardEncryption.h"
 
 #include <cstdio>
 #include <map>
@@ -68,6 +69,27 @@ std::set<PdfReference> ReachableFrom(const PdfObject& trailer, PdfVecObjects& ob
     return seen;
 }
 
+// Every object the document uses that the input has must be written: a
+// page left out would not be noticed until someone opens the copy.
+void CheckNothingLeftOut(const std::set<PdfReference>& used, PdfVecObjects& objects,
+                         const std::map<pdf_objnum, WrittenObject>& written)
+{
+    for (const PdfReference& reference : used) {
+        const auto found = written.find(reference.ObjectNumber());
+        const bool isWritten = found != written.end() && found->second.generation == reference.GenerationNumber();
+        if (!isWritten && objects.GetObject(reference))
+            PODOFO_RAISE_ERROR_INFO(ePdfError_InternalLogic, "an object the document uses was left out");
+    }
+}
+
+std::optional<PdfReference> ReferenceIn(const PdfObject& trailer, const char* key)
+{
+    const PdfObject* value = trailer.GetDictionary().GetKey(PdfName(key));
+    if (value && value->IsReference())
+        return value->GetReference();
+    return std::nullopt;
+}
+
 void Print(PdfOutputDevice& device, const std::string& text)
 {
     device.Write(text.data(), static_cast<pdf_long>(text.size()));
@@ -81,10 +103,13 @@ void DocumentWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
     m_pEncrypt = encryption.release();
 }
 
-void DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
+WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber version)
 {
-    const std::string firstId = FirstIdentifier(*m_pTrailer);
-    const std::string secondId = RandomIdentifier();
+    WrittenLayout layout;
+    layout.firstId = FirstIdentifier(*m_pTrailer);
+    layout.secondId = RandomIdentifier();
+    const std::string& firstId = layout.firstId;
+    const std::string& secondId = layout.secondId;
 
     // The encryption dictionary lives in the object list while writing.
     PdfObject* encryptionDictionary = nullptr;
@@ -92,6 +117,8 @@ void DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber ver
         m_pEncrypt->GenerateEncryptionKey(exact_string::ForHandler(firstId));
         encryptionDictionary = m_vecObjects->CreateObject();
         m_pEncrypt->CreateEncryptionDictionary(encryptionDictionary->GetDictionary());
+        layout.encryption = encryptionDictionary->Reference();
+        layout.keys = standard_security::KeysOf(*m_pEncrypt);
     }
     struct RemoveDictionary
     {
@@ -109,11 +136,12 @@ void DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber ver
     Print(device, header);
 
     const std::set<PdfReference> reachable = ReachableFrom(*m_pTrailer, *m_vecObjects);
-    std::map<pdf_objnum, std::pair<pdf_uint64, pdf_gennum>> written;
+    std::map<pdf_objnum, WrittenObject>& written = layout.objects;
     for (PdfObject* object : *m_vecObjects) {
         if (object != encryptionDictionary && !reachable.count(object->Reference()))
             continue;
-        written[object->Reference().ObjectNumber()] = {device.Tell(), object->Reference().GenerationNumber()};
+        written[object->Reference().ObjectNumber()] = {static_cast<pdf_uint64>(device.Tell()),
+                                                       object->Reference().GenerationNumber()};
         if (m_pEncrypt && object != encryptionDictionary && IsSignatureDictionary(*object))
             WriteWithClearSignatureContents(*object, device, m_pEncrypt);
         else
@@ -124,17 +152,23 @@ void DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber ver
             parsed->FreeObjectMemory(true);
     }
 
+    CheckNothingLeftOut(reachable, *m_vecObjects, written);
+
     // One cross-reference section with every number up to the highest;
     // unused numbers are free and linked, as the table's format asks.
     const pdf_objnum size = written.empty() ? 1 : written.rbegin()->first + 1;
     const pdf_uint64 xrefOffset = device.Tell();
+    layout.size = size;
+    layout.tableOffset = xrefOffset;
+    layout.root = ReferenceIn(*m_pTrailer, "Root");
+    layout.info = ReferenceIn(*m_pTrailer, "Info");
     Print(device, "xref\n0 " + std::to_string(size) + "\n");
     char entry[32];
     for (pdf_objnum number = 0; number < size; ++number) {
         const auto found = written.find(number);
         if (found != written.end()) {
-            std::snprintf(entry, sizeof entry, "%010llu %05u n \n", static_cast<unsigned long long>(found->second.first),
-                          static_cast<unsigned>(found->second.second));
+            std::snprintf(entry, sizeof entry, "%010llu %05u n \n", static_cast<unsigned long long>(found->second.offset),
+                          static_cast<unsigned>(found->second.generation));
         } else {
             pdf_objnum next = number + 1;
             while (next < size && written.count(next))
@@ -160,6 +194,7 @@ void DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionNumber ver
     Print(device, "trailer\n");
     trailer.WriteObject(&device, ePdfWriteMode_Compact, nullptr);
     Print(device, "\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n");
+    return layout;
 }
 
 } // namespace heslovna

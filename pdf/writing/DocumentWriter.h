@@ -10,6 +10,7 @@
 // so an input's old encryption never reaches the copy.
 #pragma once
 
+#include "WrittenLayout.h"
 #include "reading/DocumentInspection.h"
 
 #include <podofo/podofo.h>
@@ -30,7 +31,8 @@ public:
     // through PoDoFo's factory and lose it); none for a plain copy.
     void SetEncryption(std::unique_ptr<PoDoFo::PdfEncrypt> encryption);
 
-    void WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
+    // Throws when an object the document uses would be left out.
+    WrittenLayout WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
 };
 
 } // namespace heslovna

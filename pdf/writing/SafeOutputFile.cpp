@@ -2,7 +2,10 @@
 
 #include "SafeOutputFilePlatform.h"
 
+#include "ByteTally.h"
+
 #include <cerrno>
+#include <optional>
 #include <streambuf>
 #include <system_error>
 #include <vector>
@@ -25,6 +28,14 @@ public:
         Drain();
         RaiseStoredError();
         m_file.FlushToDisk();
+    }
+
+    // What reached the system, while it was written in order.
+    std::optional<ByteTally> Written() const
+    {
+        if (!m_inOrder)
+            return std::nullopt;
+        return m_tally;
     }
 
     void RaiseStoredError() const
@@ -66,6 +77,8 @@ protected:
         const long long target = dir == std::ios_base::beg ? offset : dir == std::ios_base::cur ? m_position + offset : -1;
         if (target < 0 || m_file.Seek(target) < 0)
             return pos_type(off_type(-1));
+        // Writing elsewhere than at the end makes the tally meaningless.
+        m_inOrder = m_inOrder && target == m_position;
         m_position = target;
         return pos_type(m_position);
     }
@@ -95,6 +108,7 @@ private:
                 m_error = written < 0 ? errno : ENOSPC;
                 return false;
             }
+            m_tally.Add(data, static_cast<size_t>(written));
             data += written;
             length -= static_cast<size_t>(written);
             m_position += written;
@@ -106,6 +120,8 @@ private:
     std::vector<char> m_data;
     long long m_position = 0;
     int m_error = 0;
+    ByteTally m_tally;
+    bool m_inOrder = true;
 };
 
 SafeOutputFile::SafeOutputFile(const OutputFileRequest& request)
@@ -133,6 +149,11 @@ void SafeOutputFile::Finish()
 void SafeOutputFile::RaiseWriteError() const
 {
     m_buffer->RaiseStoredError();
+}
+
+std::optional<ByteTally> SafeOutputFile::Written() const
+{
+    return m_buffer->Written();
 }
 
 std::filesystem::path SafeOutputFile::ReadBackPath() const

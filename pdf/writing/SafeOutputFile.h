@@ -9,8 +9,11 @@
 // nothing is left behind.
 #pragma once
 
+#include "ByteTally.h"
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace heslovna {
@@ -44,6 +47,9 @@ public:
     // Throws the std::system_error of the first failed write, if any: the
     // real cause when the writer gives up on its own.
     void RaiseWriteError() const;
+    // The bytes handed to the system, in order; nothing when the writer
+    // went back to change some.
+    std::optional<ByteTally> Written() const;
     // Where the finished content can be read back before it is committed.
     std::filesystem::path ReadBackPath() const;
     // Puts the finished file in place; throws std::system_error.

@@ -1,0 +1,404 @@
+#include "WrittenCopyCheck.h"
+
+#include "reading/DocumentInspection.h"
+#include "reading/ObjectLocator.h"
+#include "security/ExactString.h"
+#include "security/StandardCipher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace heslovna {
+
+using namespace PoDoFo;
+using standard_cipher::Bytes;
+
+namespace {
+
+[[noreturn]] void Fail(const char* why)
+{
+    throw VerificationFailed(why);
+}
+
+// Page tree nodes are small; a larger one is not read back.
+constexpr size_t kLargestTreeNode = 16u << 20;
+
+// Small reads at any place of the written file.
+class WrittenFile
+{
+public:
+    explicit WrittenFile(const std::filesystem::path& path)
+    {
+        // Unbuffered: each read is one system call of just its bytes.
+        m_file.pubsetbuf(nullptr, 0);
+        if (!m_file.open(path, std::ios::in | std::ios::binary))
+            throw std::system_error(errno ? errno : EIO, std::generic_category(), "read back");
+        m_size = static_cast<pdf_uint64>(m_file.pubseekoff(0, std::ios::end, std::ios::in));
+    }
+
+    pdf_uint64 Size() const { return m_size; }
+
+    std::string Read(pdf_uint64 offset, size_t length)
+    {
+        if (offset > m_size)
+            return std::string();
+        length = static_cast<size_t>(std::min<pdf_uint64>(length, m_size - offset));
+        std::string bytes(length, '\0');
+        if (m_file.pubseekpos(static_cast<std::streamoff>(offset), std::ios::in) == std::streampos(-1) ||
+            m_file.sgetn(bytes.data(), static_cast<std::streamsize>(length)) != static_cast<std::streamsize>(length))
+            Fail("output cannot be read back");
+        return bytes;
+    }
+
+private:
+    std::filebuf m_file;
+    pdf_uint64 m_size = 0;
+};
+
+// Where each written object's bytes end: at the next object or the table.
+std::map<pdf_objnum, pdf_uint64> ObjectEnds(const WrittenLayout& layout)
+{
+    std::vector<std::pair<pdf_uint64, pdf_objnum>> byOffset;
+    for (const auto& [number, object] : layout.objects)
+        byOffset.emplace_back(object.offset, number);
+    std::sort(byOffset.begin(), byOffset.end());
+    std::map<pdf_objnum, pdf_uint64> ends;
+    for (size_t i = 0; i < byOffset.size(); ++i)
+        ends[byOffset[i].second] = i + 1 < byOffset.size() ? byOffset[i + 1].first : layout.tableOffset;
+    return ends;
+}
+
+// One object of the written file, parsed from its own bytes without
+// decryption (nothing here needs a string's text).
+std::unique_ptr<PdfObject> ReadObject(WrittenFile& file, const WrittenLayout& layout,
+                                      const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
+{
+    const auto object = layout.objects.find(reference.ObjectNumber());
+    if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
+        return nullptr;
+    const pdf_uint64 end = ends.at(reference.ObjectNumber());
+    if (end - object->second.offset > kLargestTreeNode)
+        Fail("output object too large to check");
+    std::istringstream bytes(file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset)));
+    PdfVecObjects scratch;
+    try {
+        const std::unique_ptr<PdfParserObject> parsed = ParseObjectAt(bytes, scratch, 0, false);
+        if (parsed->Reference() != reference)
+            Fail("output object has another number than its table entry");
+        return std::make_unique<PdfObject>(reference, static_cast<const PdfVariant&>(*parsed));
+    } catch (const PdfError&) {
+        Fail("output object does not parse");
+    }
+}
+
+// The table exactly as the writer writes it, row for row, and the trailer
+// after it; returns the trailer.
+std::unique_ptr<PdfObject> ReadTableAndTrailer(WrittenFile& file, const WrittenLayout& layout)
+{
+    const std::string ending = "\nstartxref\n" + std::to_string(layout.tableOffset) + "\n%%EOF\n";
+    if (file.Size() < ending.size() || file.Read(file.Size() - ending.size(), ending.size()) != ending)
+        Fail("output does not end with its table's offset");
+    const std::string head = "xref\n0 " + std::to_string(layout.size) + "\n";
+    const size_t rowsLength = static_cast<size_t>(layout.size) * 20;
+    const std::string table = file.Read(layout.tableOffset, head.size() + rowsLength + 8);
+    if (table.compare(0, head.size(), head) != 0)
+        Fail("output table does not start where the writer put it");
+    if (table.size() < head.size() + rowsLength + 8)
+        Fail("output table is cut short");
+    char row[32];
+    for (pdf_objnum number = 0; number < layout.size; ++number) {
+        const std::string_view actual = std::string_view(table).substr(head.size() + number * 20, 20);
+        const auto object = layout.objects.find(number);
+        bool matches = actual.substr(17) == "f \n";
+        if (object != layout.objects.end()) {
+            std::snprintf(row, sizeof row, "%010llu %05u n \n", static_cast<unsigned long long>(object->second.offset),
+                          static_cast<unsigned>(object->second.generation));
+            matches = actual == row;
+        }
+        if (!matches)
+            Fail("output table entry differs from where the object was written");
+    }
+    if (table.compare(head.size() + rowsLength, 8, "trailer\n") != 0)
+        Fail("output has no trailer after its table");
+    const pdf_uint64 trailerAt = layout.tableOffset + head.size() + rowsLength + 8;
+    std::istringstream trailer(file.Read(trailerAt, static_cast<size_t>(file.Size() - trailerAt - ending.size())));
+    PdfVecObjects scratch;
+    try {
+        const std::unique_ptr<PdfParserObject> parsed = ParseObjectAt(trailer, scratch, 0, true);
+        if (!parsed->IsDictionary())
+            Fail("output trailer is not a dictionary");
+        return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
+    } catch (const PdfError&) {
+        Fail("output trailer does not parse");
+    }
+}
+
+// Bytes the file must have at a place: each entry's "N G obj" of its own
+// number, and "endobj" where the next object (or the table) begins.
+struct Probe
+{
+    pdf_uint64 offset = 0;
+    std::string bytes;
+    const char* problem = nullptr;
+    bool operator<(const Probe& other) const { return offset < other.offset; }
+};
+
+std::vector<Probe> BoundaryProbes(const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends)
+{
+    static const std::string kEnd = "endobj\n";
+    std::vector<Probe> probes;
+    for (const auto& [number, object] : layout.objects) {
+        probes.push_back({object.offset, std::to_string(number) + " " + std::to_string(object.generation) + " obj",
+                          "output table entry does not point at its object"});
+        const pdf_uint64 end = ends.at(number);
+        if (end < object.offset + kEnd.size())
+            Fail("output table entry does not point at its object");
+        probes.push_back({end - kEnd.size(), kEnd, "output object does not end where the next begins"});
+    }
+    std::sort(probes.begin(), probes.end());
+    return probes;
+}
+
+// Reads the whole file once, in order, as the system gives it back: its
+// tally, with every probe checked on the way.
+ByteTally ReadBackWithProbes(const std::filesystem::path& path, const std::vector<Probe>& probes)
+{
+    std::filebuf in;
+    if (!in.open(path, std::ios::in | std::ios::binary))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), "read back");
+    constexpr size_t kChunk = 1 << 20;
+    constexpr size_t kCarried = 64; // longer than any probe
+    std::vector<char> buffer(kCarried + kChunk);
+    pdf_uint64 bufferStart = 0;
+    size_t carried = 0;
+    ByteTally tally;
+    auto probe = probes.begin();
+    for (;;) {
+        const std::streamsize got = in.sgetn(buffer.data() + carried, static_cast<std::streamsize>(kChunk));
+        if (got <= 0)
+            break;
+        tally.Add(buffer.data() + carried, static_cast<size_t>(got));
+        const size_t filled = carried + static_cast<size_t>(got);
+        for (; probe != probes.end() && probe->offset + probe->bytes.size() <= bufferStart + filled; ++probe)
+            if (probe->offset < bufferStart ||
+                std::memcmp(buffer.data() + (probe->offset - bufferStart), probe->bytes.data(), probe->bytes.size()) != 0)
+                Fail(probe->problem);
+        carried = std::min(kCarried, filled);
+        std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
+        bufferStart += filled - carried;
+    }
+    if (probe != probes.end())
+        Fail("output is shorter than its table says");
+    return tally;
+}
+
+bool SameReference(const PdfObject* value, const std::optional<PdfReference>& expected)
+{
+    if (!expected)
+        return !value || !value->IsReference();
+    return value && value->IsReference() && value->GetReference() == *expected;
+}
+
+std::string StringEntry(const PdfObject* value, size_t length)
+{
+    if (!value || !(value->IsString() || value->IsHexString()))
+        return std::string();
+    return exact_string::BytesOf(value->GetString(), length);
+}
+
+void CheckTrailer(const PdfObject& trailer, const WrittenLayout& layout, const ExpectedOutput& expected)
+{
+    const PdfDictionary& dictionary = trailer.GetDictionary();
+    const PdfObject* size = dictionary.GetKey(PdfName::KeySize);
+    if (!size || !size->IsNumber() || size->GetNumber() != static_cast<pdf_int64>(layout.size))
+        Fail("output trailer gives another /Size");
+    if (!SameReference(dictionary.GetKey(PdfName("Root")), layout.root) ||
+        !SameReference(dictionary.GetKey(PdfName("Info")), layout.info))
+        Fail("output trailer names other objects than the input's");
+    const PdfObject* encrypt = dictionary.GetKey(PdfName("Encrypt"));
+    if (expected.password.has_value() != (encrypt != nullptr) || !SameReference(encrypt, layout.encryption))
+        Fail("output encryption differs from what was asked");
+    const PdfObject* ids = dictionary.GetKey(PdfName("ID"));
+    if (!ids || !ids->IsArray() || ids->GetArray().size() != 2 ||
+        StringEntry(&ids->GetArray()[0], layout.firstId.size()) != layout.firstId ||
+        StringEntry(&ids->GetArray()[1], layout.secondId.size()) != layout.secondId)
+        Fail("output file identifiers differ from the ones written");
+}
+
+Bytes BytesEntry(const PdfDictionary& dictionary, const char* key, size_t length)
+{
+    const std::string bytes = StringEntry(dictionary.GetKey(PdfName(key)), length);
+    if (bytes.size() != length)
+        Fail("output security handler lacks an entry");
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+pdf_int64 NumberEntry(const PdfDictionary& dictionary, const char* key)
+{
+    const PdfObject* value = dictionary.GetKey(PdfName(key));
+    if (!value || !value->IsNumber())
+        Fail("output security handler lacks an entry");
+    return value->GetNumber();
+}
+
+std::string NameEntry(const PdfDictionary& dictionary, const char* key)
+{
+    const PdfObject* value = dictionary.GetKey(PdfName(key));
+    return value && value->IsName() ? value->GetName().GetName() : std::string();
+}
+
+// The crypt filter all strings and streams use, and its method.
+void CheckCryptFilter(const PdfDictionary& handler, bool aes256)
+{
+    const PdfObject* filters = handler.GetKey(PdfName("CF"));
+    const PdfObject* standard = filters && filters->IsDictionary() ? filters->GetDictionary().GetKey(PdfName("StdCF"))
+                                                                   : nullptr;
+    if (!standard || !standard->IsDictionary() ||
+        NameEntry(standard->GetDictionary(), "CFM") != (aes256 ? "AESV3" : "AESV2") ||
+        NameEntry(handler, "StmF") != "StdCF" || NameEntry(handler, "StrF") != "StdCF" ||
+        NameEntry(handler, "Filter") != "Standard")
+        Fail("output security handler names another method");
+}
+
+// Revision 6: the password opens /U (one hash, algorithm 11); /UE gives
+// the writer's file key with the key the writer wrapped it with, and
+// /Perms decrypted with that key reads as the writer's permissions
+// (algorithm 13).
+void CheckAes256Handler(const PdfDictionary& handler, const std::string& password,
+                        const standard_security::HandlerKeys& keys)
+{
+    const Bytes u = BytesEntry(handler, "U", 48);
+    const Bytes validationSalt(u.begin() + 32, u.begin() + 40);
+    // Readers use the first 127 bytes of the password (algorithm 2.A).
+    const Bytes typed(password.begin(), password.begin() + static_cast<long>(std::min<size_t>(password.size(), 127)));
+    if (standard_cipher::HashR6(typed, validationSalt, Bytes()) !=
+        Bytes(u.begin(), u.begin() + 32))
+        Fail("output does not open with its password");
+    const Bytes ue = BytesEntry(handler, "UE", 32);
+    const Bytes zeroIv(16, 0);
+    Bytes stored = zeroIv;
+    stored.insert(stored.end(), ue.begin(), ue.end());
+    const standard_cipher::AesDecrypted unwrapped = standard_cipher::AesCbcDecrypt(keys.userWrapKey, stored.data(),
+                                                                                    stored.size());
+    if (keys.userWrapKey.size() != 32 || unwrapped.plain != keys.fileKey)
+        Fail("output key entry does not give the key the content was encrypted with");
+    const Bytes perms = BytesEntry(handler, "Perms", 16);
+    stored = zeroIv;
+    stored.insert(stored.end(), perms.begin(), perms.end());
+    const Bytes plain = standard_cipher::AesCbcDecrypt(keys.fileKey, stored.data(), stored.size()).plain;
+    const Bytes p = standard_cipher::LittleEndian(static_cast<uint32_t>(NumberEntry(handler, "P")), 4);
+    if (plain.size() != 16 || !std::equal(p.begin(), p.end(), plain.begin()) || plain[8] != 'T' ||
+        std::memcmp(plain.data() + 9, "adb", 3) != 0)
+        Fail("output permissions entry does not match the key");
+    BytesEntry(handler, "O", 48);
+    BytesEntry(handler, "OE", 32);
+}
+
+// Revision 4: the file key computed from the password and the stored
+// entries is the writer's, and /U confirms it (algorithms 2 and 6).
+void CheckAes128Handler(const PdfDictionary& handler, const std::string& password, const std::string& firstId,
+                        const standard_security::HandlerKeys& keys)
+{
+    const Bytes id(firstId.begin(), firstId.end());
+    const Bytes key = standard_cipher::FileKeyR4(standard_cipher::PadPassword(password), BytesEntry(handler, "O", 32),
+                                                 static_cast<int32_t>(NumberEntry(handler, "P")), id);
+    const Bytes u = BytesEntry(handler, "U", 32);
+    const Bytes expectedU = standard_cipher::UserHashR4(key, id);
+    if (key != keys.fileKey || !std::equal(expectedU.begin(), expectedU.begin() + 16, u.begin()))
+        Fail("output does not open with its password");
+}
+
+void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
+                          const std::string& password)
+{
+    if (!layout.encryption || !layout.keys)
+        Fail("output encryption is not the program's own");
+    const std::unique_ptr<PdfObject> handler = ReadObject(file, layout, ends, *layout.encryption);
+    if (!handler || !handler->IsDictionary())
+        Fail("output security handler is missing");
+    const PdfDictionary& dictionary = handler->GetDictionary();
+    const bool aes256 = layout.keys->fileKey.size() == 32;
+    if (NumberEntry(dictionary, "V") != (aes256 ? 5 : 4) || NumberEntry(dictionary, "R") != (aes256 ? 6 : 4) ||
+        NumberEntry(dictionary, "Length") != (aes256 ? 256 : 128))
+        Fail("output security handler names another method");
+    CheckCryptFilter(dictionary, aes256);
+    if (aes256)
+        CheckAes256Handler(dictionary, password, *layout.keys);
+    else
+        CheckAes128Handler(dictionary, password, layout.firstId, *layout.keys);
+}
+
+// The page tree's objects read from the file into `objects`: the catalog,
+// /Pages, every node's /Kids and every kid (each through references).
+void LoadPageTree(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
+                  const PdfObject& trailer, PdfVecObjects& objects)
+{
+    std::set<PdfReference> loaded;
+    std::vector<const PdfObject*> pending{trailer.GetDictionary().GetKey(PdfName("Root"))};
+    auto follow = [&](const PdfObject* value) -> const PdfObject* {
+        for (int step = 0; value && value->IsReference() && step < 32; ++step) {
+            if (loaded.insert(value->GetReference()).second) {
+                std::unique_ptr<PdfObject> read = ReadObject(file, layout, ends, value->GetReference());
+                if (!read)
+                    return nullptr;
+                objects.push_back(read.release());
+            }
+            value = objects.GetObject(value->GetReference());
+        }
+        return value;
+    };
+    const PdfObject* catalog = follow(pending.back());
+    pending.clear();
+    if (catalog && catalog->IsDictionary())
+        pending.push_back(catalog->GetDictionary().GetKey(PdfName("Pages")));
+    while (!pending.empty()) {
+        const PdfObject* node = follow(pending.back());
+        pending.pop_back();
+        const PdfObject* kids = node && node->IsDictionary() ? follow(node->GetDictionary().GetKey(PdfName("Kids")))
+                                                             : nullptr;
+        if (kids && kids->IsArray())
+            for (const PdfObject& kid : kids->GetArray())
+                if (!kid.IsReference() || !loaded.count(kid.GetReference()))
+                    pending.push_back(&kid);
+    }
+}
+
+long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
+                       const PdfObject& trailer)
+{
+    PdfVecObjects objects;
+    objects.SetAutoDelete(true);
+    LoadPageTree(file, layout, ends, trailer, objects);
+    const std::optional<long> pages = CountPages(objects, trailer);
+    if (!pages)
+        Fail("output page tree does not read back");
+    return *pages;
+}
+
+} // namespace
+
+void CheckWrittenCopy(const std::filesystem::path& path, const ByteTally& written, const WrittenLayout& layout,
+                      const ExpectedOutput& expected)
+{
+    const std::map<pdf_objnum, pdf_uint64> ends = ObjectEnds(layout);
+    if (ReadBackWithProbes(path, BoundaryProbes(layout, ends)) != written)
+        Fail("output differs from what was written");
+    WrittenFile file(path);
+    const std::unique_ptr<PdfObject> trailer = ReadTableAndTrailer(file, layout);
+    CheckTrailer(*trailer, layout, expected);
+    if (expected.password)
+        CheckSecurityHandler(file, layout, ends, *expected.password);
+    if (CountWrittenPages(file, layout, ends, *trailer) != expected.pages)
+        Fail("output page count differs from the input");
+}
+
+} // namespace heslovna

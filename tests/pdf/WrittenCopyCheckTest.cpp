@@ -1,0 +1,225 @@
+// The check of a written copy before it gets its name: every fault between
+// the writer and the disk, and every slip of the writer itself, must stop
+// the copy, and nothing may be left behind. The sample is written once per
+// encryption; each case then spoils its bytes or what the writer recorded.
+#include "TestSupport.h"
+#include "reading/PdfInput.h"
+#include "security/StandardCipher.h"
+#include "security/StandardEncryption.h"
+#include "writing/DocumentWriter.h"
+#include "writing/SafeOutputFile.h"
+#include "writing/VerifiedWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+
+using namespace heslovna;
+using namespace testing_support;
+
+namespace {
+
+const std::string kPassword = "heslo";
+
+struct Written
+{
+    std::string bytes;
+    WrittenLayout layout;
+};
+
+Written WriteInMemory(const fs::path& input, std::optional<Strength> strength)
+{
+    PdfInput document(input);
+    EXPECT_EQ(document.Parse(), PdfInput::ReadResult::Read);
+    DocumentWriter writer(&document.Parser());
+    if (strength)
+        writer.SetEncryption(standard_security::Create(kPassword, kPassword, 0, *strength));
+    PoDoFo::PdfRefCountedBuffer buffer;
+    PoDoFo::PdfOutputDevice device(&buffer);
+    Written written;
+    written.layout = writer.WriteDocument(device, 17);
+    written.bytes.assign(buffer.GetBuffer(), static_cast<size_t>(device.GetLength()));
+    return written;
+}
+
+// The bytes as the writer hands them to the system: the tally sees them.
+WrittenCopy Unnamed(const fs::path& dir, const Written& written)
+{
+    WrittenCopy copy{std::make_unique<SafeOutputFile>(OutputFileRequest{dir / "out.pdf", dir / "in.pdf", false}),
+                     written.layout};
+    copy.file->Stream().write(written.bytes.data(), static_cast<std::streamsize>(written.bytes.size()));
+    copy.file->Finish();
+    return copy;
+}
+
+// Replaces the first match of `pattern` in `bytes` with `replacement`.
+void Replace(std::string& bytes, const std::string& pattern, const std::string& replacement)
+{
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(bytes, match, std::regex(pattern))) << pattern;
+    bytes.replace(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)), replacement);
+}
+
+// Changes the first hex digit of the string after `key` (as "/U<").
+void SpoilHexEntry(std::string& bytes, const std::string& key)
+{
+    const size_t at = bytes.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    char& digit = bytes[at + key.size()];
+    digit = digit == '0' ? '1' : '0';
+}
+
+enum class Encryption { None, Aes128, Aes256 };
+
+struct Fault
+{
+    const char* name;
+    Encryption encryption;
+    // A writer's slip: the bytes it produces, or what it records, are wrong.
+    std::function<void(Written&)> slip;
+    // Damage on the way to the disk, done to the finished file.
+    std::function<void(const fs::path&)> damage;
+    // What the check must find (any failure for damage).
+    const char* finding = "output";
+};
+
+std::optional<Strength> StrengthOf(Encryption encryption)
+{
+    if (encryption == Encryption::None)
+        return std::nullopt;
+    return encryption == Encryption::Aes256 ? Strength::Aes256 : Strength::Aes128;
+}
+
+void Overwrite(const fs::path& file, std::streamoff from_end, const std::string& bytes)
+{
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(-from_end, std::ios::end);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void FlipByteAt(const fs::path& file, double fraction)
+{
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekg(0, std::ios::end);
+    const auto at = static_cast<std::streamoff>(static_cast<double>(io.tellg()) * fraction);
+    io.seekg(at);
+    const char byte = static_cast<char>(io.get() ^ 0x04);
+    io.seekp(at);
+    io.put(byte);
+}
+
+class WrittenCopyCheckTest : public ::testing::TestWithParam<Fault>
+{
+};
+
+TEST_P(WrittenCopyCheckTest, StopsTheCopyAndLeavesNothing)
+{
+    const Fault& fault = GetParam();
+    TempDir dir;
+    WriteSamplePdf(dir / "in.pdf");
+    Written written = WriteInMemory(dir / "in.pdf", StrengthOf(fault.encryption));
+    const ExpectedOutput expected{3, fault.encryption == Encryption::None ? std::nullopt
+                                                                          : std::optional<std::string>(kPassword)};
+    {
+        // Unspoilt, the same bytes pass.
+        WrittenCopy good = Unnamed(dir.Path(), written);
+        ASSERT_NO_THROW(VerifyAndCommit(good, expected));
+        EXPECT_EQ(PdfText(dir / "out.pdf", kPassword).find("Strana 3") != std::string::npos, true);
+        fs::remove(dir / "out.pdf");
+    }
+    if (fault.slip)
+        fault.slip(written);
+    {
+        WrittenCopy copy = Unnamed(dir.Path(), written);
+        if (fault.damage)
+            fault.damage(copy.file->ReadBackPath());
+        try {
+            VerifyAndCommit(copy, expected);
+            ADD_FAILURE() << "the spoilt copy passed";
+        } catch (const VerificationFailed& failure) {
+            EXPECT_NE(std::string(failure.what()).find(fault.finding), std::string::npos) << failure.what();
+        }
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.pdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WrittenCopyCheckTest,
+    ::testing::Values(
+        // On the way to the disk.
+        Fault{"cut_short", Encryption::Aes256, nullptr,
+              [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 100); }},
+        Fault{"cut_in_the_middle", Encryption::None, nullptr,
+              [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
+        Fault{"bit_flip_in_content", Encryption::Aes128, nullptr, [](const fs::path& f) { FlipByteAt(f, 0.3); }},
+        Fault{"bit_flip_in_table", Encryption::None, nullptr, [](const fs::path& f) { FlipByteAt(f, 0.93); }},
+        Fault{"lost_block_of_zeros", Encryption::Aes256, nullptr,
+              [](const fs::path& f) { Overwrite(f, 600, std::string(512, '\0')); }},
+        Fault{"bytes_appended", Encryption::None, nullptr,
+              [](const fs::path& f) { std::ofstream(f, std::ios::app | std::ios::binary) << "\n%%EOF\n"; }},
+        // Slips of the writer, which the tally cannot see.
+        Fault{"recorded_offset_off_by_one", Encryption::None,
+              [](Written& w) {
+                  const std::string row = std::to_string(w.layout.objects.at(2).offset);
+                  Replace(w.bytes, "0*" + row + " 00000 n", std::string(10 - row.size(), '0') +
+                                                                 std::to_string(w.layout.objects.at(2).offset + 1) +
+                                                                 " 00000 n");
+                  w.layout.objects.at(2).offset += 1;
+              },
+              nullptr, "does not end where the next begins"},
+        Fault{"object_under_another_number", Encryption::Aes128,
+              [](Written& w) { Replace(w.bytes, "\n3 0 obj", "\n9 0 obj"); }, nullptr, "does not point at its object"},
+        Fault{"object_without_its_end", Encryption::None, [](Written& w) { Replace(w.bytes, "endobj\n4 0", "endobx\n4 0"); },
+              nullptr, "does not end where the next begins"},
+        Fault{"encryption_left_out_of_the_trailer", Encryption::Aes256,
+              [](Written& w) { Replace(w.bytes, "/Encrypt", "/Encrzpt"); }, nullptr, "encryption differs"},
+        Fault{"user_entry_that_the_password_does_not_open", Encryption::Aes256,
+              [](Written& w) { SpoilHexEntry(w.bytes, "/U<"); }, nullptr, "does not open with its password"},
+        Fault{"aes128_user_entry_that_the_password_does_not_open", Encryption::Aes128,
+              [](Written& w) { SpoilHexEntry(w.bytes, "/U<"); }, nullptr, "does not open with its password"},
+        Fault{"key_entry_that_gives_another_key", Encryption::Aes256,
+              [](Written& w) { SpoilHexEntry(w.bytes, "/UE<"); }, nullptr, "does not give the key"},
+        Fault{"permissions_that_do_not_match_the_key", Encryption::Aes256,
+              [](Written& w) { SpoilHexEntry(w.bytes, "/Perms<"); }, nullptr, "permissions entry"},
+        Fault{"page_left_out_of_the_tree", Encryption::Aes128,
+              [](Written& w) {
+                  // The last kid blanked out: every offset stays right.
+                  const size_t open = w.bytes.find("/Kids[");
+                  const std::string kids = w.bytes.substr(open, w.bytes.find(']', open) - open);
+                  std::smatch last;
+                  ASSERT_TRUE(std::regex_search(kids, last, std::regex("\\d+ \\d+ R\\s*$")));
+                  w.bytes.replace(open + static_cast<size_t>(last.position(0)), static_cast<size_t>(last.length(0)),
+                                  static_cast<size_t>(last.length(0)), ' ');
+              },
+              nullptr, "page count differs"},
+        Fault{"plain_copy_that_is_encrypted", Encryption::None,
+              [](Written& w) { Replace(w.bytes, "trailer\n<<", "trailer\n<</Encrypt 1 0 R"); }, nullptr, "encryption differs"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every encrypted string and stream is decrypted back as it is written;
+// this is the comparison that makes the check.
+TEST(EncryptedDataCheckTest, AcceptsOnlyTheExactPlainText)
+{
+    const std::string plain = "BT /F1 12 Tf (Strana 1) Tj ET";
+    const standard_cipher::Bytes key(32, 7);
+    const standard_cipher::Bytes iv(16, 3);
+    standard_cipher::Bytes stored = iv;
+    const standard_cipher::Bytes cipher = standard_cipher::AesCbcEncrypt(
+        key.data(), key.size(), iv.data(), reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), true);
+    stored.insert(stored.end(), cipher.begin(), cipher.end());
+    const auto decryptsTo = [&](const standard_cipher::Bytes& data, const std::string& text) {
+        return standard_cipher::AesCbcDecryptsTo(key.data(), key.size(), data.data(), data.size(),
+                                                 reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    };
+    EXPECT_TRUE(decryptsTo(stored, plain));
+    standard_cipher::Bytes flipped = stored;
+    flipped[20] ^= 1;
+    EXPECT_FALSE(decryptsTo(flipped, plain));
+    EXPECT_FALSE(decryptsTo(stored, plain.substr(1)));
+    EXPECT_FALSE(decryptsTo(standard_cipher::Bytes(stored.begin(), stored.end() - 16), plain));
+}
+
+} // namespace
