@@ -23,11 +23,11 @@ public:
         setp(m_data.data(), m_data.data() + m_data.size());
     }
 
+    // Everything handed to the system, or the first error.
     void Finish()
     {
         Drain();
         RaiseStoredError();
-        m_file.FlushToDisk();
     }
 
     // What reached the system, while it was written in order.
@@ -144,6 +144,12 @@ void SafeOutputFile::Finish()
     m_buffer->Finish();
     if (!*m_stream)
         throw std::system_error(EIO, std::generic_category(), "write");
+    // The disk catches up while the copy is read back and checked; the
+    // copy gets its name only once both are done.
+    if (PlatformOutputFile::ReadableWhileFlushing())
+        m_flushed = std::async(std::launch::async, [file = m_file.get()] { file->FlushToDisk(); });
+    else
+        m_file->FlushToDisk();
 }
 
 void SafeOutputFile::RaiseWriteError() const
@@ -163,6 +169,8 @@ std::filesystem::path SafeOutputFile::ReadBackPath() const
 
 void SafeOutputFile::Commit()
 {
+    if (m_flushed.valid())
+        m_flushed.get(); // throws what the flush threw
     m_file->PutInPlace();
 }
 

@@ -12,6 +12,7 @@
 #include "ByteTally.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -41,8 +42,9 @@ public:
 
     std::ostream& Stream();
 
-    // Flushes everything to disk; throws std::system_error on any error
-    // seen since the file was created.
+    // Hands everything to the system and starts flushing it to disk;
+    // throws std::system_error on any error seen since the file was
+    // created. Commit() waits for the flush and throws what it failed with.
     void Finish();
     // Throws the std::system_error of the first failed write, if any: the
     // real cause when the writer gives up on its own.
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<PlatformOutputFile> m_file;
     std::unique_ptr<Buffer> m_buffer;
     std::unique_ptr<std::ostream> m_stream;
+    // Last, so that it is waited for before the file goes.
+    std::future<void> m_flushed;
 };
 
 } // namespace heslovna

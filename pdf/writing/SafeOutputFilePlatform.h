@@ -27,6 +27,9 @@ public:
     long long Seek(long long offset);
     // Flushes the data to disk; throws std::system_error.
     void FlushToDisk();
+    // Whether the content can be read back while another thread flushes it
+    // (otherwise the flush prepares the read-back and must come first).
+    static bool ReadableWhileFlushing();
     // A path through which the finished content can be read.
     std::filesystem::path ReadBackPath() const;
     // Gives the file its final permissions and name and makes the name

@@ -289,6 +289,12 @@ void PlatformOutputFile::FlushToDisk()
         ThrowErrno("fsync");
 }
 
+bool PlatformOutputFile::ReadableWhileFlushing()
+{
+    // Reading through another descriptor does not disturb fsync.
+    return true;
+}
+
 std::filesystem::path PlatformOutputFile::ReadBackPath() const
 {
     const State& state = *m_state;

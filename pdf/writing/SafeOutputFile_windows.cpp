@@ -302,6 +302,12 @@ void PlatformOutputFile::FlushToDisk()
         ThrowWindowsError(ERROR_FILE_EXISTS, "another file took the temporary name");
 }
 
+bool PlatformOutputFile::ReadableWhileFlushing()
+{
+    // The flush lifts the deletion mark the read-back by name needs lifted.
+    return false;
+}
+
 std::filesystem::path PlatformOutputFile::ReadBackPath() const
 {
     return m_state->temporary;
