@@ -3,7 +3,9 @@
 #include "security/ExactString.h"
 #include "security/SecureRandom.h"
 #include "security/SignatureContents.h"
+#include "security/StandardCipher.h"
 #include "security/StandardEncryption.h"
+#include "WritePipeline.h"
 
 #include <cstdio>
 #include <map>
@@ -97,6 +99,46 @@ void Print(PdfOutputDevice& device, const std::string& text)
 
 } // namespace
 
+void DocumentWriter::WriteObject(PdfObject& object, PdfOutputDevice& device, const WrittenLayout& layout)
+{
+    if (m_pEncrypt && IsSignatureDictionary(object))
+        WriteWithClearSignatureContents(object, device, m_pEncrypt);
+    else if (!WriteEncryptedStream(object, device, layout))
+        object.WriteObject(&device, ePdfWriteMode_Compact, m_pEncrypt);
+}
+
+// As PdfObject::WriteObject writes a stream object, with its data
+// encrypted on the pipeline's thread; false for what it leaves to it.
+bool DocumentWriter::WriteEncryptedStream(PdfObject& object, PdfOutputDevice& device, const WrittenLayout& layout)
+{
+    if (!m_pEncrypt || !m_pipeline || !layout.keys || !object.HasStream())
+        return false;
+    const auto* stream = dynamic_cast<const PdfMemStream*>(object.GetStream());
+    PdfObject* length = object.GetIndirectKey(PdfName::KeyLength);
+    if (!stream || !length)
+        return false;
+    const auto plainLength = static_cast<size_t>(stream->GetLength());
+    const pdf_long encryptedLength = m_pEncrypt->CalculateStreamLength(stream->GetLength());
+    device.Print("%i %i obj", object.Reference().ObjectNumber(), object.Reference().GenerationNumber());
+    m_pEncrypt->SetCurrentReference(object.Reference());
+    *length = PdfVariant(static_cast<pdf_int64>(encryptedLength));
+    object.Write(&device, ePdfWriteMode_Compact, m_pEncrypt);
+    device.Print("\nstream\n");
+
+    unsigned char iv[16];
+    FillSecureRandom(iv, sizeof iv);
+    const size_t padding = 16 - plainLength % 16;
+    const std::vector<char> pad(padding, static_cast<char>(padding));
+    m_pipeline->EncryptNext(standard_cipher::ObjectKey(layout.keys->fileKey, object.Reference(),
+                                                       m_pEncrypt->GetRevision(), true),
+                            static_cast<size_t>(encryptedLength));
+    device.Write(reinterpret_cast<const char*>(iv), sizeof iv);
+    device.Write(stream->Get(), static_cast<pdf_long>(plainLength));
+    device.Write(pad.data(), static_cast<pdf_long>(padding));
+    device.Print("\nendstream\nendobj\n");
+    return true;
+}
+
 void DocumentWriter::SetEncryption(std::unique_ptr<PdfEncrypt> encryption)
 {
     delete m_pEncrypt;
@@ -142,10 +184,10 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
             continue;
         written[object->Reference().ObjectNumber()] = {static_cast<pdf_uint64>(device.Tell()),
                                                        object->Reference().GenerationNumber()};
-        if (m_pEncrypt && object != encryptionDictionary && IsSignatureDictionary(*object))
-            WriteWithClearSignatureContents(*object, device, m_pEncrypt);
+        if (object == encryptionDictionary)
+            object->WriteObject(&device, ePdfWriteMode_Compact, nullptr);
         else
-            object->WriteObject(&device, ePdfWriteMode_Compact, object == encryptionDictionary ? nullptr : m_pEncrypt);
+            WriteObject(*object, device, layout);
         // Read on demand from the input: once written it is not needed again
         // (a later /Length lookup would read it from the input anew).
         if (auto* parsed = dynamic_cast<PdfParserObject*>(object); parsed && parsed->IsLoadOnDemand())

@@ -19,6 +19,8 @@
 
 namespace heslovna {
 
+class WritePipeline;
+
 class DocumentWriter : public PoDoFo::PdfWriter
 {
 public:
@@ -31,8 +33,18 @@ public:
     // through PoDoFo's factory and lose it); none for a plain copy.
     void SetEncryption(std::unique_ptr<PoDoFo::PdfEncrypt> encryption);
 
+    // Stream data then goes to `pipeline` to be encrypted on its thread;
+    // the device given to WriteDocument must write into its Stream().
+    void SetPipeline(WritePipeline* pipeline) { m_pipeline = pipeline; }
+
     // Throws when an object the document uses would be left out.
     WrittenLayout WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
+
+private:
+    void WriteObject(PoDoFo::PdfObject& object, PoDoFo::PdfOutputDevice& device, const WrittenLayout& layout);
+    bool WriteEncryptedStream(PoDoFo::PdfObject& object, PoDoFo::PdfOutputDevice& device, const WrittenLayout& layout);
+
+    WritePipeline* m_pipeline = nullptr;
 };
 
 } // namespace heslovna

@@ -2,6 +2,7 @@
 
 #include "DocumentWriter.h"
 #include "SafeOutputFile.h"
+#include "WritePipeline.h"
 
 #include <string>
 #include <system_error>
@@ -21,8 +22,12 @@ WrittenCopy WriteToTemporaryFile(DocumentWriter& writer, const OutputFileRequest
         throw std::system_error(std::make_error_code(std::errc::file_exists), "dangling link at the output");
     WrittenCopy copy{std::make_unique<SafeOutputFile>(request), {}};
     try {
-        PdfOutputDevice device(&copy.file->Stream());
+        WritePipeline pipeline(copy.file->Stream());
+        PdfOutputDevice device(&pipeline.Stream());
+        writer.SetPipeline(&pipeline);
         copy.layout = writer.WriteDocument(device, version);
+        writer.SetPipeline(nullptr);
+        pipeline.Finish();
     } catch (...) {
         copy.file->RaiseWriteError();
         throw;

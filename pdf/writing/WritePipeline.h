@@ -1,0 +1,72 @@
+// A second thread between the writer and the output file. The writer
+// goes on serialising the next objects while this thread encrypts stream
+// data, checks that it decrypts back, and hands everything to the file in
+// the order it was written. The queue between them is bounded, so memory
+// stays small whatever the document's size.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace heslovna {
+
+class WritePipeline
+{
+public:
+    explicit WritePipeline(std::ostream& output);
+    // Stops the thread; whatever was not passed on is dropped.
+    ~WritePipeline();
+    WritePipeline(const WritePipeline&) = delete;
+    WritePipeline& operator=(const WritePipeline&) = delete;
+
+    // Where the writer writes.
+    std::ostream& Stream();
+
+    // The next `length` bytes written to Stream() are an initialisation
+    // vector and plain text with its PKCS#7 padding: they reach the output
+    // encrypted with `key` (AES-CBC), and only once they decrypt back.
+    void EncryptNext(std::vector<unsigned char> key, size_t length);
+
+    // Waits until everything written has been passed on; throws what went
+    // wrong on the way (also what the output stream reports).
+    void Finish();
+
+private:
+    struct Piece
+    {
+        std::vector<char> bytes;
+        std::vector<unsigned char> key; // set: bytes are to be encrypted
+        size_t wanted = 0;              // bytes of an encrypted piece
+    };
+    class Buffer;
+
+    void Take(const char* data, size_t length);
+    void Send(); // queues the piece being filled
+    void PassOn();
+    void Pass(const Piece& piece);
+    void PassEncrypted(const Piece& piece);
+    void Stop();
+
+    std::ostream& m_output;
+    std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<std::ostream> m_stream;
+    Piece m_filling;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Piece> m_queue;
+    size_t m_queued = 0; // bytes in the queue
+    bool m_closed = false;
+    bool m_abandoned = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+} // namespace heslovna
