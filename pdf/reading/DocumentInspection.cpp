@@ -1,6 +1,7 @@
 #include "DocumentInspection.h"
 
 #include "ContentCheck.h"
+#include "LoadedObjectLimit.h"
 #include "bytes/CappedInflate.h"
 
 #include <algorithm>
@@ -28,24 +29,47 @@ const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictio
 }
 
 bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
-                 long& count)
+                 long& count, LoadedObjectLimit& limit)
 {
+    const bool read = LoadedObjectLimit::NotLoaded(node);
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
         return false;
-    const PdfObject* kids = DictionaryEntry(objects, node, "Kids");
-    if (!kids) {
+    const PdfObject* kidsValue = DictionaryEntry(objects, node, "Kids");
+    // A copy: the node may be freed while its kids are counted.
+    const std::optional<PdfArray> kids = kidsValue && kidsValue->IsArray() ? std::optional<PdfArray>(kidsValue->GetArray())
+                                                                           : std::nullopt;
+    if (read)
+        limit.Loaded(const_cast<PdfObject*>(node));
+    if (!kidsValue) {
         ++count;
         return true;
     }
-    if (!kids->IsArray())
+    if (!kids)
         return false;
-    for (const PdfObject& kid : kids->GetArray()) {
+    for (const PdfObject& kid : *kids) {
         if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
             return false; // a page tree must not loop
-        if (!CountLeaves(objects, Resolve(objects, &kid), depth + 1, visited, count))
+        if (!CountLeaves(objects, Resolve(objects, &kid), depth + 1, visited, count, limit))
             return false;
     }
     return true;
+}
+
+// Adds the references in `value` and the arrays and dictionaries it holds
+// directly to `pending`.
+void CollectReferences(const PdfObject& value, int depth, std::vector<PdfReference>& pending)
+{
+    if (depth > kMaxTreeDepth)
+        return;
+    if (value.IsReference()) {
+        pending.push_back(value.GetReference());
+    } else if (value.IsArray()) {
+        for (const PdfObject& item : value.GetArray())
+            CollectReferences(item, depth + 1, pending);
+    } else if (value.IsDictionary()) {
+        for (const auto& entry : value.GetDictionary().GetKeys())
+            CollectReferences(*entry.second, depth + 1, pending);
+    }
 }
 
 PdfVersionNumber ParseVersion(const std::string& text)
@@ -84,7 +108,8 @@ std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
     const PdfObject* pages = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages");
     std::set<PdfReference> visited;
     long count = 0;
-    if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count))
+    LoadedObjectLimit limit;
+    if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count, limit))
         return std::nullopt;
     return count;
 }
@@ -100,38 +125,32 @@ std::optional<long> DeclaredPageCount(PdfVecObjects& objects, const PdfObject& t
 
 size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    std::set<PdfReference> seen;
-    std::vector<std::pair<const PdfObject*, int>> pending; // value and nesting depth
-    size_t lost = 0;
+    std::vector<PdfReference> pending;
     for (const char* key : {"Root", "Info"})
         if (const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName(key)))
-            pending.emplace_back(entry, 0);
+            CollectReferences(*entry, 0, pending);
+    std::set<PdfReference> seen;
+    LoadedObjectLimit limit;
+    size_t lost = 0;
     while (!pending.empty()) {
-        auto [value, depth] = pending.back();
+        const PdfReference reference = pending.back();
         pending.pop_back();
-        if (depth > kMaxTreeDepth)
+        if (!seen.insert(reference).second)
             continue;
+        PdfObject* target = objects.GetObject(reference);
+        if (!target) {
+            ++lost;
+            continue;
+        }
+        const bool read = LoadedObjectLimit::NotLoaded(target);
         try {
-            if (value->IsReference()) {
-                if (!seen.insert(value->GetReference()).second)
-                    continue;
-                const PdfObject* target = objects.GetObject(value->GetReference());
-                if (!target) {
-                    ++lost;
-                    continue;
-                }
-                target->GetDataType(); // reads an object loaded on demand
-                pending.emplace_back(target, 0);
-            } else if (value->IsArray()) {
-                for (const PdfObject& item : value->GetArray())
-                    pending.emplace_back(&item, depth + 1);
-            } else if (value->IsDictionary()) {
-                for (const auto& entry : value->GetDictionary().GetKeys())
-                    pending.emplace_back(entry.second, depth + 1);
-            }
+            CollectReferences(*target, 0, pending); // reads an object loaded on demand
         } catch (const PdfError&) {
             ++lost;
+            continue;
         }
+        if (read)
+            limit.Loaded(target);
     }
     return lost;
 }

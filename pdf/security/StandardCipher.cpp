@@ -81,6 +81,22 @@ Bytes AesCbcEncrypt(const unsigned char* key, size_t keyLength, const unsigned c
     return out;
 }
 
+Bytes AesCbcDecryptBlocks(const Bytes& key, const unsigned char* iv, const unsigned char* in, size_t length)
+{
+    const Context ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const EVP_CIPHER* cipher = key.size() == 16 ? Fetched().aes128 : Fetched().aes256;
+    Bytes plain(length + 16);
+    int moved = 0;
+    int finalMoved = 0;
+    if (length % 16 != 0 || !ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key.data(), iv) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), plain.data(), &moved, in, static_cast<int>(length)) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), plain.data() + moved, &finalMoved) != 1)
+        CryptoFailure("AES decryption failed");
+    plain.resize(static_cast<size_t>(moved + finalMoved));
+    return plain;
+}
+
 bool AesCbcDecryptsTo(const unsigned char* key, size_t keyLength, const unsigned char* stored, size_t storedLength,
                       const unsigned char* plain, size_t plainLength)
 {

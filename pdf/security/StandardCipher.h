@@ -60,6 +60,9 @@ struct AesDecrypted
 // beyond the last whole block are left out. Only the vector: empty.
 AesDecrypted AesCbcDecrypt(const Bytes& key, const unsigned char* stored, size_t length);
 
+// Decrypts whole blocks that carry no padding (the wrapped file key, /Perms).
+Bytes AesCbcDecryptBlocks(const Bytes& key, const unsigned char* iv, const unsigned char* in, size_t length);
+
 // Whether `stored` (the initialisation vector, then whole blocks with
 // PKCS#7 padding) decrypts to exactly `plain`.
 bool AesCbcDecryptsTo(const unsigned char* key, size_t keyLength, const unsigned char* stored, size_t storedLength,

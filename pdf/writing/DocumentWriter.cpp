@@ -1,5 +1,6 @@
 #include "DocumentWriter.h"
 
+#include "reading/LoadedObjectLimit.h"
 #include "security/ExactString.h"
 #include "security/SecureRandom.h"
 #include "security/SignatureContents.h"
@@ -62,11 +63,16 @@ std::set<PdfReference> ReachableFrom(const PdfObject& trailer, PdfVecObjects& ob
     for (const char* key : {"Root", "Info"})
         if (const PdfObject* value = trailer.GetDictionary().GetKey(PdfName(key)))
             collect(*value, collect);
+    LoadedObjectLimit limit;
     while (!pending.empty()) {
         const PdfReference reference = pending.back();
         pending.pop_back();
-        if (const PdfObject* object = objects.GetObject(reference))
+        if (PdfObject* object = objects.GetObject(reference)) {
+            const bool read = LoadedObjectLimit::NotLoaded(object);
             collect(*object, collect);
+            if (read)
+                limit.Loaded(object);
+        }
     }
     return seen;
 }

@@ -150,7 +150,8 @@ void WritePipeline::PassEncrypted(const Piece& piece)
 {
     const auto* plain = reinterpret_cast<const unsigned char*>(piece.bytes.data());
     const size_t padded = piece.bytes.size() - kIvLength;
-    std::vector<unsigned char> encrypted(piece.bytes.size());
+    std::vector<unsigned char>& encrypted = m_encrypted;
+    encrypted.resize(piece.bytes.size());
     std::copy(plain, plain + kIvLength, encrypted.begin());
     standard_cipher::AesCbcEncryptInto(piece.key.data(), piece.key.size(), plain, plain + kIvLength, padded, false,
                                        encrypted.data() + kIvLength);

@@ -66,6 +66,7 @@ private:
     bool m_closed = false;
     bool m_abandoned = false;
     std::exception_ptr m_failure;
+    std::vector<unsigned char> m_encrypted; // the second thread's, used again for each piece
     std::thread m_thread;
 };
 

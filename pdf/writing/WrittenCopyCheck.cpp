@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -283,18 +284,13 @@ void CheckAes256Handler(const PdfDictionary& handler, const std::string& passwor
     if (standard_cipher::HashR6(typed, validationSalt, Bytes()) !=
         Bytes(u.begin(), u.begin() + 32))
         Fail("output does not open with its password");
-    const Bytes ue = BytesEntry(handler, "UE", 32);
     const Bytes zeroIv(16, 0);
-    Bytes stored = zeroIv;
-    stored.insert(stored.end(), ue.begin(), ue.end());
-    const standard_cipher::AesDecrypted unwrapped = standard_cipher::AesCbcDecrypt(keys.userWrapKey, stored.data(),
-                                                                                    stored.size());
-    if (keys.userWrapKey.size() != 32 || unwrapped.plain != keys.fileKey)
+    const Bytes ue = BytesEntry(handler, "UE", 32);
+    if (keys.userWrapKey.size() != 32 ||
+        standard_cipher::AesCbcDecryptBlocks(keys.userWrapKey, zeroIv.data(), ue.data(), ue.size()) != keys.fileKey)
         Fail("output key entry does not give the key the content was encrypted with");
     const Bytes perms = BytesEntry(handler, "Perms", 16);
-    stored = zeroIv;
-    stored.insert(stored.end(), perms.begin(), perms.end());
-    const Bytes plain = standard_cipher::AesCbcDecrypt(keys.fileKey, stored.data(), stored.size()).plain;
+    const Bytes plain = standard_cipher::AesCbcDecryptBlocks(keys.fileKey, zeroIv.data(), perms.data(), perms.size());
     const Bytes p = standard_cipher::LittleEndian(static_cast<uint32_t>(NumberEntry(handler, "P")), 4);
     if (plain.size() != 16 || !std::equal(p.begin(), p.end(), plain.begin()) || plain[8] != 'T' ||
         std::memcmp(plain.data() + 9, "adb", 3) != 0)
@@ -337,51 +333,58 @@ void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const 
         CheckAes128Handler(dictionary, password, layout.firstId, *layout.keys);
 }
 
-// The page tree's objects read from the file into `objects`: the catalog,
-// /Pages, every node's /Kids and every kid (each through references).
-void LoadPageTree(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
-                  const PdfObject& trailer, PdfVecObjects& objects)
+// The value itself, or the object a reference leads to, read from the
+// file (through at most a few references in a row); null when missing.
+std::unique_ptr<PdfObject> Resolved(WrittenFile& file, const WrittenLayout& layout,
+                                    const std::map<pdf_objnum, pdf_uint64>& ends, const PdfObject* value)
 {
-    std::set<PdfReference> loaded;
-    std::vector<const PdfObject*> pending{trailer.GetDictionary().GetKey(PdfName("Root"))};
-    auto follow = [&](const PdfObject* value) -> const PdfObject* {
-        for (int step = 0; value && value->IsReference() && step < 32; ++step) {
-            if (loaded.insert(value->GetReference()).second) {
-                std::unique_ptr<PdfObject> read = ReadObject(file, layout, ends, value->GetReference());
-                if (!read)
-                    return nullptr;
-                objects.push_back(read.release());
-            }
-            value = objects.GetObject(value->GetReference());
-        }
-        return value;
-    };
-    const PdfObject* catalog = follow(pending.back());
-    pending.clear();
-    if (catalog && catalog->IsDictionary())
-        pending.push_back(catalog->GetDictionary().GetKey(PdfName("Pages")));
-    while (!pending.empty()) {
-        const PdfObject* node = follow(pending.back());
-        pending.pop_back();
-        const PdfObject* kids = node && node->IsDictionary() ? follow(node->GetDictionary().GetKey(PdfName("Kids")))
-                                                             : nullptr;
-        if (kids && kids->IsArray())
-            for (const PdfObject& kid : kids->GetArray())
-                if (!kid.IsReference() || !loaded.count(kid.GetReference()))
-                    pending.push_back(&kid);
-    }
+    if (!value)
+        return nullptr;
+    std::unique_ptr<PdfObject> resolved = std::make_unique<PdfObject>(*value);
+    for (int step = 0; resolved && resolved->IsReference(); ++step)
+        resolved = step < 32 ? ReadObject(file, layout, ends, resolved->GetReference()) : nullptr;
+    return resolved;
 }
 
+const PdfObject* Entry(const std::unique_ptr<PdfObject>& dictionary, const char* key)
+{
+    return dictionary && dictionary->IsDictionary() ? dictionary->GetDictionary().GetKey(PdfName(key)) : nullptr;
+}
+
+// The leaves of the page tree read from the file, by the rules the input's
+// pages are counted by: every node a dictionary, /Kids an array, no loops.
+// Nodes are read one at a time and let go once their kids are noted.
 long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
                        const PdfObject& trailer)
 {
-    PdfVecObjects objects;
-    objects.SetAutoDelete(true);
-    LoadPageTree(file, layout, ends, trailer, objects);
-    const std::optional<long> pages = CountPages(objects, trailer);
-    if (!pages)
+    const std::unique_ptr<PdfObject> catalog = Resolved(file, layout, ends, trailer.GetDictionary().GetKey(PdfName("Root")));
+    const PdfObject* pagesEntry = Entry(catalog, "Pages");
+    std::unique_ptr<PdfObject> pages = Resolved(file, layout, ends, pagesEntry);
+    if (!Entry(pages, "Kids"))
         Fail("output page tree does not read back");
-    return *pages;
+    std::vector<std::pair<PdfObject, int>> pending{{*pagesEntry, 0}}; // kid as written, depth
+    std::set<PdfReference> visited;
+    long count = 0;
+    while (!pending.empty()) {
+        const auto [kid, depth] = std::move(pending.back());
+        pending.pop_back();
+        const std::unique_ptr<PdfObject> node = Resolved(file, layout, ends, &kid);
+        if (!node || !node->IsDictionary() || depth > 256)
+            Fail("output page tree does not read back");
+        const std::unique_ptr<PdfObject> kids = Resolved(file, layout, ends, Entry(node, "Kids"));
+        if (!kids) {
+            ++count;
+            continue;
+        }
+        if (!kids->IsArray())
+            Fail("output page tree does not read back");
+        for (auto item = kids->GetArray().rbegin(); item != kids->GetArray().rend(); ++item) {
+            if (item->IsReference() && !visited.insert(item->GetReference()).second)
+                Fail("output page tree loops");
+            pending.emplace_back(*item, depth + 1);
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -390,15 +393,21 @@ void CheckWrittenCopy(const std::filesystem::path& path, const ByteTally& writte
                       const ExpectedOutput& expected)
 {
     const std::map<pdf_objnum, pdf_uint64> ends = ObjectEnds(layout);
-    if (ReadBackWithProbes(path, BoundaryProbes(layout, ends)) != written)
+    // The parsed parts on a second thread while this one reads the whole
+    // file: both only read it, each through its own handle.
+    std::future<void> parsedParts = std::async(std::launch::async, [&] {
+        WrittenFile file(path);
+        const std::unique_ptr<PdfObject> trailer = ReadTableAndTrailer(file, layout);
+        CheckTrailer(*trailer, layout, expected);
+        if (expected.password)
+            CheckSecurityHandler(file, layout, ends, *expected.password);
+        if (CountWrittenPages(file, layout, ends, *trailer) != expected.pages)
+            Fail("output page count differs from the input");
+    });
+    const ByteTally readBack = ReadBackWithProbes(path, BoundaryProbes(layout, ends));
+    if (readBack != written)
         Fail("output differs from what was written");
-    WrittenFile file(path);
-    const std::unique_ptr<PdfObject> trailer = ReadTableAndTrailer(file, layout);
-    CheckTrailer(*trailer, layout, expected);
-    if (expected.password)
-        CheckSecurityHandler(file, layout, ends, *expected.password);
-    if (CountWrittenPages(file, layout, ends, *trailer) != expected.pages)
-        Fail("output page count differs from the input");
+    parsedParts.get();
 }
 
 } // namespace heslovna

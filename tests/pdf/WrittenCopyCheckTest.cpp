@@ -222,4 +222,17 @@ TEST(EncryptedDataCheckTest, AcceptsOnlyTheExactPlainText)
     EXPECT_FALSE(decryptsTo(standard_cipher::Bytes(stored.begin(), stored.end() - 16), plain));
 }
 
+// The wrapped file key and /Perms carry no padding: a last byte that
+// looks like padding (one time in 256) must stay.
+TEST(EncryptedDataCheckTest, BlocksWithoutPaddingComeBackWhole)
+{
+    const standard_cipher::Bytes key(32, 9);
+    const standard_cipher::Bytes zeroIv(16, 0);
+    standard_cipher::Bytes plain(32, 0x41);
+    plain.back() = 0x01;
+    const standard_cipher::Bytes wrapped =
+        standard_cipher::AesCbcEncrypt(key.data(), key.size(), zeroIv.data(), plain.data(), plain.size(), false);
+    EXPECT_EQ(standard_cipher::AesCbcDecryptBlocks(key, zeroIv.data(), wrapped.data(), wrapped.size()), plain);
+}
+
 } // namespace
