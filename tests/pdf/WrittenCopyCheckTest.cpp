@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 
 using namespace heslovna;
 using namespace testing_support;
@@ -55,12 +54,12 @@ WrittenCopy Unnamed(const fs::path& dir, const Written& written)
     return copy;
 }
 
-// Replaces the first match of `pattern` in `bytes` with `replacement`.
-void Replace(std::string& bytes, const std::string& pattern, const std::string& replacement)
+// Replaces the first `text` in `bytes` with `replacement`.
+void Replace(std::string& bytes, const std::string& text, const std::string& replacement)
 {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(bytes, match, std::regex(pattern))) << pattern;
-    bytes.replace(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)), replacement);
+    const size_t at = bytes.find(text);
+    ASSERT_NE(at, std::string::npos) << text;
+    bytes.replace(at, text.size(), replacement);
 }
 
 // Changes the first hex digit of the string after `key` (as "/U<").
@@ -164,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"recorded_offset_off_by_one", Encryption::None,
               [](Written& w) {
                   const std::string row = std::to_string(w.layout.objects.at(2).offset);
-                  Replace(w.bytes, "0*" + row + " 00000 n", std::string(10 - row.size(), '0') +
+                  Replace(w.bytes, std::string(10 - row.size(), '0') + row + " 00000 n", std::string(10 - row.size(), '0') +
                                                                  std::to_string(w.layout.objects.at(2).offset + 1) +
                                                                  " 00000 n");
                   w.layout.objects.at(2).offset += 1;
@@ -187,12 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"page_left_out_of_the_tree", Encryption::Aes128,
               [](Written& w) {
                   // The last kid blanked out: every offset stays right.
-                  const size_t open = w.bytes.find("/Kids[");
-                  const std::string kids = w.bytes.substr(open, w.bytes.find(']', open) - open);
-                  std::smatch last;
-                  ASSERT_TRUE(std::regex_search(kids, last, std::regex("\\d+ \\d+ R\\s*$")));
-                  w.bytes.replace(open + static_cast<size_t>(last.position(0)), static_cast<size_t>(last.length(0)),
-                                  static_cast<size_t>(last.length(0)), ' ');
+                  const size_t close = w.bytes.find(']', w.bytes.find("/Kids["));
+                  // " N G R" before the bracket: three spaces back.
+                  size_t lastKid = close - 1;
+                  for (int space = 0; space < 3; ++space)
+                      lastKid = w.bytes.rfind(' ', lastKid - 1);
+                  w.bytes.replace(lastKid, close - lastKid, close - lastKid, ' ');
               },
               nullptr, "page count differs"},
         Fault{"plain_copy_that_is_encrypted", Encryption::None,
