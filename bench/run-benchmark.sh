@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times heslovna-cli against qpdf and mutool on the same inputs, alternating
 # the tools, median of N runs (default 3) of wall time and peak memory
-# (GNU time). Prints a table with the ratios ours/peer.
+# (GNU time). Prints a table with the ratios ours/peer: the 96 MB file, the
+# 100-file batch with 1, 2 and all cores (-j), and once a 400 MB file.
 # Usage: bench/run-benchmark.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,11 @@ work=${BENCH_WORK:-$PWD/build-bench/work}
 if [ ! -f "$work/large.pdf" ]; then
   echo "Making the inputs in $work ..."
   python3 bench/make_inputs.py "$work"
+fi
+huge=$work/huge
+if [ ! -f "$huge/large.pdf" ]; then
+  echo "Making the 400 MB input in $huge ..."
+  python3 bench/make_inputs.py "$huge" --large-pages 8000 --small-count 0
 fi
 cd "$work"
 printf 'heslo' > password.txt
@@ -50,9 +56,27 @@ for ((i = 1; i <= runs; i++)); do
   measure dec_qpdf qpdf --decrypt --password=heslo protected.pdf protected_qpdf.pdf
   measure dec_mutool mutool clean -p heslo protected.pdf protected_mutool.pdf
   measure batch_ours sh -c "'$cli' encrypt --aes256 --force ${small[*]} < password.txt"
+  measure batch1_ours sh -c "'$cli' encrypt -j 1 --aes256 --force ${small[*]} < password.txt"
+  measure batch2_ours sh -c "'$cli' encrypt -j 2 --aes256 --force ${small[*]} < password.txt"
   measure batch_qpdf sh -c "for f in ${small[*]}; do qpdf --encrypt heslo heslo 256 -- \$f out-qpdf/\${f#small/}; done"
   measure batch_mutool sh -c "for f in ${small[*]}; do mutool clean -E aes-256 -U heslo -O heslo \$f out-mutool/\${f#small/}; done"
 done
+
+# The 400 MB file once per tool: its memory is the point.
+cp password.txt "$huge/password.txt"
+(
+  cd "$huge"
+  rm -f ./*.times
+  measure huge_enc_ours sh -c "'$cli' encrypt --aes256 --force large.pdf < password.txt"
+  measure huge_enc_qpdf qpdf --encrypt heslo heslo 256 -- large.pdf large_qpdf.pdf
+  measure huge_enc_mutool mutool clean -E aes-256 -U heslo -O heslo large.pdf large_mutool.pdf
+  cp large_enc.pdf protected.pdf
+  measure huge_dec_ours sh -c "'$cli' decrypt --force protected.pdf < password.txt"
+  measure huge_dec_qpdf qpdf --decrypt --password=heslo protected.pdf protected_qpdf.pdf
+  measure huge_dec_mutool mutool clean -p heslo protected.pdf protected_mutool.pdf
+  mv ./*.times "$work/"
+  rm -f large_enc.pdf large_qpdf.pdf large_mutool.pdf protected*.pdf
+)
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 seconds() { cut -d' ' -f1 "$1.times" | median; }
@@ -62,10 +86,16 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
 printf '\nInput: large.pdf %s MB, %s small files; median of %s runs\n\n' "$large_mb" "${#small[@]}" "$runs"
 printf '| task | ours s | qpdf s | mutool s | ours/qpdf | ours/mutool | ours MB | qpdf MB | mutool MB |\n'
 printf '|---|---|---|---|---|---|---|---|---|\n'
-for task in enc dec batch; do
-  o=$(seconds ${task}_ours); q=$(seconds ${task}_qpdf); m=$(seconds ${task}_mutool)
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$task" "$o" "$q" "$m" "$(ratio "$o" "$q")" \
-    "$(ratio "$o" "$m")" "$(megabytes ${task}_ours)" "$(megabytes ${task}_qpdf)" "$(megabytes ${task}_mutool)"
-done
-printf '\nMemory goal for the large file: %s MB (64 MiB + 10 %% of the input)\n' \
-  "$(awk -v s="$(stat -c %s large.pdf)" 'BEGIN {printf "%.1f", 64 + s / 1048576 / 10}')"
+row() { # row LABEL OURS PEER-TASK
+  o=$(seconds "$2"); q=$(seconds "$3_qpdf"); m=$(seconds "$3_mutool")
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$o" "$q" "$m" "$(ratio "$o" "$q")" \
+    "$(ratio "$o" "$m")" "$(megabytes "$2")" "$(megabytes "$3_qpdf")" "$(megabytes "$3_mutool")"
+}
+row "protect the large file" enc_ours enc
+row "remove its protection" dec_ours dec
+row "100 small files, all $(nproc) cores" batch_ours batch
+row "100 small files, -j 1" batch1_ours batch
+row "100 small files, -j 2" batch2_ours batch
+row "protect 400 MB (one run)" huge_enc_ours huge_enc
+row "remove its protection (one run)" huge_dec_ours huge_dec
+printf '\nMemory goal: 32 MiB (33.6 MB) whatever the size of the input\n'

@@ -9,12 +9,14 @@
 #include "writing/DocumentWriter.h"
 #include "writing/SafeOutputFile.h"
 #include "writing/VerifiedWrite.h"
+#include "writing/WritePipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 using namespace heslovna;
 using namespace testing_support;
@@ -219,6 +221,42 @@ TEST(EncryptedDataCheckTest, AcceptsOnlyTheExactPlainText)
     EXPECT_FALSE(decryptsTo(flipped, plain));
     EXPECT_FALSE(decryptsTo(stored, plain.substr(1)));
     EXPECT_FALSE(decryptsTo(standard_cipher::Bytes(stored.begin(), stored.end() - 16), plain));
+}
+
+// The pipeline's thread encrypts what it is told to and passes the rest on
+// as it is, in order; data whose padding is not what the writer promised
+// never reaches the file.
+TEST(EncryptedDataCheckTest, PipelineEncryptsInOrderAndRefusesBrokenPadding)
+{
+    const std::vector<unsigned char> key(16, 5);
+    const std::string plain = "stream bytes";
+    std::string padded(16, '\x11'); // the initialisation vector
+    padded += plain + std::string(4, '\x04');
+    {
+        std::ostringstream output;
+        WritePipeline pipeline(output);
+        pipeline.Stream() << "before|";
+        pipeline.EncryptNext(key, padded.size());
+        pipeline.Stream().write(padded.data(), static_cast<std::streamsize>(padded.size()));
+        pipeline.Stream() << "|after";
+        pipeline.Finish();
+        const std::string written = output.str();
+        ASSERT_EQ(written.size(), 7 + padded.size() + 6);
+        EXPECT_EQ(written.substr(0, 7), "before|");
+        EXPECT_EQ(written.substr(written.size() - 6), "|after");
+        const standard_cipher::AesDecrypted back = standard_cipher::AesCbcDecrypt(
+            key, reinterpret_cast<const unsigned char*>(written.data()) + 7, padded.size());
+        EXPECT_TRUE(back.padded);
+        EXPECT_EQ(std::string(back.plain.begin(), back.plain.end()), plain);
+    }
+    std::string broken = padded;
+    broken.back() = '\0';
+    std::ostringstream output;
+    WritePipeline pipeline(output);
+    pipeline.EncryptNext(key, broken.size());
+    pipeline.Stream().write(broken.data(), static_cast<std::streamsize>(broken.size()));
+    EXPECT_THROW(pipeline.Finish(), PoDoFo::PdfError);
+    EXPECT_EQ(output.str(), "");
 }
 
 // The wrapped file key and /Perms carry no padding: a last byte that
