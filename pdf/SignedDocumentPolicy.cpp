@@ -6,7 +6,8 @@
 namespace heslovna {
 
 namespace {
-SignedDocumentPolicy* g_policy = nullptr;
+// Each of a batch's workers has its own.
+thread_local SignedDocumentPolicy* g_policy = nullptr;
 }
 
 ScopedSignedDocumentPolicy::ScopedSignedDocumentPolicy(SignedDocumentPolicy& policy)
@@ -22,9 +23,9 @@ ScopedSignedDocumentPolicy::~ScopedSignedDocumentPolicy()
 
 bool MayRewriteIfSigned(PdfInput& document)
 {
-    if (!g_policy || !HasSignedField(document.Objects(), document.Trailer()))
+    if (!g_policy)
         return true;
-    return g_policy->MayRewrite(document.Path());
+    return g_policy->MayWrite(document.Path(), HasSignedField(document.Objects(), document.Trailer()));
 }
 
 } // namespace heslovna
