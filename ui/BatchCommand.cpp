@@ -3,6 +3,7 @@
 #include "BatchProgress.h"
 #include "CountedTexts.h"
 #include "DroppedFiles.h"
+#include "FileSystemPath.h"
 #include "MessageBoxes.h"
 #include "SignedDocumentQuestion.h"
 #include "testDialog.h"
@@ -15,9 +16,8 @@
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
 #include "RemoveProtection.h"
-#include "reading/ProgressPulse.h"
+#include "batch/BatchRunner.h"
 
-#include <wx/filefn.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -103,75 +103,79 @@ struct BatchPassword
     std::optional<heslovna::ProtectionPassword> forProtecting;
 };
 
-void ProcessFile(const wxString& input, const wxString& output, const BatchPassword& password)
+heslovna::FileResult ProcessFile(const heslovna::batch::BatchFile& file, const BatchPassword& password)
 {
-    try {
-        if (password.forProtecting)
-            heslovna::ReportResult(heslovna::ProtectFile(ToFileSystemPath(input), ToFileSystemPath(output),
-                                                         *password.forProtecting, *password.forProtecting, 0));
-        else
-            heslovna::ReportResult(
-                heslovna::RemoveProtection(ToFileSystemPath(input), ToFileSystemPath(output), password.text));
-    } catch (...) {
-        // The routines handle their own errors; this keeps the batch going
-        // whatever slips through.
-        heslovna::ReportResult(heslovna::Failure::NotSaved);
-    }
+    if (password.forProtecting)
+        return heslovna::ProtectFile(file.input, file.output, *password.forProtecting, *password.forProtecting, 0);
+    return heslovna::RemoveProtection(file.input, file.output, password.text);
 }
 
-// How a batch's loop ended: stopped with "Storno" before every file was
-// taken up, or not; and how many files it wrote.
-struct BatchEnd
+// The window's part of a batch: the progress window (or, for one file, the
+// busy cursor), the questions, and a message box for each failed file; and
+// g_lastFileFailed for the file last taken up.
+class WindowBatch : public heslovna::batch::BatchFrontEnd
 {
-    bool stopped = false;
-    size_t written = 0;
+public:
+    WindowBatch(testDialog& dialog, const wxArrayString& paths, const char* suffix)
+        : m_paths(paths)
+    {
+        for (const wxString& input : paths)
+            m_outputs.push_back(wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), suffix)));
+        if (paths.size() > 1)
+            m_progress = std::make_unique<BatchProgress>(&dialog, paths.size());
+        else
+            m_busy = std::make_unique<wxBusyCursor>();
+    }
+
+    std::vector<heslovna::batch::BatchFile> Files() const
+    {
+        std::vector<heslovna::batch::BatchFile> files;
+        for (size_t i = 0; i < m_paths.size(); ++i)
+            files.push_back({ToFileSystemPath(m_paths[i]), ToFileSystemPath(m_outputs[i])});
+        return files;
+    }
+
+    void Reached(size_t index) override
+    {
+        if (m_progress)
+            m_progress->ShowFile(index, m_paths[index]);
+    }
+    void TakenUp(size_t) override { g_lastFileFailed = 0; }
+    Answer AskOverwrite(size_t index) override { return ::AskOverwrite(m_outputs[index]); }
+    Answer AskAboutSignedDocument(size_t index) override { return ::AskAboutSignedDocument(m_paths[index]); }
+    void Report(size_t, const heslovna::batch::FileOutcome& outcome) override
+    {
+        if (outcome.kind == heslovna::batch::FileOutcome::Kind::RoutineRan)
+            heslovna::ReportResult(outcome.result);
+        else
+            g_lastFileFailed = 1;
+    }
+    bool StopRequested() override { return m_progress && m_progress->StopRequested(); }
+    // One file keeps the busy cursor and the window as they are, as while
+    // one file was written on this thread.
+    void WhileWaiting() override
+    {
+        if (m_progress)
+            m_progress->HandleEvents();
+    }
+
+private:
+    const wxArrayString& m_paths;
+    std::vector<wxString> m_outputs;
+    std::unique_ptr<BatchProgress> m_progress;
+    std::unique_ptr<wxBusyCursor> m_busy;
 };
 
-BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
-                      const BatchPassword& password)
+heslovna::batch::BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
+                                       const BatchPassword& password)
 {
-    // Several files get a window to follow and stop them; one file only
-    // the busy cursor.
-    std::unique_ptr<BatchProgress> progress;
-    std::unique_ptr<heslovna::ScopedPulseListener> pulses;
-    std::unique_ptr<wxBusyCursor> busy;
-    if (paths.size() > 1) {
-        progress = std::make_unique<BatchProgress>(&dialog, paths.size());
-        pulses = std::make_unique<heslovna::ScopedPulseListener>(*progress);
-    } else {
-        busy = std::make_unique<wxBusyCursor>();
-    }
-    SignedDocumentQuestion signedQuestion;
-    const heslovna::ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
-
-    BatchEnd end;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const wxString& input = paths[i];
-        if (progress) {
-            progress->ShowFile(i, input);
-            if (progress->StopRequested()) {
-                end.stopped = true;
-                break;
-            }
-        }
-        g_lastFileFailed = 0;
-        const wxString output = wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), suffix));
-        if (wxFileExists(output)) {
-            const Answer answer = AskOverwrite(output);
-            if (answer != Answer::Yes) {
-                g_lastFileFailed = 1;
-                if (answer == Answer::Cancel)
-                    break;
-                continue;
-            }
-        }
-        ProcessFile(input, output, password);
-        if (g_lastFileFailed == 0)
-            ++end.written;
-        if (signedQuestion.BatchCancelled())
-            break;
-    }
-    return end;
+    WindowBatch window(dialog, paths, suffix);
+    heslovna::batch::BatchRequest request;
+    request.files = window.Files();
+    request.existingOutput = heslovna::batch::ExistingOutput::Ask;
+    request.workers = dialog.GetWorkerCount();
+    return heslovna::batch::RunBatch(
+        request, [&password](const heslovna::batch::BatchFile& file) { return ProcessFile(file, password); }, window);
 }
 
 } // namespace
@@ -203,7 +207,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
         }
     }
 
-    const BatchEnd end = ProcessFiles(dialog, paths, traits.suffix, batchPassword);
+    const heslovna::batch::BatchEnd end = ProcessFiles(dialog, paths, traits.suffix, batchPassword);
     if (end.stopped)
         ShowMessageBox(StoppedBatchText(end.written, paths.size()), wxString::FromUTF8(ui::text::kStoppedCaption));
     else if (g_lastFileFailed == 0)

@@ -5,6 +5,7 @@
 // the per-file routine.
 #pragma once
 
+#include "Answer.h"
 #include "Failure.h"
 
 #include <cstddef>
@@ -19,8 +20,6 @@ struct BatchFile
     std::filesystem::path input;
     std::filesystem::path output;
 };
-
-enum class Answer { Yes, No, Cancel };
 
 // What happens to a file whose output is there already.
 enum class ExistingOutput

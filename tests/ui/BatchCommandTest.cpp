@@ -381,6 +381,7 @@ TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
     WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
     Choose({"long.pdf", "b.pdf"});
     TypePasswords("heslo", "heslo");
+    m_dialog->SetWorkerCount(1); // b.pdf is not taken up before long.pdf is done
     std::string counterWhenPressed;
     int flagWhenPressed = -1;
     wxTimer click;
@@ -481,6 +482,7 @@ TEST_F(BatchFocusTest, MessageAboutAFileLeavesTheProgressWindowInSight)
     WriteFile(m_dir / "bad.pdf", "garbage");
     WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
     Choose({"a.pdf", "bad.pdf", "long.pdf", "c.pdf"});
+    m_dialog->SetWorkerCount(1); // c.pdf waits until long.pdf is done
     std::vector<std::string> progressTexts;
     wxRect progressFrame;
     wxRect mainFrame;
