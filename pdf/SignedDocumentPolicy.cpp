@@ -25,7 +25,12 @@ bool MayRewriteIfSigned(PdfInput& document)
 {
     if (!g_policy)
         return true;
-    return g_policy->MayWrite(document.Path(), HasSignedField(document.Objects(), document.Trailer()));
+    return MayWriteCopy(document.Path(), HasSignedField(document.Objects(), document.Trailer()));
+}
+
+bool MayWriteCopy(const std::filesystem::path& input, bool isSigned)
+{
+    return !g_policy || g_policy->MayWrite(input, isSigned);
 }
 
 } // namespace heslovna

@@ -45,4 +45,7 @@ private:
 // installed policy when it is signed.
 bool MayRewriteIfSigned(PdfInput& document);
 
+// The same once it is known whether the input is signed.
+bool MayWriteCopy(const std::filesystem::path& input, bool isSigned);
+
 } // namespace heslovna
