@@ -3,6 +3,9 @@
 // the same order, all on its own thread, and the files written are those
 // of a batch done one file at a time.
 #include "batch/BatchRunner.h"
+#include "PasswordPolicy.h"
+#include "ProtectFile.h"
+#include "RemoveProtection.h"
 #include "SignedDocumentPolicy.h"
 #include "TestSupport.h"
 
@@ -287,6 +290,45 @@ TEST_F(BatchRunnerTest, OutputsThereAreKeptOrReplacedWithoutAQuestion)
     EXPECT_EQ(kept.written, (std::set<size_t>{0, 2}));
     const BatchRun replaced = Run(files, 3, frontEnd, ExistingOutput::Replace);
     EXPECT_EQ(replaced.written, (std::set<size_t>{0, 1, 2}));
+}
+
+// The real routines side by side: every copy carries its own document.
+TEST(ParallelRoutinesTest, ProtectAndRemoveProtectionOnFourWorkers)
+{
+    TempDir dir;
+    BatchRequest protecting;
+    protecting.workers = 4;
+    for (int pages = 1; pages <= 8; ++pages) {
+        const fs::path input = dir / ("doc" + std::to_string(pages) + ".pdf");
+        WriteSamplePdf(input, SampleOptions{pages * 40, pages % 2 ? "1.4" : "1.7", pages % 3 == 0});
+        protecting.files.push_back({input, dir / ("doc" + std::to_string(pages) + "_enc.pdf")});
+    }
+    WriteSignedPdf(dir / "signed.pdf");
+    protecting.files.push_back({dir / "signed.pdf", dir / "signed_enc.pdf"});
+    RecordingFrontEnd frontEnd;
+    frontEnd.signedAnswers = {{8, Answer::Yes}};
+    const ProtectionPassword password("heslíčko", Strength::Aes256);
+    const BatchEnd protectedFiles = RunBatch(
+        protecting, [&](const BatchFile& file) { return ProtectFile(file.input, file.output, password, password, 0); },
+        frontEnd);
+    EXPECT_EQ(protectedFiles.written, 9u);
+
+    BatchRequest removing = protecting;
+    for (BatchFile& file : removing.files) {
+        file.input = file.output;
+        file.output.replace_extension().concat("_dec.pdf");
+    }
+    RecordingFrontEnd removingFrontEnd;
+    removingFrontEnd.signedAnswers = {{8, Answer::Yes}};
+    const BatchEnd removed = RunBatch(
+        removing, [](const BatchFile& file) { return RemoveProtection(file.input, file.output, "heslíčko"); },
+        removingFrontEnd);
+    EXPECT_EQ(removed.written, 9u);
+    for (size_t i = 0; i < protecting.files.size(); ++i) {
+        const std::string text = PdfText(protecting.files[i].input);
+        EXPECT_EQ(PdfText(protecting.files[i].output, "heslíčko"), text) << protecting.files[i].output;
+        EXPECT_EQ(PdfText(removing.files[i].output), text) << removing.files[i].output;
+    }
 }
 
 } // namespace
