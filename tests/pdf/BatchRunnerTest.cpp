@@ -8,6 +8,7 @@
 #include "RemoveProtection.h"
 #include "SignedDocumentPolicy.h"
 #include "TestSupport.h"
+#include "writing/SafeOutputFilePlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -292,8 +293,19 @@ TEST_F(BatchRunnerTest, OutputsThereAreKeptOrReplacedWithoutAQuestion)
     EXPECT_EQ(replaced.written, (std::set<size_t>{0, 1, 2}));
 }
 
-// The real routines side by side: every copy carries its own document.
-TEST(ParallelRoutinesTest, ProtectAndRemoveProtectionOnFourWorkers)
+// The real routines side by side: every copy carries its own document,
+// also where the temporary files have names (as on FAT or NTFS), each
+// known to the signal handler that removes them.
+class ParallelRoutinesTest : public ::testing::TestWithParam<bool>
+{
+protected:
+#ifndef _WIN32 // Windows' temporary files always have names
+    void SetUp() override { safe_output_testing::DisableLinuxTemporaryFiles(GetParam()); }
+    void TearDown() override { safe_output_testing::DisableLinuxTemporaryFiles(false); }
+#endif
+};
+
+TEST_P(ParallelRoutinesTest, ProtectAndRemoveProtectionOnFourWorkers)
 {
     TempDir dir;
     BatchRequest protecting;
@@ -329,6 +341,10 @@ TEST(ParallelRoutinesTest, ProtectAndRemoveProtectionOnFourWorkers)
         EXPECT_EQ(PdfText(protecting.files[i].output, "heslíčko"), text) << protecting.files[i].output;
         EXPECT_EQ(PdfText(removing.files[i].output), text) << removing.files[i].output;
     }
+    EXPECT_EQ(dir.Entries().size(), 27u) << "no temporary file left";
 }
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, ParallelRoutinesTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Named" : "Unnamed"); });
 
 } // namespace
