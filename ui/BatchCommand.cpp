@@ -1,17 +1,14 @@
 #include "BatchCommand.h"
 
-#include "BatchProgress.h"
 #include "CountedTexts.h"
 #include "DroppedFiles.h"
-#include "FileSystemPath.h"
 #include "MessageBoxes.h"
-#include "SignedDocumentQuestion.h"
 #include "testDialog.h"
+#include "WindowBatch.h"
 #include "UiText.h"
 
 #include "Failure.h"
 #include "LastFileFailed.h"
-#include "MessageReporter.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
@@ -46,13 +43,6 @@ void ShowMessage(const char* text, const char* caption)
 heslovna::Strength ChosenStrength(const testDialog& dialog)
 {
     return dialog.IsStrongCipherChecked() ? heslovna::Strength::Aes256 : heslovna::Strength::Aes128;
-}
-
-Answer AskOverwrite(const wxString& output)
-{
-    return AskYesNoCancel(wxString::FromUTF8(ui::text::kOverwriteBefore) + output +
-                              wxString::FromUTF8(ui::text::kOverwriteAfter),
-                          wxString::FromUTF8(ui::text::kOverwriteCaption));
 }
 
 // One batch at a time: a drop while a batch runs is ignored.
@@ -109,62 +99,6 @@ heslovna::FileResult ProcessFile(const heslovna::batch::BatchFile& file, const B
         return heslovna::ProtectFile(file.input, file.output, *password.forProtecting, *password.forProtecting, 0);
     return heslovna::RemoveProtection(file.input, file.output, password.text);
 }
-
-// The window's part of a batch: the progress window (or, for one file, the
-// busy cursor), the questions, and a message box for each failed file; and
-// g_lastFileFailed for the file last taken up.
-class WindowBatch : public heslovna::batch::BatchFrontEnd
-{
-public:
-    WindowBatch(testDialog& dialog, const wxArrayString& paths, const char* suffix)
-        : m_paths(paths)
-    {
-        for (const wxString& input : paths)
-            m_outputs.push_back(wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), suffix)));
-        if (paths.size() > 1)
-            m_progress = std::make_unique<BatchProgress>(&dialog, paths.size());
-        else
-            m_busy = std::make_unique<wxBusyCursor>();
-    }
-
-    std::vector<heslovna::batch::BatchFile> Files() const
-    {
-        std::vector<heslovna::batch::BatchFile> files;
-        for (size_t i = 0; i < m_paths.size(); ++i)
-            files.push_back({ToFileSystemPath(m_paths[i]), ToFileSystemPath(m_outputs[i])});
-        return files;
-    }
-
-    void Reached(size_t index) override
-    {
-        if (m_progress)
-            m_progress->ShowFile(index, m_paths[index]);
-    }
-    void TakenUp(size_t) override { g_lastFileFailed = 0; }
-    Answer AskOverwrite(size_t index) override { return ::AskOverwrite(m_outputs[index]); }
-    Answer AskAboutSignedDocument(size_t index) override { return ::AskAboutSignedDocument(m_paths[index]); }
-    void Report(size_t, const heslovna::batch::FileOutcome& outcome) override
-    {
-        if (outcome.kind == heslovna::batch::FileOutcome::Kind::RoutineRan)
-            heslovna::ReportResult(outcome.result);
-        else
-            g_lastFileFailed = 1;
-    }
-    bool StopRequested() override { return m_progress && m_progress->StopRequested(); }
-    // One file keeps the busy cursor and the window as they are, as while
-    // one file was written on this thread.
-    void WhileWaiting() override
-    {
-        if (m_progress)
-            m_progress->HandleEvents();
-    }
-
-private:
-    const wxArrayString& m_paths;
-    std::vector<wxString> m_outputs;
-    std::unique_ptr<BatchProgress> m_progress;
-    std::unique_ptr<wxBusyCursor> m_busy;
-};
 
 heslovna::batch::BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
                                        const BatchPassword& password)
