@@ -30,9 +30,11 @@ cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure --timeout 900 "$@")
 if $threads; then
   # A batch's workers: the runner, the routines side by side and
-  # heslovna-cli with several workers, each in a tree of its own.
+  # heslovna-cli with several workers, in a tree of their own and with a
+  # PoDoFo built with ThreadSanitizer too (once, into a cache).
+  podofo=$(scripts/build-podofo-tsan.sh)
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHESLOVNA_WERROR=ON -DHESLOVNA_BUILD_TESTS=ON \
-        -DHESLOVNA_SANITIZE_THREAD=ON
+        -DHESLOVNA_SANITIZE_THREAD=ON -DHESLOVNA_PODOFO_PREFIX="$podofo"
   cmake --build build-tsan -j"$(nproc)" --target pdf_tests cli_tests heslovna-cli
   cd build-tsan
   ctest --output-on-failure --timeout 900 -R _tsan
