@@ -87,11 +87,14 @@ struct BatchEnd
     size_t written = 0;
 };
 
-// Runs the batch to its end. Files are taken up in order; one whose output
-// is there or which could touch an earlier file's input or output waits
-// for its turn, the others may go to an idle worker early. Whatever the
-// number of workers, the questions, reports and written files are those of
-// a batch done one file at a time.
+// Runs the batch to its end. Files are handed out in order; one that needs
+// the overwrite question or could touch an earlier file's input or output
+// waits for its turn, the others may go to an idle worker early. The
+// question about a signed document comes once the batch has come to the
+// file (only its worker, having opened it, knows it is signed), and no
+// worker writes its file before every earlier file is decided. Whatever
+// the number of workers, the questions, reports and written files are
+// those of a batch done one file at a time.
 BatchEnd RunBatch(const BatchRequest& request, const FileRoutine& routine, BatchFrontEnd& frontEnd);
 
 // As many workers as the machine has cores (at least one).
