@@ -18,6 +18,9 @@ inline constexpr const char* kNotAFile = "Nejde o běžný soubor.";
 inline constexpr const char* kNotReadable =
     "Soubor nelze číst: chybí oprávnění, nebo ho má otevřený jiný program.";
 inline constexpr const char* kCannotOpen = "Soubor nelze otevřít pro čtení.";
+inline constexpr const char* kSignedRefused =
+    "Dokument je digitálně podepsán a v kopii by podpis nebyl platný; soubor nebyl zpracován "
+    "(--allow-signed jej přesto zpracuje)";
 
 // What the tool says about a failure: the window's text, except where that
 // points to a control of the window. Null when nothing is said.

@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <optional>
+
 namespace cli {
 
 namespace {
@@ -17,6 +19,27 @@ Action InformationRequested(int argc, const char* const* argv)
             return Action::ShowVersion;
     }
     return Action::Run;
+}
+
+// The count written into the option itself ("-j4", "--jobs=4").
+std::optional<std::string> AttachedJobCount(const std::string& argument)
+{
+    if (argument.rfind("--jobs=", 0) == 0)
+        return argument.substr(7);
+    if (argument.rfind("-j", 0) == 0 && argument.size() > 2)
+        return argument.substr(2);
+    return std::nullopt;
+}
+
+// A number of files at once: 1 to 1024, digits only.
+std::optional<unsigned> JobCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long count = std::stoul(text);
+    if (count < 1 || count > 1024)
+        return std::nullopt;
+    return static_cast<unsigned>(count);
 }
 
 ParsedOptions UsageError(std::string error)
@@ -51,6 +74,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv)
             options.force = true;
         } else if (!onlyFiles && argument == "--allow-signed") {
             options.allowSigned = true;
+        } else if (const std::optional<std::string> attached = AttachedJobCount(argument);
+                   !onlyFiles && (attached || argument == "-j" || argument == "--jobs")) {
+            if (!attached && i + 1 >= argc)
+                return UsageError("Chybí počet souborů najednou: " + argument);
+            const std::string value = attached ? *attached : argv[++i];
+            const std::optional<unsigned> jobs = JobCount(value);
+            if (!jobs)
+                return UsageError("Neplatný počet souborů najednou: " + value);
+            options.jobs = *jobs;
         } else if (!onlyFiles && argument == "--aes256" && options.encrypt) {
             options.aes256 = true;
         } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {

@@ -6,8 +6,9 @@
 namespace cli {
 
 inline constexpr const char* kUsage =
-    "Použití: heslovna-cli encrypt [--aes256] [--force] [--allow-signed] SOUBOR...\n"
-    "         heslovna-cli decrypt [--force] [--allow-signed] SOUBOR...\n"
+    "Použití: heslovna-cli encrypt [--aes256] [--force] [--allow-signed] [-j N]\n"
+    "                              SOUBOR...\n"
+    "         heslovna-cli decrypt [--force] [--allow-signed] [-j N] SOUBOR...\n"
     "         heslovna-cli --help | --version\n"
     "\n"
     "encrypt  zahesluje každý SOUBOR; kopie se uloží vedle něj jako JMÉNO_enc.pdf\n"
@@ -23,6 +24,9 @@ inline constexpr const char* kUsage =
     "                  se nezpracuje)\n"
     "  --allow-signed  zpracuje i digitálně podepsaný dokument (podpis v kopii\n"
     "                  nebude platný; originál si ho ponechá)\n"
+    "  -j, --jobs N    zpracuje až N souborů najednou (výchozí: tolik, kolik má\n"
+    "                  počítač jader; -j 1 jeden po druhém); zprávy i výsledek\n"
+    "                  jsou stejné jako při zpracování jednoho po druhém\n"
     "  --              konec voleb: vše další jsou soubory, i když začínají \"-\"\n"
     "  -h, --help      vypíše tuto nápovědu\n"
     "  --version       vypíše verzi programu\n"
@@ -48,6 +52,7 @@ struct ParsedOptions
     bool aes256 = false;
     bool force = false;
     bool allowSigned = false;
+    unsigned jobs = 0; // 0: all cores
     std::vector<std::string> files;
 };
 

@@ -1,7 +1,7 @@
 // heslovna-cli: the program's per-file routines for scripts.
 //
-//   heslovna-cli encrypt [--aes256] [--force] [--allow-signed] [--] FILE...
-//   heslovna-cli decrypt [--force] [--allow-signed] [--] FILE...
+//   heslovna-cli encrypt [--aes256] [--force] [--allow-signed] [-j N] [--] FILE...
+//   heslovna-cli decrypt [--force] [--allow-signed] [-j N] [--] FILE...
 //   heslovna-cli --help | --version
 //
 // The password is read from standard input. Outputs go beside each input.
@@ -9,31 +9,23 @@
 #include "CliMessages.h"
 #include "CliOptions.h"
 #include "CommandLine.h"
-#include "InputCheck.h"
+#include "CommandLineBatch.h"
 #include "PasswordPrompt.h"
-#include "PrintableName.h"
 
 #include "Failure.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
 #include "RemoveProtection.h"
-#include "SignedDocumentRefusal.h"
+#include "batch/BatchRunner.h"
 #include "security/CryptoProviders.h"
 
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 
 namespace {
-
-// One line naming the file it concerns.
-void PrintProblem(const std::string& file, const std::string& text)
-{
-    std::cerr << cli::PrintableName(file) << ": " << text << '\n';
-}
 
 std::string ReadPipedPassword(std::istream& in)
 {
@@ -80,12 +72,6 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
     return std::nullopt;
 }
 
-bool OutputExists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::status(cli::PathFromUtf8(path), error));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,8 +98,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SignedDocumentRefusal signedDocuments(options.allowSigned);
-    const heslovna::ScopedSignedDocumentPolicy signedPolicy(signedDocuments);
     const std::optional<std::string> typed =
         cli::StandardInputIsTerminal() ? ReadTypedPassword(options) : ReadPipedPassword(std::cin);
     if (!typed)
@@ -129,34 +113,18 @@ int main(int argc, char** argv)
         }
     }
 
-    bool allWritten = true;
-    for (const std::string& input : options.files) {
-        const std::string output = heslovna::OutputPathFor(input, options.encrypt ? heslovna::kEncryptedSuffix
-                                                                                  : heslovna::kDecryptedSuffix);
-        if (const char* problem = cli::InputProblem(cli::PathFromUtf8(input))) {
-            PrintProblem(input, problem);
-            allWritten = false;
-            continue;
-        }
-        if (!options.force && OutputExists(output)) {
-            PrintProblem(input, "Cílový soubor \"" + cli::PrintableName(output) +
-                                    "\" existuje, ponechán beze změny (--force jej přepíše)");
-            allWritten = false;
-            continue;
-        }
-        const heslovna::FileResult result =
-            options.encrypt ? heslovna::ProtectFile(cli::PathFromUtf8(input), cli::PathFromUtf8(output), prepared,
-                                                    prepared, 0)
-                            : heslovna::RemoveProtection(cli::PathFromUtf8(input), cli::PathFromUtf8(output), password);
-        if (result.IsWritten())
-            continue;
-        allWritten = false;
-        if (result.Reason() == heslovna::Failure::SignedDocumentDeclined)
-            PrintProblem(input, kSignedRefused);
-        else if (result.SystemReason())
-            PrintProblem(input, heslovna::TextWithSystemReason(result));
-        else if (const char* text = cli::MessageFor(result.Reason()))
-            PrintProblem(input, text);
-    }
-    return allWritten ? 0 : 1;
+    cli::CommandLineBatch batch(options.files,
+                                options.encrypt ? heslovna::kEncryptedSuffix : heslovna::kDecryptedSuffix,
+                                options.allowSigned);
+    heslovna::batch::BatchRequest request;
+    request.files = batch.Files();
+    request.existingOutput = options.force ? heslovna::batch::ExistingOutput::Replace
+                                           : heslovna::batch::ExistingOutput::Keep;
+    request.workers = options.jobs > 0 ? options.jobs : heslovna::batch::AllCores();
+    const auto routine = [&](const heslovna::batch::BatchFile& file) {
+        return options.encrypt ? heslovna::ProtectFile(file.input, file.output, prepared, prepared, 0)
+                               : heslovna::RemoveProtection(file.input, file.output, password);
+    };
+    heslovna::batch::RunBatch(request, routine, batch);
+    return batch.AllWritten() ? 0 : 1;
 }

@@ -12,12 +12,21 @@ find_package(ZLIB REQUIRED)
 
 # PoDoFo: Debian ships a pkg-config file; elsewhere (vcpkg on Windows)
 # point CMAKE_PREFIX_PATH at the installation.
+# HESLOVNA_PODOFO_PREFIX picks one installation instead, such as the
+# ThreadSanitizer build of scripts/build-podofo-tsan.sh.
+set(HESLOVNA_PODOFO_PREFIX "" CACHE PATH "PoDoFo installation to use instead of the system's")
 find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
+if(PkgConfig_FOUND AND NOT HESLOVNA_PODOFO_PREFIX)
   pkg_check_modules(PODOFO IMPORTED_TARGET libpodofo)
 endif()
 add_library(heslovna_podofo INTERFACE)
-if(TARGET PkgConfig::PODOFO)
+if(HESLOVNA_PODOFO_PREFIX)
+  find_path(PODOFO_INCLUDE_DIR podofo/podofo.h PATHS ${HESLOVNA_PODOFO_PREFIX}/include NO_DEFAULT_PATH REQUIRED)
+  find_library(PODOFO_LIBRARY NAMES podofo PATHS ${HESLOVNA_PODOFO_PREFIX}/lib ${HESLOVNA_PODOFO_PREFIX}/lib64
+               NO_DEFAULT_PATH REQUIRED)
+  target_include_directories(heslovna_podofo SYSTEM INTERFACE ${PODOFO_INCLUDE_DIR})
+  target_link_libraries(heslovna_podofo INTERFACE ${PODOFO_LIBRARY})
+elseif(TARGET PkgConfig::PODOFO)
   target_link_libraries(heslovna_podofo INTERFACE PkgConfig::PODOFO)
 else()
   find_path(PODOFO_INCLUDE_DIR podofo/podofo.h REQUIRED)

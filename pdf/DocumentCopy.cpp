@@ -1,5 +1,7 @@
 #include "DocumentCopy.h"
 
+#include "OutputNaming.h"
+
 #include "reading/decryption/DecryptionRepairs.h"
 #include "reading/PdfInput.h"
 #include "writing/DocumentWriter.h"
@@ -45,8 +47,9 @@ void DeclareAes256Extension(PdfInput& document)
 
 bool OutputAgreedToReplace(const std::filesystem::path& output)
 {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(output, error));
+    // A folder too: the rename onto it then fails as one that may replace,
+    // and the failure names the folder.
+    return PresenceAt(output) != OutputPresence::Nothing;
 }
 
 FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::path& output, CopySettings settings)

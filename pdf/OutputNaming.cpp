@@ -12,3 +12,16 @@ std::string OutputPathFor(const std::string& input, const std::string& suffix)
 }
 
 } // namespace heslovna
+
+namespace heslovna {
+
+OutputPresence PresenceAt(const std::filesystem::path& output)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(output, error)))
+        return OutputPresence::Nothing;
+    return std::filesystem::is_directory(std::filesystem::status(output, error)) ? OutputPresence::Folder
+                                                                                  : OutputPresence::Replaceable;
+}
+
+} // namespace heslovna

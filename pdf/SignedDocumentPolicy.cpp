@@ -6,7 +6,8 @@
 namespace heslovna {
 
 namespace {
-SignedDocumentPolicy* g_policy = nullptr;
+// Each of a batch's workers has its own.
+thread_local SignedDocumentPolicy* g_policy = nullptr;
 }
 
 ScopedSignedDocumentPolicy::ScopedSignedDocumentPolicy(SignedDocumentPolicy& policy)
@@ -22,9 +23,14 @@ ScopedSignedDocumentPolicy::~ScopedSignedDocumentPolicy()
 
 bool MayRewriteIfSigned(PdfInput& document)
 {
-    if (!g_policy || !HasSignedField(document.Objects(), document.Trailer()))
+    if (!g_policy)
         return true;
-    return g_policy->MayRewrite(document.Path());
+    return MayWriteCopy(document.Path(), HasSignedField(document.Objects(), document.Trailer()));
+}
+
+bool MayWriteCopy(const std::filesystem::path& input, bool isSigned)
+{
+    return !g_policy || g_policy->MayWrite(input, isSigned);
 }
 
 } // namespace heslovna

@@ -18,11 +18,17 @@ public:
     // is written. False skips the file; the routine then reports failure
     // through g_lastFileFailed without a message of its own.
     virtual bool MayRewrite(const std::filesystem::path& input) = 0;
+    // Asked for every input once it is open, signed or not, before
+    // anything is written; a batch's worker waits here for its turn.
+    virtual bool MayWrite(const std::filesystem::path& input, bool isSigned)
+    {
+        return !isSigned || MayRewrite(input);
+    }
 };
 
-// Installs a policy for the lifetime of this object and restores the
-// previous one afterwards. Without one, signed documents are written like
-// any other.
+// Installs a policy for the calling thread, for the lifetime of this
+// object, and restores the previous one afterwards. Without one, signed
+// documents are written like any other.
 class ScopedSignedDocumentPolicy
 {
 public:
@@ -38,5 +44,8 @@ private:
 // For the routines: whether the opened document may be written, asking the
 // installed policy when it is signed.
 bool MayRewriteIfSigned(PdfInput& document);
+
+// The same once it is known whether the input is signed.
+bool MayWriteCopy(const std::filesystem::path& input, bool isSigned);
 
 } // namespace heslovna

@@ -1,23 +1,20 @@
 #include "BatchCommand.h"
 
-#include "BatchProgress.h"
 #include "CountedTexts.h"
 #include "DroppedFiles.h"
 #include "MessageBoxes.h"
-#include "SignedDocumentQuestion.h"
 #include "testDialog.h"
+#include "WindowBatch.h"
 #include "UiText.h"
 
 #include "Failure.h"
 #include "LastFileFailed.h"
-#include "MessageReporter.h"
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
 #include "RemoveProtection.h"
-#include "reading/ProgressPulse.h"
+#include "batch/BatchRunner.h"
 
-#include <wx/filefn.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -46,13 +43,6 @@ void ShowMessage(const char* text, const char* caption)
 heslovna::Strength ChosenStrength(const testDialog& dialog)
 {
     return dialog.IsStrongCipherChecked() ? heslovna::Strength::Aes256 : heslovna::Strength::Aes128;
-}
-
-Answer AskOverwrite(const wxString& output)
-{
-    return AskYesNoCancel(wxString::FromUTF8(ui::text::kOverwriteBefore) + output +
-                              wxString::FromUTF8(ui::text::kOverwriteAfter),
-                          wxString::FromUTF8(ui::text::kOverwriteCaption));
 }
 
 // One batch at a time: a drop while a batch runs is ignored.
@@ -103,75 +93,23 @@ struct BatchPassword
     std::optional<heslovna::ProtectionPassword> forProtecting;
 };
 
-void ProcessFile(const wxString& input, const wxString& output, const BatchPassword& password)
+heslovna::FileResult ProcessFile(const heslovna::batch::BatchFile& file, const BatchPassword& password)
 {
-    try {
-        if (password.forProtecting)
-            heslovna::ReportResult(heslovna::ProtectFile(ToFileSystemPath(input), ToFileSystemPath(output),
-                                                         *password.forProtecting, *password.forProtecting, 0));
-        else
-            heslovna::ReportResult(
-                heslovna::RemoveProtection(ToFileSystemPath(input), ToFileSystemPath(output), password.text));
-    } catch (...) {
-        // The routines handle their own errors; this keeps the batch going
-        // whatever slips through.
-        heslovna::ReportResult(heslovna::Failure::NotSaved);
-    }
+    if (password.forProtecting)
+        return heslovna::ProtectFile(file.input, file.output, *password.forProtecting, *password.forProtecting, 0);
+    return heslovna::RemoveProtection(file.input, file.output, password.text);
 }
 
-// How a batch's loop ended: stopped with "Storno" before every file was
-// taken up, or not; and how many files it wrote.
-struct BatchEnd
+heslovna::batch::BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
+                                       const BatchPassword& password)
 {
-    bool stopped = false;
-    size_t written = 0;
-};
-
-BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
-                      const BatchPassword& password)
-{
-    // Several files get a window to follow and stop them; one file only
-    // the busy cursor.
-    std::unique_ptr<BatchProgress> progress;
-    std::unique_ptr<heslovna::ScopedPulseListener> pulses;
-    std::unique_ptr<wxBusyCursor> busy;
-    if (paths.size() > 1) {
-        progress = std::make_unique<BatchProgress>(&dialog, paths.size());
-        pulses = std::make_unique<heslovna::ScopedPulseListener>(*progress);
-    } else {
-        busy = std::make_unique<wxBusyCursor>();
-    }
-    SignedDocumentQuestion signedQuestion;
-    const heslovna::ScopedSignedDocumentPolicy askingAboutSignatures(signedQuestion);
-
-    BatchEnd end;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const wxString& input = paths[i];
-        if (progress) {
-            progress->ShowFile(i, input);
-            if (progress->StopRequested()) {
-                end.stopped = true;
-                break;
-            }
-        }
-        g_lastFileFailed = 0;
-        const wxString output = wxString::FromUTF8(heslovna::OutputPathFor(input.utf8_string(), suffix));
-        if (wxFileExists(output)) {
-            const Answer answer = AskOverwrite(output);
-            if (answer != Answer::Yes) {
-                g_lastFileFailed = 1;
-                if (answer == Answer::Cancel)
-                    break;
-                continue;
-            }
-        }
-        ProcessFile(input, output, password);
-        if (g_lastFileFailed == 0)
-            ++end.written;
-        if (signedQuestion.BatchCancelled())
-            break;
-    }
-    return end;
+    WindowBatch window(dialog, paths, suffix);
+    heslovna::batch::BatchRequest request;
+    request.files = window.Files();
+    request.existingOutput = heslovna::batch::ExistingOutput::Ask;
+    request.workers = dialog.GetWorkerCount();
+    return heslovna::batch::RunBatch(
+        request, [&password](const heslovna::batch::BatchFile& file) { return ProcessFile(file, password); }, window);
 }
 
 } // namespace
@@ -203,7 +141,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
         }
     }
 
-    const BatchEnd end = ProcessFiles(dialog, paths, traits.suffix, batchPassword);
+    const heslovna::batch::BatchEnd end = ProcessFiles(dialog, paths, traits.suffix, batchPassword);
     if (end.stopped)
         ShowMessageBox(StoppedBatchText(end.written, paths.size()), wxString::FromUTF8(ui::text::kStoppedCaption));
     else if (g_lastFileFailed == 0)

@@ -84,7 +84,7 @@ void BatchProgress::ShowFile(size_t index, const wxString& path)
     HandlePendingEvents();
 }
 
-void BatchProgress::OnPulse()
+void BatchProgress::HandleEvents()
 {
     HandlePendingEvents();
 }

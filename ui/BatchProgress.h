@@ -1,11 +1,9 @@
 // The window a batch of several files shows while it runs: which file of
-// how many, its name, and "Storno", which stops the batch once the current
-// file is done. The batch stays on one thread: the window is updated and
-// the toolkit's events are handled between files and, through the pulse
-// of the per-file routines, at coarse steps inside a large file.
+// how many, its name, and "Storno", which stops the batch from taking up
+// more files. The files are worked on by other threads; the window's
+// thread updates it and handles the toolkit's events while it waits for
+// them.
 #pragma once
-
-#include "reading/ProgressPulse.h"
 
 #include <wx/string.h>
 
@@ -20,13 +18,13 @@ class wxWindowDisabler;
 
 class ScopedMessageOwner;
 
-class BatchProgress : public heslovna::PulseListener
+class BatchProgress
 {
 public:
     // Shows the window beside `owner`; every other window is disabled until
     // it closes, and message boxes meanwhile are centred on `owner`.
     BatchProgress(wxWindow* owner, size_t fileCount);
-    ~BatchProgress() override;
+    ~BatchProgress();
     BatchProgress(const BatchProgress&) = delete;
     BatchProgress& operator=(const BatchProgress&) = delete;
 
@@ -34,7 +32,8 @@ public:
     void ShowFile(size_t index, const wxString& path);
     bool StopRequested() const { return m_stopRequested; }
 
-    void OnPulse() override;
+    // Lets the toolkit handle the events that came meanwhile.
+    void HandleEvents();
 
     static constexpr const char* kWindowName = "BatchProgress";
     static constexpr const char* kStopButtonName = "StopButton";

@@ -5,6 +5,8 @@
 // window their owner, except while a batch shows its progress window.
 #pragma once
 
+#include "batch/Answer.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -13,7 +15,7 @@ class wxWindow;
 
 void ShowMessageBox(const wxString& text, const wxString& caption);
 
-enum class Answer { Yes, No, Cancel };
+using heslovna::batch::Answer;
 
 Answer AskYesNoCancel(const wxString& text, const wxString& caption);
 

@@ -1,16 +1,9 @@
-// Asks before a batch writes a copy of a digitally signed document.
+// Asks before a batch writes a copy of a digitally signed document: Yes
+// writes the copy, No skips the file, Cancel skips it and ends the batch.
 #pragma once
 
-#include "SignedDocumentPolicy.h"
+#include "MessageBoxes.h"
 
-class SignedDocumentQuestion : public heslovna::SignedDocumentPolicy
-{
-public:
-    // Yes writes the copy, No skips the file, Cancel skips it and ends the
-    // batch.
-    bool MayRewrite(const std::filesystem::path& input) override;
-    bool BatchCancelled() const { return m_cancelled; }
+#include <wx/string.h>
 
-private:
-    bool m_cancelled = false;
-};
+Answer AskAboutSignedDocument(const wxString& input);

@@ -5,6 +5,8 @@
 #include "MessageBoxes.h"
 #include "UiText.h"
 
+#include "batch/BatchRunner.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -55,6 +57,7 @@ wxFont MakeEncryptButtonFont()
 } // namespace
 
 testDialog::testDialog(wxWindow* parent, wxWindowID id)
+    : m_workerCount(heslovna::batch::AllCores())
 {
     // The window name "id" is fixed by the window's layout, not a placeholder.
     Create(parent, id, ui::Translated(ui::text::kTitle), wxDefaultPosition, wxDefaultSize,

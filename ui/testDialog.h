@@ -43,6 +43,11 @@ public:
     using FileChooser = std::function<bool(wxArrayString& paths)>;
     void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
 
+    // How many files a batch works on at once: as many as there are cores,
+    // unless a test sets it.
+    void SetWorkerCount(unsigned count) { m_workerCount = count; }
+    unsigned GetWorkerCount() const { return m_workerCount; }
+
     // Read by the batch commands.
     wxString GetPasswordText() const;
     wxString GetPasswordAgainText() const;
@@ -74,6 +79,7 @@ private:
     wxTextCtrl* PasswordAgainCtrl = nullptr;
 
     FileChooser m_chooseFiles;
+    unsigned m_workerCount;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -349,8 +349,14 @@ PdfInput::ReadResult PdfInput::SetPassword(const std::string& password)
 
 void PdfInput::ParseFile()
 {
-    PdfError::EnableLogging(false);
-    PdfError::EnableDebug(false);
+    // PoDoFo's switches are process-wide: set once, so that a batch's
+    // workers do not write them while others read them.
+    static const bool quiet = [] {
+        PdfError::EnableLogging(false);
+        PdfError::EnableDebug(false);
+        return true;
+    }();
+    static_cast<void>(quiet);
     PreflightResult preflight = CheckBeforeParsing(*m_input);
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser

@@ -13,9 +13,11 @@
 #include "StaleTemporaries.h"
 #include "TemporaryName.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -63,20 +65,33 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 bool LinuxTemporaryFilesDisabled = false;
 
-// The one named temporary file of the process, removed when a signal ends
-// it. The program writes one output at a time.
-char g_pendingName[4096];
-volatile std::sig_atomic_t g_pending = 0;
+// The named temporary files of the process, removed when a signal ends it:
+// a slot for each file being written, as a batch writes several at once.
+// A slot's name is complete before the slot is marked pending and stays
+// until the slot is free again, so the handler only reads finished names.
+struct PendingFile
+{
+    std::atomic<int> state{0}; // kFree, kClaimed or kPending
+    char name[4096];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+constexpr int kFree = 0;
+constexpr int kClaimed = 1;
+constexpr int kPending = 2;
+PendingFile g_pending[64];
 
 extern "C" void RemovePendingAndRaise(int signal)
 {
-    if (g_pending)
-        ::unlink(g_pendingName);
+    for (PendingFile& file : g_pending)
+        if (file.state.load() == kPending)
+            ::unlink(file.name);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-void RemoveOnInterruption(const std::filesystem::path& path)
+// The slot that names `path` until ForgetPending(); -1 when the name is
+// too long or every slot is taken (a signal then leaves the file).
+int RemoveOnInterruption(const std::filesystem::path& path)
 {
     static const bool installed = [] {
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -92,16 +107,24 @@ void RemoveOnInterruption(const std::filesystem::path& path)
     }();
     (void)installed;
     const std::string name = path.string();
-    if (name.size() >= sizeof g_pendingName)
-        return;
-    g_pending = 0;
-    std::memcpy(g_pendingName, name.c_str(), name.size() + 1);
-    g_pending = 1;
+    if (name.size() >= sizeof g_pending[0].name)
+        return -1;
+    for (int slot = 0; slot < static_cast<int>(std::size(g_pending)); ++slot) {
+        int expected = kFree;
+        if (g_pending[slot].state.compare_exchange_strong(expected, kClaimed)) {
+            std::memcpy(g_pending[slot].name, name.c_str(), name.size() + 1);
+            g_pending[slot].state.store(kPending);
+            return slot;
+        }
+    }
+    return -1;
 }
 
-void ForgetPending()
+void ForgetPending(int& slot)
 {
-    g_pending = 0;
+    if (slot >= 0)
+        g_pending[slot].state.store(kFree);
+    slot = -1;
 }
 
 // A folder the user may write to but not list (mode -wx) still takes new
@@ -215,6 +238,7 @@ struct PlatformOutputFile::State
     Descriptor file;
     // Empty for a file without a name.
     std::string temporaryName;
+    int pendingSlot = -1; // see RemoveOnInterruption
     mode_t mode = 0600;
     bool placed = false;
 };
@@ -249,15 +273,16 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
 #endif
     for (int attempt = 0; attempt < 16 && state.file.Get() < 0; ++attempt) {
         state.temporaryName = temporary_name::Make();
-        RemoveOnInterruption(folder / state.temporaryName);
+        ForgetPending(state.pendingSlot);
+        state.pendingSlot = RemoveOnInterruption(folder / state.temporaryName);
         state.file.Reset(CreateNamed(state.directory.Get(), state.temporaryName));
         if (state.file.Get() < 0 && errno != EEXIST) {
-            ForgetPending();
+            ForgetPending(state.pendingSlot);
             ThrowErrno("open");
         }
     }
     if (state.file.Get() < 0) {
-        ForgetPending();
+        ForgetPending(state.pendingSlot);
         ThrowErrno("open");
     }
 }
@@ -268,7 +293,7 @@ PlatformOutputFile::~PlatformOutputFile()
     if (!state.temporaryName.empty() && !state.placed) {
         // Removed while still locked, so no cleaner takes it meanwhile.
         ::unlinkat(state.directory.Get(), state.temporaryName.c_str(), 0);
-        ForgetPending();
+        ForgetPending(state.pendingSlot);
     }
     state.file.Reset();
 }
@@ -350,7 +375,7 @@ void PlatformOutputFile::PutInPlace()
                                : RenameNoReplace(directory, state.temporaryName.c_str(), target);
         if (result != 0)
             ThrowErrno("rename");
-        ForgetPending();
+        ForgetPending(state.pendingSlot);
     }
     state.placed = true;
     if (state.directorySyncable && ::fsync(directory) != 0 && !SyncUnsupported(errno))

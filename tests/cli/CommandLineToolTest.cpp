@@ -102,7 +102,7 @@ TEST_F(CommandLineToolTest, HelpAndVersionGoToStandardOutput)
         const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_LT(columns, 80) << "fits an 80-column console: " << line;
     }
-    for (const char* mentioned : {"--aes256", "--force", "--allow-signed", "  --  ", "-h, --help", "--version",
+    for (const char* mentioned : {"--aes256", "--force", "--allow-signed", "-j, --jobs N", "  --  ", "-h, --help", "--version",
                                   "JMÉNO_enc.pdf", "JMÉNO_dec.pdf", "  0  ", "  1  ", "  2  "})
         EXPECT_NE(help.output.find(mentioned), std::string::npos) << mentioned;
 
@@ -138,7 +138,9 @@ TEST_F(CommandLineToolTest, UnreadableFileIsNamedAsSuch)
 
 TEST_F(CommandLineToolTest, UsageErrorsExitWithTwo)
 {
-    for (const char* arguments : {"", "encrypt", "shred x.pdf", "decrypt --aes256 x.pdf", "encrypt --bogus x.pdf"}) {
+    for (const char* arguments : {"", "encrypt", "shred x.pdf", "decrypt --aes256 x.pdf", "encrypt --bogus x.pdf",
+                                  "encrypt -j 0 x.pdf", "encrypt -j x.pdf", "encrypt --jobs=-2 x.pdf",
+                                  "decrypt x.pdf --jobs"}) {
         const CommandResult result = Cli(arguments, "heslo");
         EXPECT_EQ(result.exitCode, 2) << arguments;
         EXPECT_NE(result.output.find("Použití:"), std::string::npos) << arguments;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
@@ -294,6 +296,33 @@ TEST_P(SafeOutputFileTest, UnfinishedFileIsPrivateAndGoneAfterAnInterruption)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         EXPECT_TRUE(m_dir.Entries().empty()) << signal;
     }
+}
+
+// A batch's workers write several files at once: an interruption removes
+// every one still unfinished, and not the one already in place.
+TEST_P(SafeOutputFileTest, SeveralUnfinishedFilesAreAllGoneAfterAnInterruption)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<std::unique_ptr<SafeOutputFile>> files;
+        for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
+            files.push_back(std::make_unique<SafeOutputFile>(OutputFileRequest{m_dir / name, {}, false}));
+            files.back()->Stream() << "plain text of " << name;
+            files.back()->Stream().flush();
+        }
+        files[1]->Finish();
+        files[1]->Commit();
+        // Its slot is taken again by the next file.
+        SafeOutputFile another(OutputFileRequest{m_dir / "e.pdf", {}, false});
+        another.Stream() << "plain text of e.pdf";
+        another.Stream().flush();
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"b.pdf"});
 }
 
 INSTANTIATE_TEST_SUITE_P(UnnamedAndNamed, SafeOutputFileTest, ::testing::Bool());

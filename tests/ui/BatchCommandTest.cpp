@@ -381,6 +381,7 @@ TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
     WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
     Choose({"long.pdf", "b.pdf"});
     TypePasswords("heslo", "heslo");
+    m_dialog->SetWorkerCount(1); // b.pdf is not taken up before long.pdf is done
     std::string counterWhenPressed;
     int flagWhenPressed = -1;
     wxTimer click;
@@ -400,6 +401,106 @@ TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
     EXPECT_EQ(QpdfPageCount(m_dir / "long_enc.pdf", "heslo"), 6000);
     EXPECT_FALSE(fs::exists(m_dir / "b_enc.pdf"));
 }
+
+// The same batches with one worker and with several: the same questions
+// and messages in the same order, and the same files.
+class BatchWorkersTest : public BatchCommandTest, public ::testing::WithParamInterface<unsigned>
+{
+protected:
+    void SetUp() override
+    {
+        BatchCommandTest::SetUp();
+        m_dialog->SetWorkerCount(GetParam());
+        TypePasswords("heslo", "heslo");
+    }
+
+    std::string SignedQuestion() const
+    {
+        return "Dokument \"" + (m_dir / "signed.pdf").string() +
+               "\" je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. "
+               "Přejete si kopii přesto vytvořit?";
+    }
+};
+
+TEST_P(BatchWorkersTest, SameDialogsAndFilesAsOneAtATime)
+{
+    WriteSamplePdf(m_dir / "long.pdf", SampleOptions{2000}); // the files after it finish first
+    WriteFile(m_dir / "b_enc.pdf", "older output");
+    WriteFile(m_dir / "c_enc.pdf", "older output");
+    WriteFile(m_dir / "bad.pdf", "garbage");
+    WriteSignedPdf(m_dir / "signed.pdf");
+    WriteSamplePdf(m_dir / "d.pdf");
+    ASSERT_EQ(RunCommand("qpdf --encrypt x x 256 -- " + Quote(m_dir / "a.pdf") + " " + Quote(m_dir / "locked.pdf"))
+                  .exitCode,
+              0);
+    Choose({"long.pdf", "a.pdf", "b.pdf", "bad.pdf", "signed.pdf", "c.pdf", "locked.pdf", "d.pdf"});
+    const std::string signedQuestion = SignedQuestion();
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_YES),
+                  ExpectMessage("Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.", "Chyba"),
+                  ExpectMessage(signedQuestion.c_str(), "Dokument je podepsán", wxID_YES),
+                  Question("c_enc.pdf", wxID_NO), ExpectMessage("Soubor je již heslem chráněn", kMessage),
+                  ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(g_lastFileFailed, 0);
+    EXPECT_EQ(m_dir.Entries(),
+              (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "bad.pdf", "c.pdf", "c_enc.pdf",
+                                        "d.pdf", "d_enc.pdf", "locked.pdf", "long.pdf", "long_enc.pdf", "signed.pdf",
+                                        "signed_enc.pdf"}));
+    EXPECT_EQ(ReadFile(m_dir / "c_enc.pdf"), "older output");
+    EXPECT_EQ(QpdfPageCount(m_dir / "long_enc.pdf", "heslo"), 2000);
+    for (const char* name : {"a", "b", "d", "signed"})
+        EXPECT_EQ(PdfText(m_dir / (std::string(name) + "_enc.pdf"), "heslo"),
+                  PdfText(m_dir / (std::string(name) + ".pdf")))
+            << name;
+}
+
+// Files after the one cancelled may already be open on other workers:
+// none of them is written or reported.
+TEST_P(BatchWorkersTest, CancelEndsTheBatchWhereItWasGiven)
+{
+    WriteSamplePdf(m_dir / "long.pdf", SampleOptions{1000});
+    WriteSignedPdf(m_dir / "signed.pdf");
+    WriteSamplePdf(m_dir / "d.pdf");
+    Choose({"long.pdf", "signed.pdf", "a.pdf", "b.pdf", "d.pdf"});
+    const std::string signedQuestion = SignedQuestion();
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  ExpectMessage(signedQuestion.c_str(), "Dokument je podepsán", wxID_CANCEL));
+    EXPECT_EQ(g_lastFileFailed, 1);
+    EXPECT_EQ(m_dir.Entries(),
+              (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "long.pdf", "long_enc.pdf", "signed.pdf"}));
+
+    WriteFile(m_dir / "b_enc.pdf", "older output");
+    Choose({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_CANCEL));
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "c.pdf", "d.pdf",
+                                                         "long.pdf", "long_enc.pdf", "signed.pdf"}));
+}
+
+// Storno while the first files are being written: the files already on a
+// worker are finished and counted, the others are not taken up.
+TEST_P(BatchWorkersTest, StornoLetsTheRunningFilesFinish)
+{
+    for (const char* name : {"long1.pdf", "long2.pdf", "long3.pdf"})
+        WriteSamplePdf(m_dir / name, SampleOptions{3000});
+    Choose({"long1.pdf", "long2.pdf", "long3.pdf", "a.pdf"});
+    wxTimer click;
+    click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { PressStorno(); });
+    m_dialog->CallAfter([&] { click.StartOnce(1); });
+    const size_t running = std::min<size_t>(GetParam(), 4);
+    const std::string ending =
+        running < 4 ? StoppedBatchText(running, 4).utf8_string() : std::string(kEncryptDone);
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  ExpectMessage(ending.c_str(), running < 4 ? kStopped : kDone));
+    std::vector<std::string> expected = {"a.pdf", "b.pdf", "c.pdf", "long1.pdf", "long2.pdf", "long3.pdf"};
+    const std::vector<std::string> outputs = {"long1_enc.pdf", "long2_enc.pdf", "long3_enc.pdf", "a_enc.pdf"};
+    expected.insert(expected.end(), outputs.begin(), outputs.begin() + static_cast<long>(running));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(m_dir.Entries(), expected) << "nothing half-written";
+    for (size_t i = 0; i < running && i < 3; ++i)
+        EXPECT_EQ(QpdfPageCount(m_dir / outputs[i], "heslo"), 3000) << outputs[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, BatchWorkersTest, ::testing::Values(1u, 2u, 4u),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 // Keyboard focus after a batch of several files: the progress window
 // disables the main window while it runs, and the focus must come back.
@@ -481,6 +582,7 @@ TEST_F(BatchFocusTest, MessageAboutAFileLeavesTheProgressWindowInSight)
     WriteFile(m_dir / "bad.pdf", "garbage");
     WriteSamplePdf(m_dir / "long.pdf", SampleOptions{6000});
     Choose({"a.pdf", "bad.pdf", "long.pdf", "c.pdf"});
+    m_dialog->SetWorkerCount(1); // c.pdf waits until long.pdf is done
     std::vector<std::string> progressTexts;
     wxRect progressFrame;
     wxRect mainFrame;

@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 HELP_LINES = [
-    "Použití: heslovna-cli encrypt [--aes256] [--force] [--allow-signed] SOUBOR...",
+    "Použití: heslovna-cli encrypt [--aes256] [--force] [--allow-signed] [-j N]",
     "Originální soubory zůstávají vždy beze změny.",
     "Návratový kód:",
     "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)",
