@@ -288,8 +288,9 @@ def normalised_errors(report):
     for line in report.splitlines():
         if not line.startswith(("WARNING", "ERROR")):
             continue
-        # Without the file's name, which may itself contain one of the words.
-        line = re.sub(r"^(WARNING|ERROR): \S+?(:| \()", r"\1:\2", line)
+        # Without the file's name, which may itself contain one of the words
+        # ("name: ...", "name (object ...)" or "name, object ...").
+        line = re.sub(r"^(WARNING|ERROR): \S+?(:| \(|,)", r"\1:\2", line)
         if not ("ERROR" in line or "damaged" in line or "reconstruct" in line or "xref" in line.lower()):
             continue
         line = re.sub(r"\(offset \d+\)|offset \d+", "", line)
