@@ -37,6 +37,9 @@ large_mb=$(( $(stat -c %s large.pdf) / 1048576 ))
 # measure NAME COMMAND...: appends "seconds kilobytes" to NAME.times
 measure() {
   local name=$1; shift
+  # What the previous tool left for the disk to write is written first, out
+  # of the timing: our fsync would otherwise wait for the peer's data too.
+  sync
   /usr/bin/time -f "%e %M" -o time.out "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
   cat time.out >> "$name.times"
 }
