@@ -123,36 +123,35 @@ std::optional<long> DeclaredPageCount(PdfVecObjects& objects, const PdfObject& t
     return static_cast<long>(count->GetNumber());
 }
 
-size_t CountLostReferences(PdfVecObjects& objects, const PdfObject& trailer)
+ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& trailer)
 {
     std::vector<PdfReference> pending;
     for (const char* key : {"Root", "Info"})
         if (const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName(key)))
             CollectReferences(*entry, 0, pending);
-    std::set<PdfReference> seen;
+    ReachedObjects reached;
     LoadedObjectLimit limit;
-    size_t lost = 0;
     while (!pending.empty()) {
         const PdfReference reference = pending.back();
         pending.pop_back();
-        if (!seen.insert(reference).second)
+        if (!reached.references.insert(reference).second)
             continue;
         PdfObject* target = objects.GetObject(reference);
         if (!target) {
-            ++lost;
+            ++reached.lost;
             continue;
         }
         const bool read = LoadedObjectLimit::NotLoaded(target);
         try {
             CollectReferences(*target, 0, pending); // reads an object loaded on demand
         } catch (const PdfError&) {
-            ++lost;
+            ++reached.lost;
             continue;
         }
         if (read)
             limit.Loaded(target);
     }
-    return lost;
+    return reached;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <podofo/podofo.h>
 
 #include <optional>
+#include <set>
 
 namespace heslovna {
 
@@ -20,9 +21,14 @@ std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::Pdf
 // The /Count of the page tree's root; nothing when it is not a number.
 std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
-// How many references reachable from the trailer's /Root and /Info lead to
-// no object or to one that cannot be read.
-size_t CountLostReferences(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+// What the trailer's /Root and /Info lead to: every reference reached, and
+// how many of them lead to no object or to one that cannot be read.
+struct ReachedObjects
+{
+    std::set<PoDoFo::PdfReference> references;
+    size_t lost = 0;
+};
+ReachedObjects ReachableFromTrailer(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
 // Whether every content stream a page refers to is there.
 bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);

@@ -155,7 +155,7 @@ PdfInput::Health PdfInput::Assess()
 {
     Health health;
     health.pages = CountPages(*m_objects, Trailer());
-    health.lostReferences = CountLostReferences(*m_objects, Trailer());
+    health.lostReferences = ReachableFromTrailer(*m_objects, Trailer()).lost;
     return health;
 }
 

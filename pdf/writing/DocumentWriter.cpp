@@ -1,6 +1,5 @@
 #include "DocumentWriter.h"
 
-#include "reading/LoadedObjectLimit.h"
 #include "security/ExactString.h"
 #include "security/SecureRandom.h"
 #include "security/SignatureContents.h"
@@ -37,44 +36,6 @@ std::string FirstIdentifier(const PdfObject& trailer)
             return exact_string::BytesOf(first.GetString());
     }
     return RandomIdentifier();
-}
-
-// The objects the trailer's /Root and /Info lead to, as qpdf writes them:
-// old cross-reference streams, object-stream containers and the input's
-// encryption dictionary are not among them (a cross-reference stream still
-// names that dictionary), nor is anything else the document no longer uses.
-std::set<PdfReference> ReachableFrom(const PdfObject& trailer, PdfVecObjects& objects)
-{
-    std::set<PdfReference> seen;
-    std::vector<PdfReference> pending;
-    // Nesting is bounded by the check before parsing.
-    auto collect = [&](const PdfObject& value, auto& self) -> void {
-        if (value.IsReference()) {
-            if (seen.insert(value.GetReference()).second)
-                pending.push_back(value.GetReference());
-        } else if (value.IsArray()) {
-            for (const PdfObject& item : value.GetArray())
-                self(item, self);
-        } else if (value.IsDictionary()) {
-            for (const auto& entry : value.GetDictionary().GetKeys())
-                self(*entry.second, self);
-        }
-    };
-    for (const char* key : {"Root", "Info"})
-        if (const PdfObject* value = trailer.GetDictionary().GetKey(PdfName(key)))
-            collect(*value, collect);
-    LoadedObjectLimit limit;
-    while (!pending.empty()) {
-        const PdfReference reference = pending.back();
-        pending.pop_back();
-        if (PdfObject* object = objects.GetObject(reference)) {
-            const bool read = LoadedObjectLimit::NotLoaded(object);
-            collect(*object, collect);
-            if (read)
-                limit.Loaded(object);
-        }
-    }
-    return seen;
 }
 
 // Every object the document uses that the input has must be written: a
@@ -183,7 +144,11 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
     std::snprintf(header, sizeof header, "%%PDF-%d.%d\n%%\xE2\xE3\xCF\xD3\n", version / 10, version % 10);
     Print(device, header);
 
-    const std::set<PdfReference> reachable = ReachableFrom(*m_pTrailer, *m_vecObjects);
+    // What /Root and /Info lead to, as qpdf writes it: old cross-reference
+    // streams, object-stream containers and the input's encryption
+    // dictionary are not among them (a cross-reference stream still names
+    // that dictionary), nor is anything else the document no longer uses.
+    const std::set<PdfReference> reachable = ReachableFromTrailer(*m_vecObjects, *m_pTrailer).references;
     std::map<pdf_objnum, WrittenObject>& written = layout.objects;
     for (PdfObject* object : *m_vecObjects) {
         if (object != encryptionDictionary && !reachable.count(object->Reference()))
