@@ -23,9 +23,7 @@ constexpr int kMaxTreeDepth = 256;
 
 const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictionary, const char* key)
 {
-    if (!dictionary || !dictionary->IsDictionary())
-        return nullptr;
-    return Resolve(objects, dictionary->GetDictionary().GetKey(PdfName(key)));
+    return Resolve(objects, DirectEntry(dictionary, key));
 }
 
 bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
@@ -92,6 +90,20 @@ PdfVersionNumber HeaderVersion(const InputFile& file)
 }
 
 } // namespace
+
+const PdfObject* DirectEntry(const PdfObject* dictionary, const char* key)
+{
+    return dictionary && dictionary->IsDictionary() ? dictionary->GetDictionary().GetKey(PdfName(key)) : nullptr;
+}
+
+const PdfObject* FirstIdentifierIn(const PdfObject* trailer)
+{
+    const PdfObject* ids = DirectEntry(trailer, "ID");
+    if (!ids || !ids->IsArray() || ids->GetArray().empty())
+        return nullptr;
+    const PdfObject& first = ids->GetArray()[0];
+    return first.IsString() || first.IsHexString() ? &first : nullptr;
+}
 
 const PdfObject* Resolve(PdfVecObjects& objects, const PdfObject* object)
 {

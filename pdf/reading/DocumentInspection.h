@@ -11,6 +11,14 @@
 
 namespace heslovna {
 
+// `key`'s value in `dictionary` as it stands (a reference stays one);
+// nothing when either is missing or `dictionary` is not a dictionary.
+const PoDoFo::PdfObject* DirectEntry(const PoDoFo::PdfObject* dictionary, const char* key);
+
+// The first element of the trailer's /ID when it is a string; nothing
+// otherwise.
+const PoDoFo::PdfObject* FirstIdentifierIn(const PoDoFo::PdfObject* trailer);
+
 // Follows references until a direct object; nothing for a dangling one.
 const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject* object);
 

@@ -34,11 +34,8 @@ struct Refused
 // the trailer has none, as other readers do.
 PdfString FirstIdentifier(const PdfObject& trailer)
 {
-    const PdfObject* id = trailer.GetDictionary().GetKey(PdfName("ID"));
-    return id && id->IsArray() && !id->GetArray().empty() &&
-                   (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString())
-               ? id->GetArray()[0].GetString()
-               : PdfString("");
+    const PdfObject* first = FirstIdentifierIn(&trailer);
+    return first ? first->GetString() : PdfString("");
 }
 
 } // namespace

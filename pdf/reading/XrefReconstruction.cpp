@@ -1,5 +1,6 @@
 #include "XrefReconstruction.h"
 
+#include "DocumentInspection.h"
 #include "IncrementalUpdate.h"
 #include "LenientObjectReader.h"
 #include "ObjectLocator.h"
@@ -529,17 +530,6 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Defi
     }
 }
 
-const PdfObject* Entry(const PdfObject* dictionary, const char* key)
-{
-    return dictionary && dictionary->IsDictionary() ? dictionary->GetDictionary().GetKey(PdfName(key)) : nullptr;
-}
-
-bool UsableIdentifier(const PdfObject* id)
-{
-    return id && id->IsArray() && !id->GetArray().empty() &&
-           (id->GetArray()[0].IsString() || id->GetArray()[0].IsHexString());
-}
-
 // Phase 2: every direct object that parses (or can be read leniently), in
 // file order; a header inside another stream's data is not an object.
 struct DirectObjects
@@ -607,7 +597,7 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, const ScanResult& scan,
     PdfObject merged{PdfDictionary()};
     for (auto it = trailers.rbegin(); it != trailers.rend(); ++it)
         for (const char* key : {"Root", "Info", "Encrypt", "ID"})
-            if (const PdfObject* value = Entry(it->second.get(), key); value && !merged.GetDictionary().HasKey(PdfName(key)))
+            if (const PdfObject* value = DirectEntry(it->second.get(), key); value && !merged.GetDictionary().HasKey(PdfName(key)))
                 merged.GetDictionary().AddKey(PdfName(key), *value);
     return merged;
 }
@@ -692,10 +682,10 @@ EncryptionChoice ChooseEncryption(const PdfObject* trailer, const DirectObjects&
     EncryptionChoice choice;
     if (options.withoutEncryption)
         return choice;
-    choice.named = Entry(trailer, "Encrypt");
+    choice.named = DirectEntry(trailer, "Encrypt");
     if (choice.named && choice.named->IsNull())
         choice.named = nullptr;
-    if (!Entry(trailer, "Root"))
+    if (!DirectEntry(trailer, "Root"))
         for (const ParsedObject& object : found.objects)
             if (object.encryptionLike)
                 choice.found = &object;
@@ -737,7 +727,7 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
         return listed != table.end() && listed->second.generation == reference.GenerationNumber() &&
                (listed->second.catalog || listed->second.container);
     };
-    const PdfObject* named = Entry(trailer, "Root");
+    const PdfObject* named = DirectEntry(trailer, "Root");
     roots.rootFromTrailer = named && named->IsReference() && isCatalog(named->GetReference());
     if (roots.rootFromTrailer) {
         roots.root = named->GetReference();
@@ -751,9 +741,9 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
         if (latest < 0)
             return std::nullopt;
     }
-    if (const PdfObject* info = Entry(trailer, "Info"); info && info->IsReference() && table.count(info->GetReference().ObjectNumber()))
+    if (const PdfObject* info = DirectEntry(trailer, "Info"); info && info->IsReference() && table.count(info->GetReference().ObjectNumber()))
         roots.info = info->GetReference();
-    if (!roots.info && !Entry(trailer, "Info"))
+    if (!roots.info && !DirectEntry(trailer, "Info"))
         for (const ParsedObject& object : found.objects)
             if (object.infoLike && table.count(object.definition.number) &&
                 table.at(object.definition.number).position == object.definition.position)
@@ -824,9 +814,8 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
     newTrailer.AddKey(PdfName("Root"), roots.root);
     if (roots.info)
         newTrailer.AddKey(PdfName("Info"), *roots.info);
-    const PdfObject* id = Entry(trailer, "ID");
-    if (UsableIdentifier(id)) {
-        newTrailer.AddKey(PdfName("ID"), *id);
+    if (FirstIdentifierIn(trailer)) {
+        newTrailer.AddKey(PdfName("ID"), *DirectEntry(trailer, "ID"));
     } else if (newTrailer.HasKey(PdfName("Encrypt")) && !options.withoutEncryption) {
         // Without an identifier the key is computed with an empty one, as other readers do.
         PdfArray empty;
@@ -851,7 +840,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     const std::optional<PdfObject> merged = MergeTrailers(in, scan, found);
     const PdfObject* trailer = merged ? &*merged : nullptr;
     const bool encrypted = !options.withoutEncryption &&
-                           (Entry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
+                           (DirectEntry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
                                                                      [](const ParsedObject& o) { return o.encryptionLike; }));
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
     const Table table = BuildTable(in, found, scan, encrypted, options.listed, budget);

@@ -29,12 +29,9 @@ std::string RandomIdentifier()
 // The input's permanent identifier, or a new one.
 std::string FirstIdentifier(const PdfObject& trailer)
 {
-    const PdfObject* ids = trailer.GetDictionary().GetKey(PdfName("ID"));
-    if (ids && ids->IsArray() && !ids->GetArray().empty()) {
-        const PdfObject& first = ids->GetArray()[0];
-        if ((first.IsString() || first.IsHexString()) && first.GetString().GetLength() > 0)
-            return exact_string::BytesOf(first.GetString());
-    }
+    const PdfObject* first = FirstIdentifierIn(&trailer);
+    if (first && first->GetString().GetLength() > 0)
+        return exact_string::BytesOf(first->GetString());
     return RandomIdentifier();
 }
 

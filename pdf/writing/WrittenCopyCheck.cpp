@@ -346,11 +346,6 @@ std::unique_ptr<PdfObject> Resolved(WrittenFile& file, const WrittenLayout& layo
     return resolved;
 }
 
-const PdfObject* Entry(const std::unique_ptr<PdfObject>& dictionary, const char* key)
-{
-    return dictionary && dictionary->IsDictionary() ? dictionary->GetDictionary().GetKey(PdfName(key)) : nullptr;
-}
-
 // The leaves of the page tree read from the file, by the rules the input's
 // pages are counted by: every node a dictionary, /Kids an array, no loops.
 // Nodes are read one at a time and let go once their kids are noted.
@@ -358,9 +353,9 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std
                        const PdfObject& trailer)
 {
     const std::unique_ptr<PdfObject> catalog = Resolved(file, layout, ends, trailer.GetDictionary().GetKey(PdfName("Root")));
-    const PdfObject* pagesEntry = Entry(catalog, "Pages");
+    const PdfObject* pagesEntry = DirectEntry(catalog.get(), "Pages");
     std::unique_ptr<PdfObject> pages = Resolved(file, layout, ends, pagesEntry);
-    if (!Entry(pages, "Kids"))
+    if (!DirectEntry(pages.get(), "Kids"))
         Fail("output page tree does not read back");
     std::vector<std::pair<PdfObject, int>> pending{{*pagesEntry, 0}}; // kid as written, depth
     std::set<PdfReference> visited;
@@ -371,7 +366,7 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std
         const std::unique_ptr<PdfObject> node = Resolved(file, layout, ends, &kid);
         if (!node || !node->IsDictionary() || depth > 256)
             Fail("output page tree does not read back");
-        const std::unique_ptr<PdfObject> kids = Resolved(file, layout, ends, Entry(node, "Kids"));
+        const std::unique_ptr<PdfObject> kids = Resolved(file, layout, ends, DirectEntry(node.get(), "Kids"));
         if (!kids) {
             ++count;
             continue;
