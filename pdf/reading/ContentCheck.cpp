@@ -13,21 +13,43 @@ using namespace PoDoFo;
 
 namespace {
 
-// The operators of ISO 32000-2, Annex A; "BI" starts inline image data,
-// which is not tokenised.
-constexpr std::array<const char*, 73> kOperators = {
-    "b",  "B",  "b*", "B*", "BDC", "BI", "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0",  "d1", "Do", "DP", "EI",
-    "EMC", "ET", "EX", "f",  "F",   "f*", "G",   "g",  "gs", "h",  "i",  "ID", "j",  "J",  "K",   "k",  "l",  "m",  "M",
-    "MP", "n",  "q",  "Q",  "re",  "RG", "rg",  "ri", "s",  "S",  "SC", "sc", "SCN", "scn", "sh", "T*", "Tc", "Td",
-    "TD", "Tf", "Tj", "TJ", "TL",  "Tm", "Tr",  "Ts", "Tw", "Tz", "v",  "w",  "W",   "W*", "y",  "'",  "\""};
+struct Operator
+{
+    const char* name;
+    int operands; // -1: one or more (colour components, a pattern's name)
+};
+
+// The operators of ISO 32000-2, Annex A, with their operands; "BI" starts
+// inline image data, which is not tokenised.
+constexpr std::array<Operator, 73> kOperators = {{
+    {"b", 0},   {"B", 0},   {"b*", 0},  {"B*", 0},  {"BDC", 2}, {"BI", 0},  {"BMC", 1}, {"BT", 0},  {"BX", 0},
+    {"c", 6},   {"cm", 6},  {"CS", 1},  {"cs", 1},  {"d", 2},   {"d0", 2},  {"d1", 6},  {"Do", 1},  {"DP", 2},
+    {"EI", 0},  {"EMC", 0}, {"ET", 0},  {"EX", 0},  {"f", 0},   {"F", 0},   {"f*", 0},  {"G", 1},   {"g", 1},
+    {"gs", 1},  {"h", 0},   {"i", 1},   {"ID", 0},  {"j", 1},   {"J", 1},   {"K", 4},   {"k", 4},   {"l", 2},
+    {"m", 2},   {"M", 1},   {"MP", 1},  {"n", 0},   {"q", 0},   {"Q", 0},   {"re", 4},  {"RG", 3},  {"rg", 3},
+    {"ri", 1},  {"s", 0},   {"S", 0},   {"SC", -1}, {"sc", -1}, {"SCN", -1}, {"scn", -1}, {"sh", 1}, {"T*", 0},
+    {"Tc", 1},  {"Td", 2},  {"TD", 2},  {"Tf", 2},  {"Tj", 1},  {"TJ", 1},  {"TL", 1},  {"Tm", 6},  {"Tr", 1},
+    {"Ts", 1},  {"Tw", 1},  {"Tz", 1},  {"v", 4},   {"w", 1},   {"W", 0},   {"W*", 0},  {"y", 4},   {"'", 1},
+    {"\"", 3}}};
 
 // Enough operators to tell content from noise without reading a whole page.
 constexpr int kOperatorsToCheck = 4096;
 
-bool KnownOperator(const char* keyword)
+// Noise too may show an operator or two before it breaks off (a lone "m"
+// or "Q" followed by a comment or a string that runs to the end); content
+// shows many. Below this many, each operator must also have its operands.
+constexpr int kOperatorsOfContent = 8;
+
+const Operator* FindOperator(const char* keyword)
 {
-    return std::any_of(kOperators.begin(), kOperators.end(),
-                       [keyword](const char* known) { return std::strcmp(known, keyword) == 0; });
+    const auto found = std::find_if(kOperators.begin(), kOperators.end(),
+                                    [keyword](const Operator& known) { return std::strcmp(known.name, keyword) == 0; });
+    return found == kOperators.end() ? nullptr : &*found;
+}
+
+bool TakesOperands(const Operator& op, int operands)
+{
+    return op.operands < 0 ? operands > 0 : operands == op.operands;
 }
 
 // Bytes below 0x18 other than white space mean nothing in PDFDocEncoding
@@ -44,24 +66,36 @@ bool ReadsAsContent(std::string_view decoded)
     if (decoded.find_first_not_of(" \t\r\n\f", 0) == std::string_view::npos)
         return true;
     int operators = 0;
+    int operands = 0;
+    bool everyOperandCountFits = true;
     try {
         PdfContentsTokenizer tokenizer(decoded.data(), static_cast<pdf_long>(decoded.size()));
         EPdfContentsType type;
         const char* keyword = nullptr;
         PdfVariant operand;
         while (operators < kOperatorsToCheck && tokenizer.ReadNext(type, keyword, operand)) {
-            if (type != ePdfContentsType_Keyword)
+            if (type != ePdfContentsType_Keyword) {
+                ++operands;
                 continue;
-            if (!KnownOperator(keyword))
+            }
+            const Operator* op = FindOperator(keyword);
+            if (!op)
                 return false;
+            everyOperandCountFits = everyOperandCountFits && TakesOperands(*op, operands);
             ++operators;
+            operands = 0;
             if (std::strcmp(keyword, "BI") == 0)
                 break; // image data follows
         }
     } catch (const PdfError&) {
         // damage ends the reading; what came before decides
+        return operators >= kOperatorsOfContent;
     }
-    return operators > 0;
+    if (operators >= kOperatorsOfContent)
+        return true;
+    // Operands left at the end have lost their operator: cut short, or a
+    // string never closed ran over the rest (as in noise).
+    return operators > 0 && operands == 0 && everyOperandCountFits;
 }
 
 bool ReadsAsText(std::string_view bytes)

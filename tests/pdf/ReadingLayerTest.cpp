@@ -118,6 +118,25 @@ TEST(ContentCheckTest, ContentReadsAsContentAndNoiseDoesNot)
     for (int i = 0; i < 200; ++i) // ciphertext of any length
         EXPECT_FALSE(ReadsAsContent(noise.substr(static_cast<size_t>(i) * 16, 32 + static_cast<size_t>(i % 7) * 16)));
 
+    EXPECT_TRUE(ReadsAsContent("q Q"));
+    EXPECT_TRUE(ReadsAsContent("/Im0 Do"));
+    EXPECT_TRUE(ReadsAsContent("0 0 m 100 100 l S % a comment at the end"));
+
+    // Noise that begins with an operator and breaks off in a comment or a
+    // string running to the end; seen as ciphertext of a cut download.
+    EXPECT_FALSE(ReadsAsContent(std::string("m%\x19<cfK\x0f\x96\xc4m\xa8!|\xc5\x19\xc3hy\x0e")));
+    EXPECT_FALSE(ReadsAsContent(std::string("B(\xcd\x80U}\x95.\x8a<l\x97" "3N\xa8\x8d\xd0\xa1U")));
+    EXPECT_FALSE(ReadsAsContent("Q 12 (a string never closed"));
+    // Many ciphertexts, as long as a page's text and as short as one block.
+    int noisePassed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string stream(i % 2 ? 1024 : 32, '\0');
+        for (char& byte : stream)
+            byte = static_cast<char>(random());
+        noisePassed += ReadsAsContent(stream);
+    }
+    EXPECT_EQ(noisePassed, 0);
+
     EXPECT_TRUE(ReadsAsText("Smlouva o d\xEDlo"));
     EXPECT_TRUE(ReadsAsText("\x18 accents and tabs\t"));
     EXPECT_FALSE(ReadsAsText(std::string("ciphertext\x03\x11", 12)));
