@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -32,15 +34,20 @@ struct FakeFile
     bool outputExists = false;
     bool isSigned = false;
     bool fails = false;
+    bool holdsUntilStop = false; // ends only once Storno was requested
 };
+
+// Set once the front end requests Storno; shared by the copies of the
+// front end and the routine.
+using StopSeen = std::shared_ptr<std::atomic<bool>>;
 
 // Writes "copy" to the output, or fails, after the file's time; asks the
 // installed policy before writing, as the real routines do.
 class FakeRoutine
 {
 public:
-    FakeRoutine(const TempDir& dir, const std::vector<FakeFile>& files)
-        : m_files(files)
+    FakeRoutine(const TempDir& dir, const std::vector<FakeFile>& files, StopSeen stopSeen)
+        : m_files(files), m_stopSeen(std::move(stopSeen))
     {
         for (size_t i = 0; i < files.size(); ++i)
             m_indexOf[dir / files[i].name] = i;
@@ -52,6 +59,9 @@ public:
         const FakeFile& fake = m_files[index];
         Log("start", index);
         std::this_thread::sleep_for(std::chrono::milliseconds(fake.milliseconds));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (fake.holdsUntilStop && !*m_stopSeen && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const bool mayWrite = !fake.fails && MayWriteCopy(file.input, fake.isSigned);
         if (mayWrite) {
             WriteFile(file.output, "copy");
@@ -79,6 +89,7 @@ private:
 
     const std::vector<FakeFile>& m_files;
     std::map<std::filesystem::path, size_t> m_indexOf;
+    StopSeen m_stopSeen;
     std::mutex m_mutex;
     size_t m_running = 0;
 };
@@ -91,11 +102,14 @@ public:
     size_t stopWhenReaching = SIZE_MAX;
     std::vector<std::string> calls;
     bool calledFromAnotherThread = false;
+    StopSeen stopSeen = std::make_shared<std::atomic<bool>>(false);
 
     void Reached(size_t index) override
     {
         Log("reached", index);
         m_stop = m_stop || index == stopWhenReaching;
+        if (m_stop)
+            *stopSeen = true;
     }
     void TakenUp(size_t index) override { Log("taken up", index); }
     Answer AskOverwrite(size_t index) override
@@ -154,7 +168,8 @@ protected:
         }
         request.workers = workers;
         request.existingOutput = existing;
-        FakeRoutine routine(dir, files);
+        frontEnd.stopSeen = std::make_shared<std::atomic<bool>>(false);
+        FakeRoutine routine(dir, files, frontEnd.stopSeen);
         const BatchEnd end = RunBatch(request, std::ref(routine), frontEnd);
         EXPECT_FALSE(frontEnd.calledFromAnotherThread);
         EXPECT_LE(routine.peak, workers);
@@ -243,10 +258,13 @@ TEST_F(BatchRunnerTest, CancelAtAQuestionWritesNothingAfterIt)
 }
 
 // Storno stops handing out files; those already handed out finish and are
-// reported, so what is written is always the batch's beginning.
+// reported, so what is written is always the batch's beginning. The files
+// after the first end only after Storno, however the threads are scheduled.
 TEST_F(BatchRunnerTest, StopLetsFilesHandedOutFinish)
 {
-    const std::vector<FakeFile> files = {{"a.pdf", 30}, {"b.pdf", 30}, {"c.pdf", 30}, {"d.pdf", 30}, {"e.pdf", 30}};
+    std::vector<FakeFile> files = {{"a.pdf", 30}, {"b.pdf", 30}, {"c.pdf", 30}, {"d.pdf", 30}, {"e.pdf", 30}};
+    for (size_t i = 1; i < files.size(); ++i)
+        files[i].holdsUntilStop = true;
     for (const unsigned workers : {1u, 2u, 4u, 8u}) {
         RecordingFrontEnd frontEnd;
         frontEnd.stopWhenReaching = 1;
