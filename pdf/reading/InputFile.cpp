@@ -1,6 +1,5 @@
 #include "InputFile.h"
 
-#include "ProgressPulse.h"
 
 #include <algorithm>
 
@@ -68,7 +67,6 @@ private:
             return ShowBytes(m_view.prefix.data(), 0, prefixSize, position);
         if (position >= m_fileEnd)
             return ShowBytes(m_view.suffix.data(), m_fileEnd, m_total, position);
-        Pulse(); // every block, so also while a large file is read or written
         const long long fileOffset = m_view.fileStart + position - prefixSize;
         m_block = m_file->BlockAt(fileOffset);
         if (!m_block)

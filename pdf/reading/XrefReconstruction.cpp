@@ -5,7 +5,6 @@
 #include "LenientObjectReader.h"
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
-#include "ProgressPulse.h"
 #include "XrefChain.h"
 #include "bytes/CappedInflate.h"
 
@@ -552,7 +551,6 @@ DirectObjects ReadDirectObjects(std::istream& in, long long fileSize, const Scan
     EndstreamFinder finder(in);
     long long skipUntil = 0;
     for (size_t i = 0; i < scan.headers.size(); ++i) {
-        Pulse();
         const Header& header = scan.headers[i];
         if (header.offset < skipUntil)
             continue;

@@ -3,7 +3,6 @@
 #include "LastFileFailed.h"
 #include "Messages.h"
 #include "TestSupport.h"
-#include "reading/ProgressPulse.h"
 
 #include <gtest/gtest.h>
 
@@ -281,31 +280,6 @@ TEST_F(ProtectDocumentTest, NonAsciiFileNamesWork)
     Encrypt(input, m_dir / "smlouva č. 5_enc.pdf", "heslo", kAes256);
     ASSERT_EQ(g_lastFileFailed, 0);
     EXPECT_EQ(QpdfPageCount(m_dir / "smlouva č. 5_enc.pdf", "heslo"), 4);
-}
-
-// A window waiting on a large file is told at coarse steps all through the
-// work. Parsing loads objects on demand and reads little of the file; only
-// writing the copy (and reading it back) reads every stream, so pulses
-// for as many blocks as the file has show that they come while writing.
-TEST_F(ProtectDocumentTest, LargeFilePulsesWhileItsCopyIsWritten)
-{
-    WriteSamplePdf(m_dir / "large.pdf", SampleOptions{3000});
-    struct Listener : PulseListener
-    {
-        long pulses = 0;
-        void OnPulse() override { ++pulses; }
-    } listener;
-    {
-        const ScopedPulseListener listening(listener, std::chrono::milliseconds(0));
-        Encrypt(m_dir / "large.pdf", m_dir / "large_enc.pdf", "heslo", kAes256);
-    }
-    EXPECT_EQ(g_lastFileFailed, 0);
-    const long blocks = static_cast<long>(fs::file_size(m_dir / "large.pdf") / 65536);
-    ASSERT_GT(blocks, 4);
-    EXPECT_GE(listener.pulses, blocks);
-    const long before = listener.pulses;
-    Encrypt(m_dir / "large.pdf", m_dir / "again_enc.pdf", "heslo", kAes256);
-    EXPECT_EQ(listener.pulses, before) << "no listener once it is removed";
 }
 
 TEST_F(ProtectDocumentTest, ReplacesAnExistingOutputWhole)
