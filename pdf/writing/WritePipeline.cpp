@@ -12,10 +12,12 @@ namespace heslovna {
 
 namespace {
 
-// Plain bytes travel in pieces of this size; the queue holds at most
-// this many bytes before the writer waits.
+// Plain bytes travel in pieces of this size; the queue's pieces hold at
+// most this much memory before the writer waits, and so do the spare
+// buffers.
 constexpr size_t kPieceSize = 1 << 18;
 constexpr size_t kQueueLimit = 2u << 20;
+constexpr size_t kSpareLimit = kQueueLimit;
 constexpr size_t kIvLength = 16;
 
 } // namespace
@@ -72,21 +74,21 @@ void WritePipeline::EncryptNext(std::vector<unsigned char> key, size_t length)
 {
     if (m_filling.wanted > 0 || length < 2 * kIvLength || length % kIvLength != 0)
         PODOFO_RAISE_ERROR_INFO(PoDoFo::ePdfError_InternalLogic, "encrypted data of a wrong length");
-    Send();
     m_filling.key = std::move(key);
+    m_filling.plain = m_filling.bytes.size();
     m_filling.wanted = length;
-    m_filling.bytes.reserve(length);
+    m_filling.bytes.reserve(m_filling.plain + length);
 }
 
 void WritePipeline::Take(const char* data, size_t length)
 {
     while (length > 0) {
-        const size_t room = m_filling.wanted > 0 ? m_filling.wanted - m_filling.bytes.size() : length;
-        const size_t taken = std::min(room, length);
+        const size_t end = m_filling.plain + m_filling.wanted;
+        const size_t taken = m_filling.wanted > 0 ? std::min(end - m_filling.bytes.size(), length) : length;
         m_filling.bytes.insert(m_filling.bytes.end(), data, data + taken);
         data += taken;
         length -= taken;
-        if (m_filling.wanted > 0 ? m_filling.bytes.size() == m_filling.wanted : m_filling.bytes.size() >= kPieceSize)
+        if (m_filling.wanted > 0 ? m_filling.bytes.size() == end : m_filling.bytes.size() >= kPieceSize)
             Send();
     }
 }
@@ -95,16 +97,31 @@ void WritePipeline::Send()
 {
     if (m_filling.bytes.empty() && m_filling.wanted == 0)
         return;
-    if (m_filling.bytes.size() < m_filling.wanted)
+    if (m_filling.bytes.size() < m_filling.plain + m_filling.wanted)
         PODOFO_RAISE_ERROR_INFO(PoDoFo::ePdfError_InternalLogic, "encrypted data cut short");
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return m_queued < kQueueLimit || m_failure; });
     if (m_failure)
         std::rethrow_exception(m_failure);
-    m_queued += m_filling.bytes.size();
+    m_queued += m_filling.bytes.capacity();
     m_queue.push_back(std::move(m_filling));
     m_filling = Piece();
+    if (!m_spares.empty()) {
+        m_filling.bytes = std::move(m_spares.back());
+        m_spares.pop_back();
+        m_spareCapacity -= m_filling.bytes.capacity();
+    }
     m_changed.notify_all();
+}
+
+// Called with the mutex held.
+void WritePipeline::Recycle(std::vector<char> bytes)
+{
+    if (m_spareCapacity + bytes.capacity() > kSpareLimit)
+        return;
+    bytes.clear();
+    m_spareCapacity += bytes.capacity();
+    m_spares.push_back(std::move(bytes));
 }
 
 // The second thread: passes each piece on, in order, until closed.
@@ -130,36 +147,37 @@ void WritePipeline::PassOn()
             m_failure = std::current_exception();
         }
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_queued -= piece.bytes.size();
+        m_queued -= piece.bytes.capacity();
+        Recycle(std::move(piece.bytes));
         m_changed.notify_all();
     }
 }
 
 void WritePipeline::Pass(const Piece& piece)
 {
-    if (piece.key.empty()) {
-            m_output.write(piece.bytes.data(), static_cast<std::streamsize>(piece.bytes.size()));
-    } else {
+    const size_t plain = piece.key.empty() ? piece.bytes.size() : piece.plain;
+    m_output.write(piece.bytes.data(), static_cast<std::streamsize>(plain));
+    if (!piece.key.empty())
         PassEncrypted(piece);
-    }
     if (!m_output)
         throw std::system_error(EIO, std::generic_category(), "write");
 }
 
 void WritePipeline::PassEncrypted(const Piece& piece)
 {
-    const auto* plain = reinterpret_cast<const unsigned char*>(piece.bytes.data());
-    const size_t padded = piece.bytes.size() - kIvLength;
+    const auto* ivAndPlain = reinterpret_cast<const unsigned char*>(piece.bytes.data() + piece.plain);
+    const unsigned char* plain = ivAndPlain + kIvLength;
+    const size_t padded = piece.wanted - kIvLength;
     std::vector<unsigned char>& encrypted = m_encrypted;
-    encrypted.resize(piece.bytes.size());
-    std::copy(plain, plain + kIvLength, encrypted.begin());
-    standard_cipher::AesCbcEncryptInto(piece.key.data(), piece.key.size(), plain, plain + kIvLength, padded, false,
+    encrypted.resize(piece.wanted);
+    std::copy(ivAndPlain, plain, encrypted.begin());
+    standard_cipher::AesCbcEncryptInto(piece.key.data(), piece.key.size(), ivAndPlain, plain, padded, false,
                                        encrypted.data() + kIvLength);
     // The padding is part of what was handed in; it must come back too.
-    const size_t padding = plain[piece.bytes.size() - 1];
+    const size_t padding = plain[padded - 1];
     if (padding == 0 || padding > kIvLength ||
         !standard_cipher::AesCbcDecryptsTo(piece.key.data(), piece.key.size(), encrypted.data(), encrypted.size(),
-                                           plain + kIvLength, padded - padding))
+                                           plain, padded - padding))
         PODOFO_RAISE_ERROR_INFO(PoDoFo::ePdfError_InternalLogic, "encrypted data does not decrypt back");
     m_output.write(reinterpret_cast<const char*>(encrypted.data()), static_cast<std::streamsize>(encrypted.size()));
 }

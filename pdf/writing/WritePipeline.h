@@ -39,16 +39,20 @@ public:
     void Finish();
 
 private:
+    // Plain bytes, then (with a key) the bytes to be encrypted: an
+    // object's text and its stream data travel together.
     struct Piece
     {
         std::vector<char> bytes;
-        std::vector<unsigned char> key; // set: bytes are to be encrypted
-        size_t wanted = 0;              // bytes of an encrypted piece
+        std::vector<unsigned char> key;
+        size_t plain = 0;  // bytes before the encrypted part
+        size_t wanted = 0; // bytes of the encrypted part
     };
     class Buffer;
 
     void Take(const char* data, size_t length);
     void Send(); // queues the piece being filled
+    void Recycle(std::vector<char> bytes);
     void PassOn();
     void Pass(const Piece& piece);
     void PassEncrypted(const Piece& piece);
@@ -62,7 +66,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Piece> m_queue;
-    size_t m_queued = 0; // bytes in the queue
+    size_t m_queued = 0; // memory the queue's pieces hold
+    // Buffers of pieces passed on, to be filled again: fresh memory for
+    // every piece costs a page fault per page, more than the copy into it.
+    std::vector<std::vector<char>> m_spares;
+    size_t m_spareCapacity = 0;
     bool m_closed = false;
     bool m_abandoned = false;
     std::exception_ptr m_failure;

@@ -259,6 +259,52 @@ TEST(EncryptedDataCheckTest, PipelineEncryptsInOrderAndRefusesBrokenPadding)
     EXPECT_EQ(output.str(), "");
 }
 
+// Many objects, more than the queue holds: buffers passed on are filled
+// again, and nothing of one piece shows up in another.
+TEST(EncryptedDataCheckTest, PipelinePassesManyPiecesWhole)
+{
+    const std::vector<unsigned char> key(32, 7);
+    std::ostringstream output;
+    std::string expectedPlain;
+    std::vector<std::string> streams;
+    {
+        WritePipeline pipeline(output);
+        for (int object = 0; object < 40; ++object) {
+            // Object text of growing size (some longer than a piece), then
+            // stream data of varying length.
+            const std::string text = std::to_string(object) + " 0 obj\n" + std::string(object * 9000, 'a' + object % 26);
+            std::string data(16, static_cast<char>(object)); // the initialisation vector
+            data += std::string(static_cast<size_t>(object) * 3000 + 5, static_cast<char>('A' + object % 26));
+            const size_t padding = 16 - (data.size() - 16) % 16;
+            data += std::string(padding, static_cast<char>(padding));
+            pipeline.Stream() << text;
+            pipeline.EncryptNext(key, data.size());
+            pipeline.Stream().write(data.data(), static_cast<std::streamsize>(data.size()));
+            expectedPlain += text + "#";
+            streams.push_back(data);
+        }
+        pipeline.Finish();
+    }
+    // Each object's text, then its data encrypted: decrypt and compare.
+    const std::string written = output.str();
+    size_t at = 0;
+    for (size_t object = 0; object < streams.size(); ++object) {
+        const std::string text = expectedPlain.substr(0, expectedPlain.find('#'));
+        expectedPlain.erase(0, text.size() + 1);
+        ASSERT_EQ(written.compare(at, text.size(), text), 0) << object;
+        at += text.size();
+        const std::string& data = streams[object];
+        const standard_cipher::AesDecrypted back = standard_cipher::AesCbcDecrypt(
+            key, reinterpret_cast<const unsigned char*>(written.data()) + at, data.size());
+        ASSERT_TRUE(back.padded) << object;
+        const size_t padding = static_cast<unsigned char>(data.back());
+        EXPECT_EQ(std::string(back.plain.begin(), back.plain.end()), data.substr(16, data.size() - 16 - padding))
+            << object;
+        at += data.size();
+    }
+    EXPECT_EQ(at, written.size());
+}
+
 // The wrapped file key and /Perms carry no padding: a last byte that
 // looks like padding (one time in 256) must stay.
 TEST(EncryptedDataCheckTest, BlocksWithoutPaddingComeBackWhole)
