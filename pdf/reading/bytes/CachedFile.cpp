@@ -21,8 +21,9 @@ std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
 {
     if (offset < 0 || offset >= m_size)
         return nullptr;
-    const long long start = offset - offset % static_cast<long long>(kBlockSize);
-    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [start](const auto& b) { return b->start == start; });
+    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [offset](const auto& b) {
+        return b->start <= offset && offset - b->start < static_cast<long long>(b->data.size());
+    });
     if (kept != m_kept.end()) {
         std::rotate(kept, kept + 1, m_kept.end()); // now the most recent
         return m_kept.back();
@@ -33,10 +34,27 @@ std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
             m_spare = std::const_pointer_cast<Block>(m_kept.front());
         m_kept.erase(m_kept.begin());
     }
-    std::shared_ptr<const Block> block = Load(start);
+    const auto [start, length] = BlockFor(offset);
+    std::shared_ptr<const Block> block = Load(start, length);
     if (block)
         m_kept.push_back(block);
     return block;
+}
+
+std::pair<long long, size_t> CachedFile::BlockFor(long long offset) const
+{
+    const auto small = static_cast<long long>(kSmallBlockSize);
+    const auto large = static_cast<long long>(kBlockSize);
+    const long long smallStart = offset - offset % small;
+    if (m_lastStart < 0)
+        return {offset - offset % large, kBlockSize}; // the first read
+    if (smallStart == m_lastEnd)
+        return {smallStart, kBlockSize}; // reading on forwards
+    if (offset < m_lastStart && offset >= m_lastStart - small) {
+        const long long start = std::max(0LL, m_lastStart - large); // reading on backwards
+        return {start, static_cast<size_t>(m_lastStart - start)};
+    }
+    return {smallStart, kSmallBlockSize}; // a jump
 }
 
 std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock()
@@ -46,13 +64,13 @@ std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock()
     return std::make_shared<Block>();
 }
 
-std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start)
+std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start, size_t length)
 {
     ++m_systemReads;
     if (m_file.pubseekpos(start, std::ios::in) == std::streampos(-1))
         return nullptr;
     std::shared_ptr<Block> block = FreeBlock();
-    const auto wanted = std::min<long long>(static_cast<long long>(kBlockSize), m_size - start);
+    const auto wanted = std::min<long long>(static_cast<long long>(length), m_size - start);
     const auto got = m_file.sgetn(block->bytes.get(), static_cast<std::streamsize>(wanted));
     if (got <= 0) {
         m_spare = std::move(block);
@@ -60,6 +78,8 @@ std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start)
     }
     block->start = start;
     block->data = std::string_view(block->bytes.get(), static_cast<size_t>(got));
+    m_lastStart = start;
+    m_lastEnd = start + got;
     return block;
 }
 

@@ -1,8 +1,10 @@
-// A file opened once and read in fixed, aligned blocks, the last few of
-// which are kept in memory. PoDoFo reads a byte at a time and walks
-// backwards (looking for "%%EOF", for a keyword before an offset), so every
-// read must be served from memory where it can: a block is read from the
-// system once, whichever direction the readers go.
+// A file opened once and read in blocks, the last few of which are kept in
+// memory. PoDoFo reads a byte at a time and walks backwards (looking for
+// "%%EOF", for a keyword before an offset), so every read must be served
+// from memory where it can: a block is read from the system once, whichever
+// direction the readers go. Reading on from a block, forwards or backwards,
+// reads a large block; a jump elsewhere (to one object's dictionary, as a
+// walk over the document does) reads a small one.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace heslovna::bytes {
@@ -18,12 +21,13 @@ class CachedFile
 {
 public:
     static constexpr size_t kBlockSize = 1 << 16;
+    static constexpr size_t kSmallBlockSize = 1 << 12;
     static constexpr size_t kBlocksKept = 16;
 
     struct Block
     {
-        long long start = 0;       // file offset of data()[0], a multiple of kBlockSize
-        std::string_view data;     // shorter than kBlockSize only at the end of the file
+        long long start = 0;       // file offset of data()[0]
+        std::string_view data;     // at most kBlockSize long
         std::unique_ptr<char[]> bytes{new char[kBlockSize]}; // what data views
     };
 
@@ -50,15 +54,21 @@ public:
     template <typename Consumer>
     void ForEachBlock(Consumer&& consume)
     {
-        for (long long at = 0; at < m_size; at += static_cast<long long>(kBlockSize)) {
+        for (long long at = 0; at < m_size;) {
             const std::shared_ptr<const Block> block = BlockAt(at);
-            if (!block || !consume(block->data.data(), block->data.size(), block->start))
+            if (!block)
                 return;
+            const auto skipped = static_cast<size_t>(at - block->start);
+            if (!consume(block->data.data() + skipped, block->data.size() - skipped, at))
+                return;
+            at = block->start + static_cast<long long>(block->data.size());
         }
     }
 
 private:
-    std::shared_ptr<const Block> Load(long long start);
+    // Where the block to read for `offset` starts, and how long it is.
+    std::pair<long long, size_t> BlockFor(long long offset) const;
+    std::shared_ptr<const Block> Load(long long start, size_t length);
     // An evicted block no reader holds any more, or a new one.
     std::shared_ptr<Block> FreeBlock();
 
@@ -66,6 +76,8 @@ private:
     long long m_size = 0;
     long long m_systemReads = 0;
     std::vector<std::shared_ptr<const Block>> m_kept; // most recently used last
+    long long m_lastStart = -1; // of the block read last
+    long long m_lastEnd = -1;
     std::shared_ptr<Block> m_spare;
 };
 
