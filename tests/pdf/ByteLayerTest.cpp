@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,40 @@ TEST(CachedFileTest, ReadingBackwardsByteByByteAsksTheSystemOncePerBlock)
     }
     EXPECT_EQ(std::string(backwards.rbegin(), backwards.rend()), bytes);
     EXPECT_EQ(file.Bytes().SystemReads(), 3);
+}
+
+// Jumps, reading on forwards and backwards, in any mix: blocks of either
+// size give the file's own bytes, and a pass over the whole file sees each
+// byte once.
+TEST(CachedFileTest, AnyOrderOfReadsGivesTheFilesBytes)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 5 * bytes::CachedFile::kBlockSize + 123; ++i)
+        bytes += std::to_string(i * 7919) + ' ';
+    WriteFile(dir / "f.bin", bytes);
+    bytes::CachedFile file(dir / "f.bin");
+    std::mt19937 random(7);
+    const auto size = static_cast<long long>(bytes.size());
+    long long at = size / 2;
+    for (int step = 0; step < 3000; ++step) {
+        switch (random() % 4) {
+        case 0: at = static_cast<long long>(random() % bytes.size()); break; // a jump
+        case 1: at = std::min(size - 1, at + static_cast<long long>(random() % 5000)); break;
+        case 2: at = std::max(0LL, at - static_cast<long long>(random() % 5000)); break;
+        default: break;
+        }
+        char piece[300];
+        const size_t got = file.Read(at, piece, sizeof piece);
+        ASSERT_EQ(std::string(piece, got), bytes.substr(static_cast<size_t>(at), sizeof piece)) << at;
+    }
+    std::string whole;
+    file.ForEachBlock([&](const char* data, size_t length, long long offset) {
+        EXPECT_EQ(offset, static_cast<long long>(whole.size()));
+        whole.append(data, length);
+        return true;
+    });
+    EXPECT_EQ(whole, bytes);
 }
 
 // PoDoFo looks for "%%EOF" from the end backwards a byte at a time; in a
