@@ -100,24 +100,48 @@ void WritePipeline::Send()
     if (m_filling.bytes.size() < m_filling.plain + m_filling.wanted)
         PODOFO_RAISE_ERROR_INFO(PoDoFo::ePdfError_InternalLogic, "encrypted data cut short");
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_queued >= kQueueLimit && !m_filling.key.empty() && !m_failure)
+        SealHere(lock);
     m_changed.wait(lock, [this] { return m_queued < kQueueLimit || m_failure; });
     if (m_failure)
         std::rethrow_exception(m_failure);
-    m_queued += m_filling.bytes.capacity();
+    m_queued += m_filling.bytes.capacity() + m_filling.sealed.capacity();
     m_queue.push_back(std::move(m_filling));
     m_filling = Piece();
-    if (!m_spares.empty()) {
-        m_filling.bytes = std::move(m_spares.back());
-        m_spares.pop_back();
-        m_spareCapacity -= m_filling.bytes.capacity();
-    }
+    m_filling.bytes = Spare();
     m_changed.notify_all();
+}
+
+void WritePipeline::SealHere(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<char> sealed = Spare();
+    lock.unlock();
+    try {
+        Seal(m_filling, sealed);
+    } catch (...) {
+        lock.lock();
+        m_failure = std::current_exception();
+        throw;
+    }
+    lock.lock();
+    m_filling.sealed = std::move(sealed);
+}
+
+// Called with the mutex held.
+std::vector<char> WritePipeline::Spare()
+{
+    if (m_spares.empty())
+        return {};
+    std::vector<char> spare = std::move(m_spares.back());
+    m_spares.pop_back();
+    m_spareCapacity -= spare.capacity();
+    return spare;
 }
 
 // Called with the mutex held.
 void WritePipeline::Recycle(std::vector<char> bytes)
 {
-    if (m_spareCapacity + bytes.capacity() > kSpareLimit)
+    if (bytes.capacity() == 0 || m_spareCapacity + bytes.capacity() > kSpareLimit)
         return;
     bytes.clear();
     m_spareCapacity += bytes.capacity();
@@ -147,39 +171,43 @@ void WritePipeline::PassOn()
             m_failure = std::current_exception();
         }
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_queued -= piece.bytes.capacity();
+        m_queued -= piece.bytes.capacity() + piece.sealed.capacity();
         Recycle(std::move(piece.bytes));
+        Recycle(std::move(piece.sealed));
         m_changed.notify_all();
     }
 }
 
-void WritePipeline::Pass(const Piece& piece)
+void WritePipeline::Pass(Piece& piece)
 {
     const size_t plain = piece.key.empty() ? piece.bytes.size() : piece.plain;
     m_output.write(piece.bytes.data(), static_cast<std::streamsize>(plain));
-    if (!piece.key.empty())
-        PassEncrypted(piece);
+    if (!piece.key.empty()) {
+        if (piece.sealed.empty())
+            Seal(piece, m_encrypted);
+        const std::vector<char>& sealed = piece.sealed.empty() ? m_encrypted : piece.sealed;
+        m_output.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+    }
     if (!m_output)
         throw std::system_error(EIO, std::generic_category(), "write");
 }
 
-void WritePipeline::PassEncrypted(const Piece& piece)
+void WritePipeline::Seal(const Piece& piece, std::vector<char>& out)
 {
     const auto* ivAndPlain = reinterpret_cast<const unsigned char*>(piece.bytes.data() + piece.plain);
     const unsigned char* plain = ivAndPlain + kIvLength;
     const size_t padded = piece.wanted - kIvLength;
-    std::vector<unsigned char>& encrypted = m_encrypted;
-    encrypted.resize(piece.wanted);
-    std::copy(ivAndPlain, plain, encrypted.begin());
+    out.resize(piece.wanted);
+    auto* encrypted = reinterpret_cast<unsigned char*>(out.data());
+    std::copy(ivAndPlain, plain, encrypted);
     standard_cipher::AesCbcEncryptInto(piece.key.data(), piece.key.size(), ivAndPlain, plain, padded, false,
-                                       encrypted.data() + kIvLength);
+                                       encrypted + kIvLength);
     // The padding is part of what was handed in; it must come back too.
     const size_t padding = plain[padded - 1];
     if (padding == 0 || padding > kIvLength ||
-        !standard_cipher::AesCbcDecryptsTo(piece.key.data(), piece.key.size(), encrypted.data(), encrypted.size(),
-                                           plain, padded - padding))
+        !standard_cipher::AesCbcDecryptsTo(piece.key.data(), piece.key.size(), encrypted, out.size(), plain,
+                                           padded - padding))
         PODOFO_RAISE_ERROR_INFO(PoDoFo::ePdfError_InternalLogic, "encrypted data does not decrypt back");
-    m_output.write(reinterpret_cast<const char*>(encrypted.data()), static_cast<std::streamsize>(encrypted.size()));
 }
 
 void WritePipeline::Finish()

@@ -2,7 +2,9 @@
 // goes on serialising the next objects while this thread encrypts stream
 // data, checks that it decrypts back, and hands everything to the file in
 // the order it was written. The queue between them is bounded, so memory
-// stays small whatever the document's size.
+// stays small whatever the document's size. When the queue is full the
+// writer encrypts its next piece itself instead of waiting: the two threads
+// share the encryption whichever is the slower.
 #pragma once
 
 #include <condition_variable>
@@ -47,15 +49,20 @@ private:
         std::vector<unsigned char> key;
         size_t plain = 0;  // bytes before the encrypted part
         size_t wanted = 0; // bytes of the encrypted part
+        std::vector<char> sealed; // the encrypted part, once the writer encrypted it
     };
     class Buffer;
 
     void Take(const char* data, size_t length);
     void Send(); // queues the piece being filled
+    // Encrypts the piece being filled on the writer's thread.
+    void SealHere(std::unique_lock<std::mutex>& lock);
+    std::vector<char> Spare();
     void Recycle(std::vector<char> bytes);
     void PassOn();
-    void Pass(const Piece& piece);
-    void PassEncrypted(const Piece& piece);
+    void Pass(Piece& piece);
+    // The encrypted part of `piece` into `out`, once it decrypts back.
+    static void Seal(const Piece& piece, std::vector<char>& out);
     void Stop();
 
     std::ostream& m_output;
@@ -74,7 +81,7 @@ private:
     bool m_closed = false;
     bool m_abandoned = false;
     std::exception_ptr m_failure;
-    std::vector<unsigned char> m_encrypted; // the second thread's, used again for each piece
+    std::vector<char> m_encrypted; // the second thread's, used again for each piece
     std::thread m_thread;
 };
 
