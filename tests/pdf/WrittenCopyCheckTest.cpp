@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 using namespace heslovna;
 using namespace testing_support;
@@ -303,6 +306,62 @@ TEST(EncryptedDataCheckTest, PipelinePassesManyPiecesWhole)
         at += data.size();
     }
     EXPECT_EQ(at, written.size());
+}
+
+// Output that takes nothing until opened: the pipeline's queue fills, and
+// the writer's thread encrypts the next stream itself.
+class GatedOutput : public std::stringbuf
+{
+public:
+    void Open() { m_open.set_value(); }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize length) override
+    {
+        m_opened.wait();
+        return std::stringbuf::xsputn(data, length);
+    }
+
+private:
+    std::promise<void> m_open;
+    std::shared_future<void> m_opened = m_open.get_future().share();
+};
+
+TEST(EncryptedDataCheckTest, WriterEncryptsWhenTheQueueIsFullAndStillChecks)
+{
+    const std::vector<unsigned char> key(32, 3);
+    const std::string filler(3u << 20, 'x'); // more than the queue holds
+    std::string data(16, '\x22');
+    data += "stream bytes" + std::string(4, '\x04');
+    for (const bool broken : {false, true}) {
+        GatedOutput gate;
+        std::ostream output(&gate);
+        std::string sent = data;
+        if (broken)
+            sent.back() = '\x05'; // padding other than promised
+        std::future<void> opening;
+        {
+            WritePipeline pipeline(output);
+            pipeline.Stream().write(filler.data(), static_cast<std::streamsize>(filler.size() - 1000));
+            opening = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                gate.Open();
+            });
+            pipeline.Stream() << "obj|";
+            pipeline.EncryptNext(key, sent.size());
+            pipeline.Stream().write(sent.data(), static_cast<std::streamsize>(sent.size()));
+            if (broken) {
+                EXPECT_THROW(pipeline.Finish(), PoDoFo::PdfError);
+                continue;
+            }
+            pipeline.Finish();
+        }
+        const std::string written = gate.str();
+        ASSERT_EQ(written.size(), filler.size() - 1000 + 4 + data.size());
+        const standard_cipher::AesDecrypted back = standard_cipher::AesCbcDecrypt(
+            key, reinterpret_cast<const unsigned char*>(written.data()) + filler.size() - 1000 + 4, data.size());
+        EXPECT_EQ(std::string(back.plain.begin(), back.plain.end()), "stream bytes");
+    }
 }
 
 // The wrapped file key and /Perms carry no padding: a last byte that
