@@ -28,17 +28,25 @@ std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
         std::rotate(kept, kept + 1, m_kept.end()); // now the most recent
         return m_kept.back();
     }
-    if (m_kept.size() == kBlocksKept) {
+    const auto [start, length] = BlockFor(offset);
+    MakeRoom(length);
+    std::shared_ptr<const Block> block = Load(start, length);
+    if (block) {
+        m_kept.push_back(block);
+        m_keptBytes += block->capacity;
+    }
+    return block;
+}
+
+void CachedFile::MakeRoom(size_t length)
+{
+    while (!m_kept.empty() && m_keptBytes + length > kBytesKept) {
         // Its memory is used again unless a reader still holds it.
-        if (m_kept.front().use_count() == 1)
+        if (m_kept.front().use_count() == 1 && (!m_spare || m_spare->capacity < m_kept.front()->capacity))
             m_spare = std::const_pointer_cast<Block>(m_kept.front());
+        m_keptBytes -= m_kept.front()->capacity;
         m_kept.erase(m_kept.begin());
     }
-    const auto [start, length] = BlockFor(offset);
-    std::shared_ptr<const Block> block = Load(start, length);
-    if (block)
-        m_kept.push_back(block);
-    return block;
 }
 
 std::pair<long long, size_t> CachedFile::BlockFor(long long offset) const
@@ -57,11 +65,11 @@ std::pair<long long, size_t> CachedFile::BlockFor(long long offset) const
     return {smallStart, kSmallBlockSize}; // a jump
 }
 
-std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock()
+std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock(size_t length)
 {
-    if (m_spare)
+    if (m_spare && m_spare->capacity >= length)
         return std::move(m_spare);
-    return std::make_shared<Block>();
+    return std::make_shared<Block>(length);
 }
 
 std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start, size_t length)
@@ -69,7 +77,7 @@ std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start, size_
     ++m_systemReads;
     if (m_file.pubseekpos(start, std::ios::in) == std::streampos(-1))
         return nullptr;
-    std::shared_ptr<Block> block = FreeBlock();
+    std::shared_ptr<Block> block = FreeBlock(length);
     const auto wanted = std::min<long long>(static_cast<long long>(length), m_size - start);
     const auto got = m_file.sgetn(block->bytes.get(), static_cast<std::streamsize>(wanted));
     if (got <= 0) {

@@ -1,5 +1,5 @@
-// A file opened once and read in blocks, the last few of which are kept in
-// memory. PoDoFo reads a byte at a time and walks backwards (looking for
+// A file opened once and read in blocks, the most recent of which are kept
+// in memory (a megabyte of them). PoDoFo reads a byte at a time and walks backwards (looking for
 // "%%EOF", for a keyword before an offset), so every read must be served
 // from memory where it can: a block is read from the system once, whichever
 // direction the readers go. Reading on from a block, forwards or backwards,
@@ -22,13 +22,15 @@ class CachedFile
 public:
     static constexpr size_t kBlockSize = 1 << 16;
     static constexpr size_t kSmallBlockSize = 1 << 12;
-    static constexpr size_t kBlocksKept = 16;
+    static constexpr size_t kBytesKept = 16 * kBlockSize;
 
     struct Block
     {
+        explicit Block(size_t size) : capacity(size), bytes(new char[size]) {}
         long long start = 0;       // file offset of data()[0]
-        std::string_view data;     // at most kBlockSize long
-        std::unique_ptr<char[]> bytes{new char[kBlockSize]}; // what data views
+        std::string_view data;     // at most capacity long
+        size_t capacity;
+        std::unique_ptr<char[]> bytes; // what data views
     };
 
     // Throws std::system_error when the file cannot be opened.
@@ -70,12 +72,15 @@ private:
     std::pair<long long, size_t> BlockFor(long long offset) const;
     std::shared_ptr<const Block> Load(long long start, size_t length);
     // An evicted block no reader holds any more, or a new one.
-    std::shared_ptr<Block> FreeBlock();
+    std::shared_ptr<Block> FreeBlock(size_t length);
+    // Evicts the least recently used blocks until `length` more fit.
+    void MakeRoom(size_t length);
 
     std::filebuf m_file;
     long long m_size = 0;
     long long m_systemReads = 0;
     std::vector<std::shared_ptr<const Block>> m_kept; // most recently used last
+    size_t m_keptBytes = 0;
     long long m_lastStart = -1; // of the block read last
     long long m_lastEnd = -1;
     std::shared_ptr<Block> m_spare;
