@@ -105,7 +105,7 @@ void WritePipeline::Send()
     m_changed.wait(lock, [this] { return m_queued < kQueueLimit || m_failure; });
     if (m_failure)
         std::rethrow_exception(m_failure);
-    m_queued += m_filling.bytes.capacity() + m_filling.sealed.capacity();
+    m_queued += m_filling.Memory();
     m_queue.push_back(std::move(m_filling));
     m_filling = Piece();
     m_filling.bytes = Spare();
@@ -171,22 +171,24 @@ void WritePipeline::PassOn()
             m_failure = std::current_exception();
         }
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_queued -= piece.bytes.capacity() + piece.sealed.capacity();
+        m_queued -= piece.Memory();
         Recycle(std::move(piece.bytes));
         Recycle(std::move(piece.sealed));
         m_changed.notify_all();
     }
 }
 
-void WritePipeline::Pass(Piece& piece)
+void WritePipeline::Pass(const Piece& piece)
 {
     const size_t plain = piece.key.empty() ? piece.bytes.size() : piece.plain;
     m_output.write(piece.bytes.data(), static_cast<std::streamsize>(plain));
     if (!piece.key.empty()) {
-        if (piece.sealed.empty())
+        const std::vector<char>* sealed = &piece.sealed;
+        if (sealed->empty()) {
             Seal(piece, m_encrypted);
-        const std::vector<char>& sealed = piece.sealed.empty() ? m_encrypted : piece.sealed;
-        m_output.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+            sealed = &m_encrypted;
+        }
+        m_output.write(sealed->data(), static_cast<std::streamsize>(sealed->size()));
     }
     if (!m_output)
         throw std::system_error(EIO, std::generic_category(), "write");

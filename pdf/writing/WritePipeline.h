@@ -50,6 +50,9 @@ private:
         size_t plain = 0;  // bytes before the encrypted part
         size_t wanted = 0; // bytes of the encrypted part
         std::vector<char> sealed; // the encrypted part, once the writer encrypted it
+
+        // What the piece holds in memory, as the queue counts it.
+        size_t Memory() const { return bytes.capacity() + sealed.capacity(); }
     };
     class Buffer;
 
@@ -60,7 +63,7 @@ private:
     std::vector<char> Spare();
     void Recycle(std::vector<char> bytes);
     void PassOn();
-    void Pass(Piece& piece);
+    void Pass(const Piece& piece);
     // The encrypted part of `piece` into `out`, once it decrypts back.
     static void Seal(const Piece& piece, std::vector<char>& out);
     void Stop();

@@ -1,10 +1,10 @@
-// A file opened once and read in blocks, the most recent of which are kept
-// in memory (a megabyte of them). PoDoFo reads a byte at a time and walks backwards (looking for
-// "%%EOF", for a keyword before an offset), so every read must be served
-// from memory where it can: a block is read from the system once, whichever
-// direction the readers go. Reading on from a block, forwards or backwards,
-// reads a large block; a jump elsewhere (to one object's dictionary, as a
-// walk over the document does) reads a small one.
+// A file opened once and read in blocks, the most recent megabyte of which
+// is kept in memory. PoDoFo reads a byte at a time and walks backwards
+// (looking for "%%EOF", for a keyword before an offset), so every read must
+// be served from memory where it can: a block is read from the system once,
+// whichever direction the readers go. Reading on from a block, forwards or
+// backwards, reads a large block; a jump elsewhere (to one object's
+// dictionary, as a walk over the document does) reads a small one.
 #pragma once
 
 #include <cstddef>
