@@ -64,6 +64,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         return Failure::NotSaved;
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
+    document.File().Bytes().ForgetStructure();
 
     try {
         if (settings.encryption && settings.encryption->GetRevision() == 6 && version < 20)

@@ -3,6 +3,7 @@
 #include "bytes/CappedInflate.h"
 #include "bytes/KeywordFinder.h"
 #include "bytes/ObjectSyntax.h"
+#include "bytes/StructureRecorder.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,8 +24,9 @@ constexpr size_t kDictionaryWindow = 8192;        // text kept since the last "o
 class NestingScanner
 {
 public:
-    NestingScanner(int limit, bool followStreams, bytes::InflateBudget& budget)
-        : m_limit(limit), m_followStreams(followStreams), m_budget(&budget)
+    NestingScanner(int limit, bool followStreams, bytes::InflateBudget& budget,
+                   bytes::StructureRecorder* recorder = nullptr)
+        : m_limit(limit), m_followStreams(followStreams), m_budget(&budget), m_recorder(recorder)
     {
     }
 
@@ -32,16 +34,22 @@ public:
     bool Stopped() const { return m_tooDeep || m_findings.decodedTooLarge; }
     const PreflightFindings& Findings() const { return m_findings; }
 
-    void Feed(const char* data, size_t length)
+    // `offset`: where `data` stands in the file, for the recorder.
+    void Feed(const char* data, size_t length, long long offset = 0)
     {
         size_t i = 0;
         while (i < length && !Stopped()) {
+            const size_t from = i;
             if (m_state == State::StreamData) {
                 i += SkipStreamData(data + i, length - i);
+                if (m_recorder)
+                    m_recorder->StreamData(offset + static_cast<long long>(from), data + from, i - from);
                 continue;
             }
-            Step(data[i]);
-            ++i;
+            for (; i < length && m_state != State::StreamData && !Stopped(); ++i)
+                Step(data[i]);
+            if (m_recorder)
+                m_recorder->Structure(offset + static_cast<long long>(from), data + from, i - from);
         }
         m_findings.tooDeep = m_tooDeep;
     }
@@ -259,6 +267,7 @@ private:
     int m_flateLayers = 0;    // of the stream being read
     bool m_scanDecoded = false; // whether its decoded data holds objects
     bytes::InflateBudget* m_budget;
+    bytes::StructureRecorder* m_recorder; // none for decoded streams
     std::string m_recent;
     std::string m_dictionary;
     std::string m_streamBytes;
@@ -309,13 +318,16 @@ private:
 PreflightFindings ScanBeforeParsing(const InputFile& file, int limit)
 {
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
-    NestingScanner scanner(limit, true, budget);
+    // The pass keeps the file's structure in its cache for the parser.
+    bytes::StructureRecorder recorder(file.Bytes());
+    NestingScanner scanner(limit, true, budget, &recorder);
     RawEncryptFinder encrypt;
     file.Bytes().ForEachBlock([&](const char* data, size_t length, long long offset) {
-        scanner.Feed(data, length);
+        scanner.Feed(data, length, offset);
         encrypt.Feed(data, length, offset);
         return !scanner.Stopped();
     });
+    recorder.Finish();
     PreflightFindings findings = scanner.Findings();
     encrypt.AddTo(file.Bytes(), findings);
     return findings;

@@ -1,6 +1,7 @@
 #include "StandardEncryption.h"
 
 #include "ExactString.h"
+#include "RandomPool.h"
 #include "SecureRandom.h"
 #include "StandardCipher.h"
 
@@ -108,7 +109,7 @@ public:
         // leading FF FE for a UTF-16LE byte order mark and swaps the bytes.
         // An IV never starts so, which costs nothing of its unpredictability.
         do
-            FillSecureRandom(out, kIvLength);
+            m_stringIvs.Fill(out, kIvLength);
         while (out[0] == 0xFF && out[1] == 0xFE);
         if (CalculateStreamLength(inLength) != outLength)
             CryptoFailure("unexpected AES output length");
@@ -214,6 +215,7 @@ private:
     unsigned char m_ueValue[32] = {};
     unsigned char m_oeValue[32] = {};
     unsigned char m_permsValue[16] = {};
+    mutable RandomPool m_stringIvs; // Encrypt() is const in PoDoFo's interface
 };
 
 } // namespace

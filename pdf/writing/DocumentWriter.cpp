@@ -90,7 +90,7 @@ bool DocumentWriter::WriteEncryptedStream(PdfObject& object, PdfOutputDevice& de
     device.Print("\nstream\n");
 
     unsigned char iv[16];
-    FillSecureRandom(iv, sizeof iv);
+    m_streamIvs.Fill(iv, sizeof iv);
     const size_t padding = 16 - plainLength % 16;
     const std::vector<char> pad(padding, static_cast<char>(padding));
     m_pipeline->EncryptNext(standard_cipher::ObjectKey(layout.keys->fileKey, object.Reference(),

@@ -10,6 +10,8 @@
 // so an input's old encryption never reaches the copy.
 #pragma once
 
+#include "security/RandomPool.h"
+
 #include "WrittenLayout.h"
 #include "reading/DocumentInspection.h"
 
@@ -45,6 +47,7 @@ private:
     bool WriteEncryptedStream(PoDoFo::PdfObject& object, PoDoFo::PdfOutputDevice& device, const WrittenLayout& layout);
 
     WritePipeline* m_pipeline = nullptr;
+    RandomPool m_streamIvs;
 };
 
 } // namespace heslovna

@@ -2,6 +2,7 @@
 
 #include "reading/DocumentInspection.h"
 #include "reading/ObjectLocator.h"
+#include "reading/bytes/PositionalFile.h"
 #include "security/ExactString.h"
 #include "security/StandardCipher.h"
 
@@ -33,36 +34,28 @@ namespace {
 // Page tree nodes are small; a larger one is not read back.
 constexpr size_t kLargestTreeNode = 16u << 20;
 
-// Small reads at any place of the written file.
+// Small reads at any place of the written file, each one system call of
+// just its bytes.
 class WrittenFile
 {
 public:
-    explicit WrittenFile(const std::filesystem::path& path)
-    {
-        // Unbuffered: each read is one system call of just its bytes.
-        m_file.pubsetbuf(nullptr, 0);
-        if (!m_file.open(path, std::ios::in | std::ios::binary))
-            throw std::system_error(errno ? errno : EIO, std::generic_category(), "read back");
-        m_size = static_cast<pdf_uint64>(m_file.pubseekoff(0, std::ios::end, std::ios::in));
-    }
+    explicit WrittenFile(const std::filesystem::path& path) : m_file(path) {}
 
-    pdf_uint64 Size() const { return m_size; }
+    pdf_uint64 Size() const { return static_cast<pdf_uint64>(m_file.Size()); }
 
     std::string Read(pdf_uint64 offset, size_t length)
     {
-        if (offset > m_size)
+        if (offset > Size())
             return std::string();
-        length = static_cast<size_t>(std::min<pdf_uint64>(length, m_size - offset));
+        length = static_cast<size_t>(std::min<pdf_uint64>(length, Size() - offset));
         std::string bytes(length, '\0');
-        if (m_file.pubseekpos(static_cast<std::streamoff>(offset), std::ios::in) == std::streampos(-1) ||
-            m_file.sgetn(bytes.data(), static_cast<std::streamsize>(length)) != static_cast<std::streamsize>(length))
+        if (m_file.ReadAt(static_cast<long long>(offset), bytes.data(), length) != static_cast<long long>(length))
             Fail("output cannot be read back");
         return bytes;
     }
 
 private:
-    std::filebuf m_file;
-    pdf_uint64 m_size = 0;
+    bytes::PositionalFile m_file;
 };
 
 // Where each written object's bytes end: at the next object or the table.

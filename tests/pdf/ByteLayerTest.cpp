@@ -3,10 +3,13 @@
 #include "TestSupport.h"
 #include "reading/InputFile.h"
 #include "reading/PdfInput.h"
+#include "reading/PreflightScan.h"
+#include "reading/DocumentInspection.h"
 #include "reading/bytes/CachedFile.h"
 #include "reading/bytes/CappedInflate.h"
 #include "reading/bytes/KeywordFinder.h"
 #include "reading/bytes/ObjectSyntax.h"
+#include "reading/bytes/StructureRecorder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -80,6 +83,150 @@ TEST(CachedFileTest, ACutDocumentIsReadWithoutASystemCallPerByte)
     document.Parse();
     const long long blocks = document.File().Size() / static_cast<long long>(bytes::CachedFile::kBlockSize) + 1;
     EXPECT_LE(document.File().Bytes().SystemReads(), 20 * blocks);
+}
+
+// Pieces kept for good anywhere (overlapping ones, ones beyond the budget)
+// never change what any read gives: the file's own bytes.
+TEST(CachedFileTest, KeptStructureServesTheFilesOwnBytes)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 3 * bytes::CachedFile::kBlockSize; ++i)
+        bytes += std::to_string(i * 104729) + ' ';
+    WriteFile(dir / "f.bin", bytes);
+    bytes::CachedFile file(dir / "f.bin");
+    std::mt19937 random(11);
+    for (int piece = 0; piece < 200; ++piece) {
+        const size_t start = random() % bytes.size();
+        const size_t length = 1 + random() % (piece == 7 ? 2 * bytes::CachedFile::kStructureBudget : 3000);
+        file.KeepStructure(static_cast<long long>(start), std::string_view(bytes).substr(start, length));
+    }
+    EXPECT_LE(file.StructureRoom(), bytes::CachedFile::kStructureBudget);
+    for (int step = 0; step < 2000; ++step) {
+        const auto at = static_cast<long long>(random() % bytes.size());
+        char piece[700];
+        const size_t got = file.Read(at, piece, sizeof piece);
+        ASSERT_EQ(std::string(piece, got), bytes.substr(static_cast<size_t>(at), sizeof piece)) << at;
+    }
+    std::string whole;
+    file.ForEachBlock([&](const char* data, size_t length, long long) {
+        whole.append(data, length);
+        return true;
+    });
+    EXPECT_EQ(whole, bytes);
+}
+
+namespace {
+
+// A document whose pages each have a small content stream and a large
+// image of random bytes; returns where each part begins.
+struct StreamedDocument
+{
+    std::string bytes;
+    std::vector<long long> dictionaries; // every object's "N 0 obj"
+    std::vector<long long> imageData;    // where each image's data begins
+};
+
+StreamedDocument MakeStreamedDocument(int pages, size_t imageBytes)
+{
+    StreamedDocument document;
+    std::string& out = document.bytes;
+    std::mt19937 random(5);
+    std::vector<long long> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(static_cast<long long>(out.size()));
+        document.dictionaries.push_back(offsets.back());
+        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    out = "%PDF-1.4\n";
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(3 + 3 * i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int i = 0; i < pages; ++i) {
+        const int page = 3 + 3 * i;
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(page + 1) +
+               " 0 R /Resources << /XObject << /Im0 " + std::to_string(page + 2) + " 0 R >> >> >>");
+        const std::string content = "q 100 0 0 100 0 0 cm /Im0 Do Q";
+        object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        std::string pixels(imageBytes, '\0');
+        for (char& c : pixels)
+            c = static_cast<char>(random());
+        const std::string head = "<< /Type /XObject /Subtype /Image /Width 1 /Height " + std::to_string(imageBytes / 3) +
+                                 " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+                                 std::to_string(imageBytes) + " >>\nstream\n";
+        document.imageData.push_back(static_cast<long long>(out.size() + std::to_string(offsets.size() + 1).size() + 7 +
+                                                            head.size()));
+        object(head + pixels + "\nendstream");
+    }
+    const size_t table = out.size();
+    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    char row[32];
+    for (const long long offset : offsets) {
+        std::snprintf(row, sizeof row, "%010lld 00000 n \n", offset);
+        out += row;
+    }
+    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return document;
+}
+
+} // namespace
+
+// The first pass keeps what lies between the large streams, so that the
+// parser and the walks over the document jump from dictionary to
+// dictionary without asking the system again; only the large streams'
+// data is read anew.
+TEST(StructureRecorderTest, DictionariesAndShortStreamsAreKeptLongStreamsAreNot)
+{
+    TempDir dir;
+    const StreamedDocument document = MakeStreamedDocument(40, 60000);
+    WriteFile(dir / "d.pdf", document.bytes);
+    const InputFile input(dir / "d.pdf");
+    ASSERT_FALSE(ScanBeforeParsing(input).tooDeep);
+    bytes::CachedFile& file = input.Bytes();
+    const long long afterScan = file.SystemReads();
+    char piece[200];
+    for (const long long at : document.dictionaries)
+        ASSERT_EQ(std::string(piece, file.Read(at, piece, 120)), document.bytes.substr(static_cast<size_t>(at), 120));
+    for (const long long at : document.imageData) // the data's first bytes (the head counts the end of line)
+        ASSERT_EQ(std::string(piece, file.Read(at, piece, 8)), document.bytes.substr(static_cast<size_t>(at), 8));
+    EXPECT_EQ(file.SystemReads(), afterScan);
+    const long long middle = document.imageData[1] + 30000; // long out of the recent blocks
+    ASSERT_EQ(std::string(piece, file.Read(middle, piece, sizeof piece)),
+              document.bytes.substr(static_cast<size_t>(middle), sizeof piece));
+    EXPECT_EQ(file.SystemReads(), afterScan + 1);
+
+    // Parsing the document and counting its pages asks for no more.
+    PdfInput parsed(dir / "d.pdf", PdfInput::Recovery::Allowed);
+    parsed.Parse();
+    const long long parsedAfterScan = parsed.File().Bytes().SystemReads();
+    EXPECT_EQ(CountPages(parsed.Objects(), parsed.Trailer()), 40);
+    EXPECT_LE(parsed.File().Bytes().SystemReads(), parsedAfterScan + 2);
+}
+
+// Structure beyond the budget is read from the file as before; what was
+// kept stays within it.
+TEST(StructureRecorderTest, StructureBeyondTheBudgetIsNotKept)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 1; bytes.size() < 3 * bytes::CachedFile::kStructureBudget; ++i)
+        bytes += std::to_string(i) + " 0 obj\n<< /Type /Annot /Rect [0 0 10 10] /Contents (note " + std::to_string(i) +
+                 ") >>\nendobj\n";
+    WriteFile(dir / "d.pdf", bytes);
+    const InputFile input(dir / "d.pdf");
+    ScanBeforeParsing(input);
+    bytes::CachedFile& file = input.Bytes();
+    const long long afterScan = file.SystemReads();
+    char piece[100];
+    EXPECT_EQ(file.Read(1000, piece, sizeof piece), sizeof piece);
+    EXPECT_EQ(file.SystemReads(), afterScan);
+    const auto late = static_cast<long long>(2 * bytes::CachedFile::kStructureBudget);
+    ASSERT_EQ(std::string(piece, file.Read(late, piece, sizeof piece)), bytes.substr(static_cast<size_t>(late), sizeof piece));
+    EXPECT_EQ(file.SystemReads(), afterScan + 1);
+    EXPECT_LT(file.StructureRoom(), bytes::CachedFile::kStructurePieceCost + 1000);
 }
 
 TEST(KeywordFinderTest, FindsEveryOccurrenceWhateverThePieces)

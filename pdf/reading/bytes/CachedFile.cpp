@@ -1,33 +1,53 @@
 #include "CachedFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <iterator>
 
 namespace heslovna::bytes {
 
-CachedFile::CachedFile(const std::filesystem::path& path)
+CachedFile::CachedFile(const std::filesystem::path& path) : m_file(path)
 {
-    if (!m_file.open(path, std::ios::in | std::ios::binary))
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "open");
-    const auto end = m_file.pubseekoff(0, std::ios::end, std::ios::in);
-    if (end == std::streampos(-1))
-        throw std::system_error(EIO, std::generic_category(), "size");
-    m_size = static_cast<long long>(end);
 }
 
 std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
 {
-    if (offset < 0 || offset >= m_size)
+    if (offset < 0 || offset >= Size())
         return nullptr;
+    // The recent blocks first: a reader reading on stays in them.
+    if (std::shared_ptr<const Block> recent = RecentAt(offset))
+        return recent;
+    if (std::shared_ptr<const Block> structure = KeptStructureAt(offset)) {
+        // Reading on from it (into a stream's data) reads a large block.
+        m_lastStart = structure->start;
+        m_lastEnd = structure->start + static_cast<long long>(structure->data.size());
+        return structure;
+    }
+    return Loaded(offset);
+}
+
+std::shared_ptr<const CachedFile::Block> CachedFile::CachedOrLoaded(long long offset)
+{
+    if (offset < 0 || offset >= Size())
+        return nullptr;
+    if (std::shared_ptr<const Block> recent = RecentAt(offset))
+        return recent;
+    return Loaded(offset);
+}
+
+std::shared_ptr<const CachedFile::Block> CachedFile::RecentAt(long long offset)
+{
     const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [offset](const auto& b) {
         return b->start <= offset && offset - b->start < static_cast<long long>(b->data.size());
     });
-    if (kept != m_kept.end()) {
-        std::rotate(kept, kept + 1, m_kept.end()); // now the most recent
-        return m_kept.back();
-    }
+    if (kept == m_kept.end())
+        return nullptr;
+    std::rotate(kept, kept + 1, m_kept.end()); // now the most recent
+    return m_kept.back();
+}
+
+std::shared_ptr<const CachedFile::Block> CachedFile::Loaded(long long offset)
+{
     const auto [start, length] = BlockFor(offset);
     MakeRoom(length);
     std::shared_ptr<const Block> block = Load(start, length);
@@ -36,6 +56,39 @@ std::shared_ptr<const CachedFile::Block> CachedFile::BlockAt(long long offset)
         m_keptBytes += block->capacity;
     }
     return block;
+}
+
+std::shared_ptr<const CachedFile::Block> CachedFile::KeptStructureAt(long long offset) const
+{
+    auto after = m_structure.upper_bound(offset);
+    if (after == m_structure.begin())
+        return nullptr;
+    const std::shared_ptr<const Block>& block = std::prev(after)->second;
+    return offset - block->start < static_cast<long long>(block->data.size()) ? block : nullptr;
+}
+
+bool CachedFile::KeepStructure(long long start, std::string_view bytes)
+{
+    const size_t cost = bytes.size() + kStructurePieceCost;
+    if (bytes.empty() || cost > StructureRoom())
+        return false;
+    const auto end = start + static_cast<long long>(bytes.size());
+    const auto after = m_structure.lower_bound(start);
+    if (KeptStructureAt(start) || (after != m_structure.end() && after->first < end))
+        return true; // kept already
+    auto block = std::make_shared<Block>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), block->bytes.get());
+    block->start = start;
+    block->data = std::string_view(block->bytes.get(), bytes.size());
+    m_structure.emplace(start, std::move(block));
+    m_structureCost += cost;
+    return true;
+}
+
+void CachedFile::ForgetStructure()
+{
+    m_structure.clear();
+    m_structureCost = kStructureBudget; // nothing more is kept either
 }
 
 void CachedFile::MakeRoom(size_t length)
@@ -56,8 +109,10 @@ std::pair<long long, size_t> CachedFile::BlockFor(long long offset) const
     const long long smallStart = offset - offset % small;
     if (m_lastStart < 0)
         return {offset - offset % large, kBlockSize}; // the first read
+    if (offset == m_lastEnd)
+        return {offset, kBlockSize}; // reading on forwards (also from kept structure, which ends anywhere)
     if (smallStart == m_lastEnd)
-        return {smallStart, kBlockSize}; // reading on forwards
+        return {smallStart, kBlockSize}; // reading on forwards, a few bytes skipped
     if (offset < m_lastStart && offset >= m_lastStart - small) {
         const long long start = std::max(0LL, m_lastStart - large); // reading on backwards
         return {start, static_cast<size_t>(m_lastStart - start)};
@@ -75,11 +130,9 @@ std::shared_ptr<CachedFile::Block> CachedFile::FreeBlock(size_t length)
 std::shared_ptr<const CachedFile::Block> CachedFile::Load(long long start, size_t length)
 {
     ++m_systemReads;
-    if (m_file.pubseekpos(start, std::ios::in) == std::streampos(-1))
-        return nullptr;
     std::shared_ptr<Block> block = FreeBlock(length);
-    const auto wanted = std::min<long long>(static_cast<long long>(length), m_size - start);
-    const auto got = m_file.sgetn(block->bytes.get(), static_cast<std::streamsize>(wanted));
+    const auto wanted = std::min<long long>(static_cast<long long>(length), Size() - start);
+    const long long got = m_file.ReadAt(start, block->bytes.get(), static_cast<size_t>(wanted));
     if (got <= 0) {
         m_spare = std::move(block);
         return nullptr;
