@@ -3,6 +3,7 @@
 #include "reading/DocumentInspection.h"
 #include "reading/ObjectLocator.h"
 #include "reading/bytes/PositionalFile.h"
+#include "reading/bytes/ValueSyntax.h"
 #include "security/ExactString.h"
 #include "security/StandardCipher.h"
 
@@ -326,16 +327,34 @@ void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const 
         CheckAes128Handler(dictionary, password, layout.firstId, *layout.keys);
 }
 
-// The value itself, or the object a reference leads to, read from the
-// file (through at most a few references in a row); null when missing.
-std::unique_ptr<PdfObject> Resolved(WrittenFile& file, const WrittenLayout& layout,
-                                    const std::map<pdf_objnum, pdf_uint64>& ends, const PdfObject* value)
+// A page tree node of the written file, read by this program's own value
+// syntax rather than by the parser that wrote it; nothing when the table
+// lists no such object.
+std::optional<bytes::ParsedValue> ReadNode(WrittenFile& file, const WrittenLayout& layout,
+                                           const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
 {
+    const auto object = layout.objects.find(reference.ObjectNumber());
+    if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
+        return std::nullopt;
+    const pdf_uint64 end = ends.at(reference.ObjectNumber());
+    if (end - object->second.offset > kLargestTreeNode)
+        Fail("output object too large to check");
+    std::optional<bytes::ParsedValue> value =
+        bytes::ParseObjectValue(file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset)), reference);
     if (!value)
-        return nullptr;
-    std::unique_ptr<PdfObject> resolved = std::make_unique<PdfObject>(*value);
-    for (int step = 0; resolved && resolved->IsReference(); ++step)
-        resolved = step < 32 ? ReadObject(file, layout, ends, resolved->GetReference()) : nullptr;
+        Fail("output object does not parse");
+    return value;
+}
+
+// The value itself, or the object a reference leads to (through at most a
+// few references in a row); nothing when missing.
+std::optional<bytes::ParsedValue> ResolvedNode(WrittenFile& file, const WrittenLayout& layout,
+                                               const std::map<pdf_objnum, pdf_uint64>& ends,
+                                               const bytes::ParsedValue& value)
+{
+    std::optional<bytes::ParsedValue> resolved = value;
+    for (int step = 0; resolved && resolved->kind == bytes::ParsedValue::Kind::Reference; ++step)
+        resolved = step < 32 ? ReadNode(file, layout, ends, resolved->reference) : std::nullopt;
     return resolved;
 }
 
@@ -345,29 +364,35 @@ std::unique_ptr<PdfObject> Resolved(WrittenFile& file, const WrittenLayout& layo
 long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
                        const PdfObject& trailer)
 {
-    const std::unique_ptr<PdfObject> catalog = Resolved(file, layout, ends, trailer.GetDictionary().GetKey(PdfName("Root")));
-    const PdfObject* pagesEntry = DirectEntry(catalog.get(), "Pages");
-    std::unique_ptr<PdfObject> pages = Resolved(file, layout, ends, pagesEntry);
-    if (!DirectEntry(pages.get(), "Kids"))
+    using Kind = bytes::ParsedValue::Kind;
+    const PdfObject* root = trailer.GetDictionary().GetKey(PdfName("Root"));
+    const std::optional<bytes::ParsedValue> catalog =
+        root && root->IsReference() ? ReadNode(file, layout, ends, root->GetReference()) : std::nullopt;
+    const bytes::ParsedValue* pagesEntry = catalog ? catalog->Entry("Pages") : nullptr;
+    const std::optional<bytes::ParsedValue> pages =
+        pagesEntry ? ResolvedNode(file, layout, ends, *pagesEntry) : std::nullopt;
+    if (!pages || !pages->Entry("Kids"))
         Fail("output page tree does not read back");
-    std::vector<std::pair<PdfObject, int>> pending{{*pagesEntry, 0}}; // kid as written, depth
+    std::vector<std::pair<bytes::ParsedValue, int>> pending{{*pagesEntry, 0}}; // kid as written, depth
     std::set<PdfReference> visited;
     long count = 0;
     while (!pending.empty()) {
         const auto [kid, depth] = std::move(pending.back());
         pending.pop_back();
-        const std::unique_ptr<PdfObject> node = Resolved(file, layout, ends, &kid);
-        if (!node || !node->IsDictionary() || depth > 256)
+        const std::optional<bytes::ParsedValue> node = ResolvedNode(file, layout, ends, kid);
+        if (!node || node->kind != Kind::Dictionary || depth > 256)
             Fail("output page tree does not read back");
-        const std::unique_ptr<PdfObject> kids = Resolved(file, layout, ends, DirectEntry(node.get(), "Kids"));
+        const bytes::ParsedValue* kidsEntry = node->Entry("Kids");
+        const std::optional<bytes::ParsedValue> kids =
+            kidsEntry ? ResolvedNode(file, layout, ends, *kidsEntry) : std::nullopt;
         if (!kids) {
             ++count;
             continue;
         }
-        if (!kids->IsArray())
+        if (kids->kind != Kind::Array)
             Fail("output page tree does not read back");
-        for (auto item = kids->GetArray().rbegin(); item != kids->GetArray().rend(); ++item) {
-            if (item->IsReference() && !visited.insert(item->GetReference()).second)
+        for (auto item = kids->items.rbegin(); item != kids->items.rend(); ++item) {
+            if (item->kind == Kind::Reference && !visited.insert(item->reference).second)
                 Fail("output page tree loops");
             pending.emplace_back(*item, depth + 1);
         }

@@ -10,6 +10,7 @@
 #include "reading/bytes/KeywordFinder.h"
 #include "reading/bytes/ObjectSyntax.h"
 #include "reading/bytes/StructureRecorder.h"
+#include "reading/bytes/ValueSyntax.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -292,6 +293,58 @@ TEST(ObjectSyntaxTest, FindsEveryObjectHeaderAlsoAcrossBlocks)
     const std::vector<std::string> expected = {"1@0", "4@21", "5@43", "12@" + second,
                                                "6@" + std::to_string(bytes.size() - 7)};
     EXPECT_EQ(found, expected);
+}
+
+struct ValueCase
+{
+    const char* bytes;
+    const char* kids; // the references /Kids holds, "none" without /Kids, "fails" when it does not parse
+};
+
+// How a page tree node's /Kids reads: strings, comments and nested values
+// that look like /Kids are stepped over, names are unescaped, and only
+// "N G R" makes a reference.
+TEST(ValueSyntaxTest, FindsKidsOnlyWhereTheSyntaxPutsThem)
+{
+    const std::vector<ValueCase> cases = {
+        {"4 0 obj\n<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>\nendobj\n", "5 6"},
+        {"4 0 obj<</Kids[5 0 R 6 0 R]>>endobj", "5 6"},
+        {"4 0 obj << /K#69ds [7 0 R] >> endobj", "7"},
+        {"4 0 obj << /T (/Kids [9 0 R] \\) >>) /Kids [7 0 R] >> endobj", "7"},
+        {"4 0 obj << /T (a (nested) string) /X <4B696473> /Kids [7 0 R] >> endobj", "7"},
+        {"4 0 obj << % /Kids [9 0 R]\n /Kids [7 0 R] >> endobj", "7"},
+        {"4 0 obj << /Resources << /Kids [9 0 R] >> >> endobj", "none"},
+        {"4 0 obj << /Kids [9 0 R] /Kids [7 0 R] >> endobj", "7"},
+        {"4 0 obj << /Kids [5 0 RG 6 0 R 1.5 0 R true null] >> endobj", "6"},
+        {"4 0 obj << /Kids 8 0 R >> endobj", "ref 8"},
+        {"4 0 obj << /Type /Page >> endobj", "none"},
+        {"5 0 obj << /Kids [7 0 R] >> endobj", "fails"},   // another number than the table's
+        {"4 0 objx << >> endobj", "fails"},
+        {"4 0 obj << /Kids [7 0 R >> endobj", "fails"},
+        {"4 0 obj << /T (never closed /Kids [7 0 R] >> endobj", "fails"},
+        {"4 0 obj << Kids [7 0 R] >> endobj", "fails"},
+        {"4 0 obj << /K#6 [7 0 R] >> endobj", "fails"},
+    };
+    for (const ValueCase& c : cases) {
+        const std::optional<bytes::ParsedValue> value = bytes::ParseObjectValue(c.bytes, PoDoFo::PdfReference(4, 0));
+        std::string kids = "fails";
+        if (value) {
+            const bytes::ParsedValue* entry = value->Entry("Kids");
+            if (!entry)
+                kids = "none";
+            else if (entry->kind == bytes::ParsedValue::Kind::Reference)
+                kids = "ref " + std::to_string(entry->reference.ObjectNumber());
+            else {
+                kids.clear();
+                for (const bytes::ParsedValue& item : entry->items)
+                    if (item.kind == bytes::ParsedValue::Kind::Reference)
+                        kids += (kids.empty() ? "" : " ") + std::to_string(item.reference.ObjectNumber());
+            }
+        }
+        EXPECT_EQ(kids, c.kids) << c.bytes;
+    }
+    const std::string deep = "4 0 obj " + std::string(300, '[') + std::string(300, ']') + " endobj";
+    EXPECT_FALSE(bytes::ParseObjectValue(deep, PoDoFo::PdfReference(4, 0)));
 }
 
 namespace {

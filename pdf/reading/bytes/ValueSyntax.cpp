@@ -1,0 +1,222 @@
+#include "ValueSyntax.h"
+
+#include "ObjectSyntax.h"
+
+
+namespace heslovna::bytes {
+
+namespace {
+
+bool IsRegular(char c)
+{
+    return !IsDelimiterOrWhitespace(c);
+}
+
+class ValueReader
+{
+public:
+    ValueReader(std::string_view text, int maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
+
+    size_t Position() const { return m_at; }
+
+    void SkipSpace()
+    {
+        while (m_at < m_text.size()) {
+            if (m_text[m_at] == '%') {
+                while (m_at < m_text.size() && m_text[m_at] != '\r' && m_text[m_at] != '\n')
+                    ++m_at;
+            } else if (IsWhitespace(m_text[m_at])) {
+                ++m_at;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // The word (a run of regular characters) at the position, read.
+    std::string_view Word()
+    {
+        const size_t start = m_at;
+        while (m_at < m_text.size() && IsRegular(m_text[m_at]))
+            ++m_at;
+        return m_text.substr(start, m_at - start);
+    }
+
+    std::optional<ParsedValue> Value(int depth)
+    {
+        SkipSpace();
+        if (m_at >= m_text.size() || depth > m_maxDepth)
+            return std::nullopt;
+        const char c = m_text[m_at];
+        if (c == '<' && m_text.compare(m_at, 2, "<<") == 0)
+            return Dictionary(depth);
+        if (c == '[')
+            return Array(depth);
+        if (c == '(')
+            return LiteralString() ? std::optional<ParsedValue>(ParsedValue()) : std::nullopt;
+        if (c == '<')
+            return HexString() ? std::optional<ParsedValue>(ParsedValue()) : std::nullopt;
+        if (c == '/') {
+            ++m_at;
+            Word();
+            return ParsedValue();
+        }
+        if (!IsRegular(c))
+            return std::nullopt; // a stray delimiter
+        return NumberReferenceOrKeyword();
+    }
+
+private:
+    std::optional<ParsedValue> Dictionary(int depth)
+    {
+        m_at += 2;
+        ParsedValue dictionary;
+        dictionary.kind = ParsedValue::Kind::Dictionary;
+        for (;;) {
+            SkipSpace();
+            if (m_text.compare(m_at, 2, ">>") == 0) {
+                m_at += 2;
+                return dictionary;
+            }
+            if (m_at >= m_text.size() || m_text[m_at] != '/')
+                return std::nullopt;
+            ++m_at;
+            std::optional<std::string> key = Unescaped(Word());
+            std::optional<ParsedValue> value = Value(depth + 1);
+            if (!key || !value)
+                return std::nullopt;
+            dictionary.entries.emplace_back(std::move(*key), std::move(*value));
+        }
+    }
+
+    std::optional<ParsedValue> Array(int depth)
+    {
+        ++m_at;
+        ParsedValue array;
+        array.kind = ParsedValue::Kind::Array;
+        for (;;) {
+            SkipSpace();
+            if (m_at < m_text.size() && m_text[m_at] == ']') {
+                ++m_at;
+                return array;
+            }
+            std::optional<ParsedValue> item = Value(depth + 1);
+            if (!item)
+                return std::nullopt;
+            array.items.push_back(std::move(*item));
+        }
+    }
+
+    bool LiteralString()
+    {
+        int open = 0;
+        for (; m_at < m_text.size(); ++m_at) {
+            const char c = m_text[m_at];
+            if (c == '\\')
+                ++m_at; // the escaped character is skipped with it
+            else if (c == '(')
+                ++open;
+            else if (c == ')' && --open == 0) {
+                ++m_at;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool HexString()
+    {
+        const size_t end = m_text.find('>', m_at);
+        if (end == std::string_view::npos)
+            return false;
+        m_at = end + 1;
+        return true;
+    }
+
+    // "N G R", or a number or keyword standing alone.
+    std::optional<ParsedValue> NumberReferenceOrKeyword()
+    {
+        const size_t start = m_at;
+        Word();
+        const size_t afterFirst = m_at;
+        SkipSpace();
+        Word();
+        SkipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == 'R' &&
+            (m_at + 1 == m_text.size() || !IsRegular(m_text[m_at + 1]))) {
+            if (const std::optional<PoDoFo::PdfReference> reference =
+                    ParseReference(m_text.substr(start, m_at + 1 - start))) {
+                ++m_at;
+                ParsedValue value;
+                value.kind = ParsedValue::Kind::Reference;
+                value.reference = *reference;
+                return value;
+            }
+        }
+        m_at = afterFirst;
+        return ParsedValue();
+    }
+
+    static int HexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // A name's #xx escapes decoded; nothing for a broken one.
+    static std::optional<std::string> Unescaped(std::string_view name)
+    {
+        std::string out;
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != '#') {
+                out.push_back(name[i]);
+                continue;
+            }
+            const int high = i + 2 < name.size() ? HexDigit(name[i + 1]) : -1;
+            const int low = i + 2 < name.size() ? HexDigit(name[i + 2]) : -1;
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            out.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        }
+        return out;
+    }
+
+    std::string_view m_text;
+    int m_maxDepth;
+    size_t m_at = 0;
+};
+
+} // namespace
+
+const ParsedValue* ParsedValue::Entry(std::string_view key) const
+{
+    if (kind != Kind::Dictionary)
+        return nullptr;
+    // The last of a repeated key, as PoDoFo keeps it.
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (entry->first == key)
+            return &entry->second;
+    return nullptr;
+}
+
+std::optional<ParsedValue> ParseObjectValue(std::string_view bytes, const PoDoFo::PdfReference& reference, int maxDepth)
+{
+    ValueReader reader(bytes, maxDepth);
+    reader.SkipSpace();
+    const std::string header = std::to_string(reference.ObjectNumber()) + " " +
+                               std::to_string(reference.GenerationNumber()) + " obj";
+    const size_t after = reader.Position() + header.size();
+    if (bytes.compare(reader.Position(), header.size(), header) != 0 ||
+        (after < bytes.size() && IsRegular(bytes[after])))
+        return std::nullopt;
+    ValueReader value(bytes.substr(after), maxDepth);
+    return value.Value(0);
+}
+
+} // namespace heslovna::bytes
