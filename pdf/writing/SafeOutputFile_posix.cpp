@@ -13,6 +13,7 @@
 #include "StaleTemporaries.h"
 #include "TemporaryName.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -241,7 +242,32 @@ struct PlatformOutputFile::State
     int pendingSlot = -1; // see RemoveOnInterruption
     mode_t mode = 0600;
     bool placed = false;
+    long long position = 0;       // where the next write goes
+    long long writebackStart = 0; // the data before it is on its way to disk
 };
+
+namespace {
+
+// Starts the disk writing the data written so far every few megabytes,
+// without waiting for it: the final fsync then has little left to wait
+// for. Only a hint, so a file system that does not take it changes nothing.
+constexpr long long kWritebackStep = 8LL << 20;
+
+void StartWriteback(int file, long long& from, long long to)
+{
+#if defined(__linux__)
+    if (to - from < kWritebackStep)
+        return;
+    ::sync_file_range(file, from, to - from, SYNC_FILE_RANGE_WRITE);
+    from = to;
+#else
+    static_cast<void>(file);
+    static_cast<void>(from);
+    static_cast<void>(to);
+#endif
+}
+
+} // namespace
 
 PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
     : m_state(std::make_unique<State>())
@@ -300,12 +326,24 @@ PlatformOutputFile::~PlatformOutputFile()
 
 long long PlatformOutputFile::Write(const char* data, std::size_t length)
 {
-    return ::write(m_state->file.Get(), data, length);
+    State& state = *m_state;
+    const ssize_t written = ::write(state.file.Get(), data, length);
+    if (written > 0) {
+        state.position += written;
+        StartWriteback(state.file.Get(), state.writebackStart, state.position);
+    }
+    return written;
 }
 
 long long PlatformOutputFile::Seek(long long offset)
 {
-    return ::lseek(m_state->file.Get(), offset, SEEK_SET);
+    State& state = *m_state;
+    const off_t position = ::lseek(state.file.Get(), offset, SEEK_SET);
+    if (position >= 0) {
+        state.position = position;
+        state.writebackStart = std::min<long long>(state.writebackStart, position);
+    }
+    return position;
 }
 
 void PlatformOutputFile::FlushToDisk()

@@ -121,6 +121,7 @@ private:
                 return true;
             }
         }
+        m_at = m_text.size(); // an escape may have stepped past the end
         return false;
     }
 
