@@ -2,7 +2,6 @@
 
 #include "ObjectSyntax.h"
 
-
 namespace heslovna::bytes {
 
 namespace {
