@@ -339,8 +339,8 @@ std::optional<bytes::ParsedValue> ReadNode(WrittenFile& file, const WrittenLayou
     const pdf_uint64 end = ends.at(reference.ObjectNumber());
     if (end - object->second.offset > kLargestTreeNode)
         Fail("output object too large to check");
-    std::optional<bytes::ParsedValue> value =
-        bytes::ParseObjectValue(file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset)), reference);
+    const std::string text = file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset));
+    std::optional<bytes::ParsedValue> value = bytes::ParseObjectValue(text, reference);
     if (!value)
         Fail("output object does not parse");
     return value;

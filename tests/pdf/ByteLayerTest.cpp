@@ -154,9 +154,10 @@ StreamedDocument MakeStreamedDocument(int pages, size_t imageBytes)
         std::string pixels(imageBytes, '\0');
         for (char& c : pixels)
             c = static_cast<char>(random());
-        const std::string head = "<< /Type /XObject /Subtype /Image /Width 1 /Height " + std::to_string(imageBytes / 3) +
-                                 " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
-                                 std::to_string(imageBytes) + " >>\nstream\n";
+        const std::string head = "<< /Type /XObject /Subtype /Image /Width 1 /Height " +
+                                 std::to_string(imageBytes / 3) +
+                                 " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(imageBytes) +
+                                 " >>\nstream\n";
         document.imageData.push_back(static_cast<long long>(out.size() + std::to_string(offsets.size() + 1).size() + 7 +
                                                             head.size()));
         object(head + pixels + "\nendstream");
@@ -225,7 +226,8 @@ TEST(StructureRecorderTest, StructureBeyondTheBudgetIsNotKept)
     EXPECT_EQ(file.Read(1000, piece, sizeof piece), sizeof piece);
     EXPECT_EQ(file.SystemReads(), afterScan);
     const auto late = static_cast<long long>(2 * bytes::CachedFile::kStructureBudget);
-    ASSERT_EQ(std::string(piece, file.Read(late, piece, sizeof piece)), bytes.substr(static_cast<size_t>(late), sizeof piece));
+    ASSERT_EQ(std::string(piece, file.Read(late, piece, sizeof piece)),
+              bytes.substr(static_cast<size_t>(late), sizeof piece));
     EXPECT_EQ(file.SystemReads(), afterScan + 1);
     EXPECT_LT(file.StructureRoom(), bytes::CachedFile::kStructurePieceCost + 1000);
 }

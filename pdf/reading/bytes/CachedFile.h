@@ -1,5 +1,5 @@
-// A file opened once and read in blocks, the most recent megabyte of which
-// is kept in memory. PoDoFo reads a byte at a time and walks backwards
+// A file opened once and read in blocks, the most recent half megabyte of
+// which is kept in memory. PoDoFo reads a byte at a time and walks backwards
 // (looking for "%%EOF", for a keyword before an offset), so every read must
 // be served from memory where it can: a block is read from the system once,
 // whichever direction the readers go. Reading on from a block, forwards or
@@ -30,7 +30,7 @@ class CachedFile
 public:
     static constexpr size_t kBlockSize = 1 << 16;
     static constexpr size_t kSmallBlockSize = 1 << 12;
-    static constexpr size_t kBytesKept = 16 * kBlockSize;
+    static constexpr size_t kBytesKept = 8 * kBlockSize;
     // What kept structure may take, with the cost of each piece's upkeep.
     static constexpr size_t kStructureBudget = 1 << 20;
     static constexpr size_t kStructurePieceCost = 96;

@@ -36,8 +36,8 @@ long long PositionalFile::ReadAt(long long offset, char* out, size_t length)
 {
     size_t done = 0;
     while (done < length) {
-        const ssize_t got =
-            ::pread(m_handle->descriptor, out + done, length - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+        const auto at = static_cast<off_t>(offset + static_cast<long long>(done));
+        const ssize_t got = ::pread(m_handle->descriptor, out + done, length - done, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
