@@ -72,18 +72,30 @@ std::map<pdf_objnum, pdf_uint64> ObjectEnds(const WrittenLayout& layout)
     return ends;
 }
 
+// The bytes of one object of the written file, from its table entry to
+// where the next object begins; nothing when the table lists no such
+// object.
+std::optional<std::string> ObjectText(WrittenFile& file, const WrittenLayout& layout,
+                                      const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
+{
+    const auto object = layout.objects.find(reference.ObjectNumber());
+    if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
+        return std::nullopt;
+    const pdf_uint64 end = ends.at(reference.ObjectNumber());
+    if (end - object->second.offset > kLargestTreeNode)
+        Fail("output object too large to check");
+    return file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset));
+}
+
 // One object of the written file, parsed from its own bytes without
 // decryption (nothing here needs a string's text).
 std::unique_ptr<PdfObject> ReadObject(WrittenFile& file, const WrittenLayout& layout,
                                       const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
 {
-    const auto object = layout.objects.find(reference.ObjectNumber());
-    if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
+    const std::optional<std::string> text = ObjectText(file, layout, ends, reference);
+    if (!text)
         return nullptr;
-    const pdf_uint64 end = ends.at(reference.ObjectNumber());
-    if (end - object->second.offset > kLargestTreeNode)
-        Fail("output object too large to check");
-    std::istringstream bytes(file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset)));
+    std::istringstream bytes(*text);
     PdfVecObjects scratch;
     try {
         const std::unique_ptr<PdfParserObject> parsed = ParseObjectAt(bytes, scratch, 0, false);
@@ -333,14 +345,10 @@ void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const 
 std::optional<bytes::ParsedValue> ReadNode(WrittenFile& file, const WrittenLayout& layout,
                                            const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
 {
-    const auto object = layout.objects.find(reference.ObjectNumber());
-    if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
+    const std::optional<std::string> text = ObjectText(file, layout, ends, reference);
+    if (!text)
         return std::nullopt;
-    const pdf_uint64 end = ends.at(reference.ObjectNumber());
-    if (end - object->second.offset > kLargestTreeNode)
-        Fail("output object too large to check");
-    const std::string text = file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset));
-    std::optional<bytes::ParsedValue> value = bytes::ParseObjectValue(text, reference);
+    std::optional<bytes::ParsedValue> value = bytes::ParseObjectValue(*text, reference);
     if (!value)
         Fail("output object does not parse");
     return value;

@@ -16,8 +16,6 @@ class ValueReader
 public:
     ValueReader(std::string_view text, int maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
 
-    size_t Position() const { return m_at; }
-
     void SkipSpace()
     {
         while (m_at < m_text.size()) {
@@ -30,6 +28,16 @@ public:
                 return;
             }
         }
+    }
+
+    // Steps over `keyword` when it stands at the position as a whole word.
+    bool Keyword(std::string_view keyword)
+    {
+        const size_t after = m_at + keyword.size();
+        if (m_text.compare(m_at, keyword.size(), keyword) != 0 || (after < m_text.size() && IsRegular(m_text[after])))
+            return false;
+        m_at = after;
+        return true;
     }
 
     // The word (a run of regular characters) at the position, read.
@@ -211,12 +219,9 @@ std::optional<ParsedValue> ParseObjectValue(std::string_view bytes, const PoDoFo
     reader.SkipSpace();
     const std::string header = std::to_string(reference.ObjectNumber()) + " " +
                                std::to_string(reference.GenerationNumber()) + " obj";
-    const size_t after = reader.Position() + header.size();
-    if (bytes.compare(reader.Position(), header.size(), header) != 0 ||
-        (after < bytes.size() && IsRegular(bytes[after])))
+    if (!reader.Keyword(header))
         return std::nullopt;
-    ValueReader value(bytes.substr(after), maxDepth);
-    return value.Value(0);
+    return reader.Value(0);
 }
 
 } // namespace heslovna::bytes
