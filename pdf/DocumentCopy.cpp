@@ -55,7 +55,7 @@ bool OutputAgreedToReplace(const std::filesystem::path& output)
 FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::path& output, CopySettings settings)
 {
     PdfInput& document = *input;
-    const std::optional<long> pages = CountPages(document.Objects(), document.Trailer());
+    const std::optional<long> pages = CountPages(document.Objects(), document.Trailer(), document.LoadedObjects());
     if (!pages)
         return Failure::Unreadable;
     // Also for a file that opened without a password: its strings were
@@ -64,7 +64,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         return Failure::NotSaved;
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
-    document.File().Bytes().ForgetStructure();
+    document.ReadingFinished();
 
     try {
         if (settings.encryption && settings.encryption->GetRevision() == 6 && version < 20)
@@ -72,6 +72,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         WrittenCopy written;
         {
             DocumentWriter writer(&document.Parser());
+            writer.ShareLoadedObjectLimit(&document.LoadedObjects());
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
             written = WriteToTemporaryFile(

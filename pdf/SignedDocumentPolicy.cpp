@@ -25,7 +25,7 @@ bool MayRewriteIfSigned(PdfInput& document)
 {
     if (!g_policy)
         return true;
-    return MayWriteCopy(document.Path(), HasSignedField(document.Objects(), document.Trailer()));
+    return MayWriteCopy(document.Path(), HasSignedField(document.Objects(), document.Trailer(), document.LoadedObjects()));
 }
 
 bool MayWriteCopy(const std::filesystem::path& input, bool isSigned)

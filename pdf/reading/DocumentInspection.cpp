@@ -29,7 +29,10 @@ const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictio
 bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
                  long& count, LoadedObjectLimit& limit)
 {
+    // Asked before anything reads it (following a reference reads it).
     const bool read = LoadedObjectLimit::NotLoaded(node);
+    const PdfObject* const held = node;
+    node = Resolve(objects, node);
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
         return false;
     const PdfObject* kidsValue = DictionaryEntry(objects, node, "Kids");
@@ -37,7 +40,7 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::
     const std::optional<PdfArray> kids = kidsValue && kidsValue->IsArray() ? std::optional<PdfArray>(kidsValue->GetArray())
                                                                            : std::nullopt;
     if (read)
-        limit.Loaded(const_cast<PdfObject*>(node));
+        limit.Loaded(*held);
     if (!kidsValue) {
         ++count;
         return true;
@@ -47,7 +50,8 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::
     for (const PdfObject& kid : *kids) {
         if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
             return false; // a page tree must not loop
-        if (!CountLeaves(objects, Resolve(objects, &kid), depth + 1, visited, count, limit))
+        const PdfObject* target = kid.IsReference() ? objects.GetObject(kid.GetReference()) : &kid;
+        if (!CountLeaves(objects, target, depth + 1, visited, count, limit))
             return false;
     }
     return true;
@@ -117,10 +121,15 @@ const PdfObject* Resolve(PdfVecObjects& objects, const PdfObject* object)
 
 std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
 {
+    LoadedObjectLimit limit(objects);
+    return CountPages(objects, trailer, limit);
+}
+
+std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
+{
     const PdfObject* pages = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages");
     std::set<PdfReference> visited;
     long count = 0;
-    LoadedObjectLimit limit;
     if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count, limit))
         return std::nullopt;
     return count;
@@ -137,12 +146,17 @@ std::optional<long> DeclaredPageCount(PdfVecObjects& objects, const PdfObject& t
 
 ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& trailer)
 {
+    LoadedObjectLimit limit(objects);
+    return ReachableFromTrailer(objects, trailer, limit);
+}
+
+ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
+{
     std::vector<PdfReference> pending;
     for (const char* key : {"Root", "Info"})
         if (const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName(key)))
             CollectReferences(*entry, 0, pending);
     ReachedObjects reached;
-    LoadedObjectLimit limit;
     while (!pending.empty()) {
         const PdfReference reference = pending.back();
         pending.pop_back();
@@ -161,7 +175,7 @@ ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& tra
             continue;
         }
         if (read)
-            limit.Loaded(target);
+            limit.Loaded(*target);
     }
     return reached;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "InputFile.h"
+#include "LoadedObjectLimit.h"
 
 #include <podofo/podofo.h>
 
@@ -25,6 +26,9 @@ const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::P
 // Number of pages in the page tree below the trailer's /Root; nothing when
 // the tree is missing, cyclic or malformed.
 std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+// The same, sharing `limit` with the other walks over the document.
+std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer,
+                               LoadedObjectLimit& limit);
 
 // The /Count of the page tree's root; nothing when it is not a number.
 std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
@@ -37,6 +41,8 @@ struct ReachedObjects
     size_t lost = 0;
 };
 ReachedObjects ReachableFromTrailer(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+ReachedObjects ReachableFromTrailer(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer,
+                                    LoadedObjectLimit& limit);
 
 // Whether every content stream a page refers to is there.
 bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);

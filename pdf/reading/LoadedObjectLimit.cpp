@@ -1,37 +1,49 @@
 #include "LoadedObjectLimit.h"
 
+#include "StoredObject.h"
+
 namespace heslovna {
 
 using namespace PoDoFo;
 
 namespace {
 
-// PoDoFo keeps whether an object was read to itself; a member pointer
-// formed in a derived class may name it.
-struct LoadState : PdfVariant
+constexpr int kMaxDepth = 64;
+
+// The values `value` holds, itself included; what lies deeper than a page
+// dictionary's nesting counts as one.
+size_t ValuesIn(const PdfObject& value, int depth = 0)
 {
-    static bool Done(const PdfVariant& variant) { return (variant.*(&LoadState::DelayedLoadDone))(); }
-};
+    size_t values = 1;
+    if (depth == kMaxDepth)
+        return values;
+    if (value.IsDictionary()) {
+        for (const auto& entry : value.GetDictionary().GetKeys())
+            values += ValuesIn(*entry.second, depth + 1);
+    } else if (value.IsArray()) {
+        for (const PdfObject& element : value.GetArray())
+            values += ValuesIn(element, depth + 1);
+    }
+    return values;
+}
 
 } // namespace
 
 bool LoadedObjectLimit::NotLoaded(const PdfObject* object)
 {
-    const auto* parsed = dynamic_cast<const PdfParserObject*>(object);
-    return parsed && parsed->IsLoadOnDemand() && !LoadState::Done(*parsed);
+    return NotReadYet(object);
 }
 
-void LoadedObjectLimit::Loaded(PdfObject* object)
+void LoadedObjectLimit::Loaded(const PdfObject& object)
 {
-    auto* parsed = dynamic_cast<PdfParserObject*>(object);
-    if (!parsed)
+    const size_t values = ValuesIn(object);
+    if (m_values + values <= kValuesKept) {
+        m_values += values;
         return;
-    m_loaded.push_back(parsed);
-    if (m_loaded.size() > kKept) {
-        // Unchanged objects only: a change would be lost.
-        m_loaded.front()->FreeObjectMemory(false);
-        m_loaded.pop_front();
     }
+    // Beyond the budget: read again when next needed. (Letting go of the
+    // oldest instead would make every walk in the same order read all again.)
+    ReleaseRead(const_cast<PdfObject&>(object), false);
 }
 
 } // namespace heslovna

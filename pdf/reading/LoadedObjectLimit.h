@@ -1,11 +1,12 @@
-// Keeps a walk over the document's objects from holding all of them in
-// memory. Objects PoDoFo reads on demand stay loaded once read; a walk
-// over every object of a large file would keep the whole document's
-// dictionaries, several times the memory the file's structure takes. A
-// walk hands each object it read to this limit, which frees the oldest
-// once more than a few thousand are held; a freed object is read again
+// Keeps the walks over a document's objects from holding all of them in
+// memory. Objects read on demand stay loaded once read; walks over every
+// object of a large file would keep the whole document's dictionaries,
+// several times the memory the file's structure takes. The walks over one
+// document hand each object they read to one limit, which lets go of the
+// oldest once the objects held have more than so many values between them
+// (the writer finds the others loaded); an object let go of is read again
 // from the file when it is next needed. Objects changed since they were
-// read are never freed.
+// read are never let go of.
 #pragma once
 
 #include <podofo/podofo.h>
@@ -18,16 +19,21 @@ namespace heslovna {
 class LoadedObjectLimit
 {
 public:
-    static constexpr size_t kKept = 4096;
+    // PoDoFo takes about 230 bytes per value of a page dictionary (names,
+    // numbers, references and the dictionaries and arrays holding them).
+    static constexpr size_t kValuesKept = 32768;
+
+    explicit LoadedObjectLimit(PoDoFo::PdfVecObjects& objects) : m_objects(objects) {}
 
     // True when `object` is read on demand and not read yet: the walk then
     // hands it to Loaded() after reading it.
     static bool NotLoaded(const PoDoFo::PdfObject* object);
 
-    void Loaded(PoDoFo::PdfObject* object);
+    void Loaded(const PoDoFo::PdfObject& object);
 
 private:
-    std::deque<PoDoFo::PdfParserObject*> m_loaded;
+    PoDoFo::PdfVecObjects& m_objects;
+    size_t m_values = 0;
 };
 
 } // namespace heslovna

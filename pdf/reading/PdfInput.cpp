@@ -6,6 +6,7 @@
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
 #include "PreflightCheck.h"
+#include "StoredObject.h"
 #include "TrailerBridge.h"
 #include "XrefReconstruction.h"
 #include "reading/decryption/DamagedStreamDecryption.h"
@@ -64,18 +65,21 @@ PdfInput::PdfInput(const std::filesystem::path& path, Recovery recovery)
 PdfInput::~PdfInput()
 {
     // Objects read on demand from the stream go first.
+    m_loadedObjects.reset();
     m_parser.reset();
     m_objects.reset();
 }
 
 void PdfInput::Open(const ReadAttempt& attempt)
 {
+    m_loadedObjects.reset();
     m_parser.reset();
     m_objects.reset();
     m_file = m_input->Open(attempt.view);
     m_attempt = attempt;
     m_objects = std::make_unique<PdfVecObjects>();
     m_objects->SetAutoDelete(true);
+    m_loadedObjects = std::make_unique<LoadedObjectLimit>(*m_objects);
     m_parser = std::make_unique<PdfParser>(m_objects.get());
 }
 
@@ -119,6 +123,9 @@ void PdfInput::ReadWithPassword(const std::string& password)
 
 void PdfInput::AfterObjectsRead()
 {
+    if (m_attempt.handover)
+        ListHandedOverObjects(*m_objects, *m_attempt.handover,
+                              PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())));
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.
@@ -134,6 +141,8 @@ void PdfInput::AfterObjectsRead()
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())
         m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
+    if (!m_parser->GetEncrypt())
+        StoredObject::ReplaceUnread(*m_objects);
 }
 
 void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password)
@@ -151,8 +160,8 @@ void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::
 PdfInput::Health PdfInput::Assess()
 {
     Health health;
-    health.pages = CountPages(*m_objects, Trailer());
-    health.lostReferences = ReachableFromTrailer(*m_objects, Trailer()).lost;
+    health.pages = CountPages(*m_objects, Trailer(), *m_loadedObjects);
+    health.lostReferences = ReachableFromTrailer(*m_objects, Trailer(), *m_loadedObjects).lost;
     return health;
 }
 
@@ -222,7 +231,7 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // decrypting it gives noise
     if (!m_attempt.rebuilt && !encryptionInDoubt)
         return;
-    const std::optional<long> pages = CountPages(*m_objects, Trailer());
+    const std::optional<long> pages = CountPages(*m_objects, Trailer(), *m_loadedObjects);
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
@@ -369,6 +378,7 @@ void PdfInput::ParseFile()
     if (m_recovery == Recovery::Allowed)
         if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
             return ReadAsStored(*dictionary);
+    HandOverObjects();
     try {
         ParseOpened();
     } catch (const PdfError& e) {
@@ -387,6 +397,23 @@ void PdfInput::ParseFile()
     }
     ReconstructIfBetter(std::nullopt);
     Verify();
+}
+
+// A file with no trace of encryption, read as it is stored: most objects
+// are listed by us rather than by the parser (see ObjectHandover).
+void PdfInput::HandOverObjects()
+{
+    const InputView& view = m_asStored.view;
+    const bool asStored = view.fileStart == 0 && view.prefix.empty() && view.suffix.empty() && view.fileEnd < 0;
+    if (!m_chain || !asStored || !m_encryptionDictionaries.empty())
+        return;
+    std::optional<ObjectHandover> handover = PlanObjectHandover(*m_input, *m_chain);
+    if (!handover)
+        return;
+    m_asStored.view.suffix = std::move(handover->update);
+    handover->update.clear();
+    m_asStored.handover = std::make_shared<const ObjectHandover>(std::move(*handover));
+    Open(m_asStored);
 }
 
 void PdfInput::Authenticate(const std::string& password)
@@ -433,6 +460,13 @@ PdfInput::KeyLength PdfInput::ChooseKeyLength(const std::string& password)
         return KeyLength::Chosen;
     Open(m_asStored);
     return KeyLength::Chosen;
+}
+
+void PdfInput::ReadingFinished()
+{
+    m_input->Bytes().ForgetStructure();
+    if (m_chain)
+        std::map<pdf_objnum, XrefEntry>().swap(m_chain->entries);
 }
 
 const PdfEncrypt* PdfInput::Encryption() const

@@ -3,6 +3,8 @@
 
 #include "InputFile.h"
 #include "InputView.h"
+#include "LoadedObjectLimit.h"
+#include "ObjectHandover.h"
 #include "XrefChain.h"
 #include "decryption/DecryptedDocument.h"
 
@@ -53,6 +55,8 @@ public:
     const InputFile& File() const { return *m_input; }
     PoDoFo::PdfVecObjects& Objects() override { return *m_objects; }
     PoDoFo::PdfParser& Parser() { return *m_parser; }
+    // The one limit the walks over the document's objects share.
+    LoadedObjectLimit& LoadedObjects() { return *m_loadedObjects; }
     const PoDoFo::PdfObject& Trailer() const { return *m_parser->GetTrailer(); }
 
     // The document's encryption handler, also for a document read as it is
@@ -70,6 +74,11 @@ public:
     // A new stream of exactly what the parser reads (the offsets of parsed
     // objects refer to it, not to the file when its table was rebuilt).
     std::unique_ptr<std::istream> OpenReadStream() const override;
+
+    // The document is read and is about to be written: what only reading
+    // it needed goes (the structure kept from the first pass, the file's own
+    // table), since writing needs the memory more.
+    void ReadingFinished();
 
     // Whether the cross-reference data was rebuilt by scanning the file.
     bool Reconstructed() const { return m_attempt.rebuilt; }
@@ -93,10 +102,13 @@ private:
         // Streams of the rebuilt document stored unencrypted where
         // encrypted data belongs.
         size_t storedInTheClear = 0;
+        // Objects the parser is shown as free and that are listed after it.
+        std::shared_ptr<const ObjectHandover> handover;
     };
 
     ReadResult Outcome(const std::function<void()>& read);
     void ParseFile();
+    void HandOverObjects();
     void Authenticate(const std::string& password);
     void Open(const ReadAttempt& attempt);
     void ParseOpened();
@@ -141,6 +153,7 @@ private:
     std::unique_ptr<std::istream> m_file;
     std::unique_ptr<PoDoFo::PdfVecObjects> m_objects;
     std::unique_ptr<PoDoFo::PdfParser> m_parser;
+    std::unique_ptr<LoadedObjectLimit> m_loadedObjects;
 };
 
 } // namespace heslovna

@@ -2,6 +2,7 @@
 
 #include "DocumentInspection.h"
 
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -90,37 +91,53 @@ private:
 };
 
 // Every page's /Annots array (a widget may be on a page only, in no field
-// list).
-std::vector<const PdfObject*> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages)
+// list), copied: the page holding it may be let go of by the limit.
+std::vector<PdfObject> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages, LoadedObjectLimit& limit)
 {
-    std::vector<const PdfObject*> annotations;
+    std::vector<PdfObject> annotations;
     std::set<const PdfObject*> seen;
+    // Kids written into a node rather than referenced, copied for the same reason.
+    std::deque<PdfObject> directKids;
     std::vector<const PdfObject*> pending{pages};
     while (!pending.empty()) {
-        const PdfObject* node = pending.back();
+        const PdfObject* const held = pending.back();
         pending.pop_back();
+        // Asked before anything reads it (following a reference reads it).
+        const bool read = LoadedObjectLimit::NotLoaded(held);
+        const PdfObject* node = Resolve(objects, held);
         if (!node || !node->IsDictionary() || !seen.insert(node).second)
             continue;
         if (const PdfObject* annots = Entry(objects, node, "Annots"))
-            annotations.push_back(annots);
-        if (const PdfObject* kids = Entry(objects, node, "Kids"); kids && kids->IsArray())
-            for (const PdfObject& kid : kids->GetArray())
-                pending.push_back(Resolve(objects, &kid));
+            annotations.push_back(*annots);
+        if (const PdfObject* kids = Entry(objects, node, "Kids"); kids && kids->IsArray()) {
+            for (const PdfObject& kid : kids->GetArray()) {
+                if (kid.IsReference()) {
+                    pending.push_back(objects.GetObject(kid.GetReference()));
+                } else {
+                    directKids.push_back(kid);
+                    pending.push_back(&directKids.back());
+                }
+            }
+        }
+        if (read)
+            limit.Loaded(*held);
     }
     return annotations;
 }
 
 } // namespace
 
-bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer)
+bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
 {
     const PdfObject* root = Entry(objects, &trailer, "Root");
     SignatureSearch search(objects);
     search.AddAll(Entry(objects, Entry(objects, root, "AcroForm"), "Fields"));
     if (search.AnySigned())
         return true;
-    for (const PdfObject* annotations : PageAnnotations(objects, Entry(objects, root, "Pages")))
-        search.AddAll(annotations);
+    // Kept until the search ends: it holds widgets written into these arrays.
+    const std::vector<PdfObject> pageAnnotations = PageAnnotations(objects, Entry(objects, root, "Pages"), limit);
+    for (const PdfObject& annotations : pageAnnotations)
+        search.AddAll(&annotations);
     return search.AnySigned();
 }
 

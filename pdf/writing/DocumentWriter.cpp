@@ -6,6 +6,7 @@
 #include "security/StandardCipher.h"
 #include "security/StandardEncryption.h"
 #include "WritePipeline.h"
+#include "reading/StoredObject.h"
 
 #include <cstdio>
 #include <map>
@@ -145,7 +146,10 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
     // streams, object-stream containers and the input's encryption
     // dictionary are not among them (a cross-reference stream still names
     // that dictionary), nor is anything else the document no longer uses.
-    const std::set<PdfReference> reachable = ReachableFromTrailer(*m_vecObjects, *m_pTrailer).references;
+    const std::set<PdfReference> reachable =
+        (m_loadedObjects ? ReachableFromTrailer(*m_vecObjects, *m_pTrailer, *m_loadedObjects)
+                         : ReachableFromTrailer(*m_vecObjects, *m_pTrailer))
+            .references;
     std::map<pdf_objnum, WrittenObject>& written = layout.objects;
     for (PdfObject* object : *m_vecObjects) {
         if (object != encryptionDictionary && !reachable.count(object->Reference()))
@@ -158,8 +162,7 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
             WriteObject(*object, device, layout);
         // Read on demand from the input: once written it is not needed again
         // (a later /Length lookup would read it from the input anew).
-        if (auto* parsed = dynamic_cast<PdfParserObject*>(object); parsed && parsed->IsLoadOnDemand())
-            parsed->FreeObjectMemory(true);
+        ReleaseRead(*object, true);
     }
 
     CheckNothingLeftOut(reachable, *m_vecObjects, written);

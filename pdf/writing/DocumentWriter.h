@@ -39,6 +39,10 @@ public:
     // the device given to WriteDocument must write into its Stream().
     void SetPipeline(WritePipeline* pipeline) { m_pipeline = pipeline; }
 
+    // The walk that finds what to write then keeps what it reads within the
+    // limit the document's other walks share.
+    void ShareLoadedObjectLimit(LoadedObjectLimit* limit) { m_loadedObjects = limit; }
+
     // Throws when an object the document uses would be left out.
     WrittenLayout WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
 
@@ -47,6 +51,7 @@ private:
     bool WriteEncryptedStream(PoDoFo::PdfObject& object, PoDoFo::PdfOutputDevice& device, const WrittenLayout& layout);
 
     WritePipeline* m_pipeline = nullptr;
+    LoadedObjectLimit* m_loadedObjects = nullptr;
     RandomPool m_streamIvs;
 };
 

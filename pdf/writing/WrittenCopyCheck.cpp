@@ -59,29 +59,56 @@ private:
     bytes::PositionalFile m_file;
 };
 
-// Where each written object's bytes end: at the next object or the table.
-std::map<pdf_objnum, pdf_uint64> ObjectEnds(const WrittenLayout& layout)
+// Where the written objects lie, in file order: each ends where the next
+// begins, the last where the table does.
+class ObjectBounds
 {
-    std::vector<std::pair<pdf_uint64, pdf_objnum>> byOffset;
-    for (const auto& [number, object] : layout.objects)
-        byOffset.emplace_back(object.offset, number);
-    std::sort(byOffset.begin(), byOffset.end());
-    std::map<pdf_objnum, pdf_uint64> ends;
-    for (size_t i = 0; i < byOffset.size(); ++i)
-        ends[byOffset[i].second] = i + 1 < byOffset.size() ? byOffset[i + 1].first : layout.tableOffset;
-    return ends;
-}
+public:
+    struct Start
+    {
+        pdf_uint64 offset = 0;
+        pdf_objnum number = 0;
+        pdf_gennum generation = 0;
+        bool operator<(const Start& other) const { return offset < other.offset; }
+    };
+
+    explicit ObjectBounds(const WrittenLayout& layout) : m_tableOffset(layout.tableOffset)
+    {
+        m_starts.reserve(layout.objects.size());
+        for (const auto& [number, object] : layout.objects)
+            m_starts.push_back({object.offset, number, object.generation});
+        std::sort(m_starts.begin(), m_starts.end());
+    }
+
+    const std::vector<Start>& InFileOrder() const { return m_starts; }
+
+    pdf_uint64 EndAt(size_t index) const
+    {
+        return index + 1 < m_starts.size() ? m_starts[index + 1].offset : m_tableOffset;
+    }
+
+    // The end of the object that starts at `offset`.
+    pdf_uint64 EndOf(pdf_uint64 offset) const
+    {
+        const auto found = std::lower_bound(m_starts.begin(), m_starts.end(), Start{offset, 0, 0});
+        return EndAt(static_cast<size_t>(found - m_starts.begin()));
+    }
+
+private:
+    std::vector<Start> m_starts;
+    pdf_uint64 m_tableOffset;
+};
 
 // The bytes of one object of the written file, from its table entry to
 // where the next object begins; nothing when the table lists no such
 // object.
 std::optional<std::string> ObjectText(WrittenFile& file, const WrittenLayout& layout,
-                                      const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
+                                      const ObjectBounds& bounds, const PdfReference& reference)
 {
     const auto object = layout.objects.find(reference.ObjectNumber());
     if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
         return std::nullopt;
-    const pdf_uint64 end = ends.at(reference.ObjectNumber());
+    const pdf_uint64 end = bounds.EndOf(object->second.offset);
     if (end - object->second.offset > kLargestTreeNode)
         Fail("output object too large to check");
     return file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset));
@@ -90,9 +117,9 @@ std::optional<std::string> ObjectText(WrittenFile& file, const WrittenLayout& la
 // One object of the written file, parsed from its own bytes without
 // decryption (nothing here needs a string's text).
 std::unique_ptr<PdfObject> ReadObject(WrittenFile& file, const WrittenLayout& layout,
-                                      const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
+                                      const ObjectBounds& bounds, const PdfReference& reference)
 {
-    const std::optional<std::string> text = ObjectText(file, layout, ends, reference);
+    const std::optional<std::string> text = ObjectText(file, layout, bounds, reference);
     if (!text)
         return nullptr;
     std::istringstream bytes(*text);
@@ -150,34 +177,57 @@ std::unique_ptr<PdfObject> ReadTableAndTrailer(WrittenFile& file, const WrittenL
 }
 
 // Bytes the file must have at a place: each entry's "N G obj" of its own
-// number, and "endobj" where the next object (or the table) begins.
+// number, and "endobj" where the next object (or the table) begins; made
+// one at a time, in file order, as the read-back reaches them.
 struct Probe
 {
     pdf_uint64 offset = 0;
     std::string bytes;
     const char* problem = nullptr;
-    bool operator<(const Probe& other) const { return offset < other.offset; }
 };
 
-std::vector<Probe> BoundaryProbes(const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends)
+class BoundaryProbes
 {
-    static const std::string kEnd = "endobj\n";
-    std::vector<Probe> probes;
-    for (const auto& [number, object] : layout.objects) {
-        probes.push_back({object.offset, std::to_string(number) + " " + std::to_string(object.generation) + " obj",
-                          "output table entry does not point at its object"});
-        const pdf_uint64 end = ends.at(number);
-        if (end < object.offset + kEnd.size())
-            Fail("output table entry does not point at its object");
-        probes.push_back({end - kEnd.size(), kEnd, "output object does not end where the next begins"});
+public:
+    explicit BoundaryProbes(const ObjectBounds& bounds) : m_bounds(bounds) { Make(); }
+
+    const Probe* Current() const { return m_index < m_bounds.InFileOrder().size() ? &m_current : nullptr; }
+
+    void Next()
+    {
+        m_atEnd = !m_atEnd;
+        if (!m_atEnd)
+            ++m_index;
+        Make();
     }
-    std::sort(probes.begin(), probes.end());
-    return probes;
-}
+
+private:
+    void Make()
+    {
+        static const std::string kEnd = "endobj\n";
+        if (m_index >= m_bounds.InFileOrder().size())
+            return;
+        const ObjectBounds::Start& start = m_bounds.InFileOrder()[m_index];
+        if (!m_atEnd) {
+            m_current = {start.offset, std::to_string(start.number) + " " + std::to_string(start.generation) + " obj",
+                         "output table entry does not point at its object"};
+            return;
+        }
+        const pdf_uint64 end = m_bounds.EndAt(m_index);
+        if (end < start.offset + kEnd.size())
+            Fail("output table entry does not point at its object");
+        m_current = {end - kEnd.size(), kEnd, "output object does not end where the next begins"};
+    }
+
+    const ObjectBounds& m_bounds;
+    size_t m_index = 0;
+    bool m_atEnd = false;
+    Probe m_current;
+};
 
 // Reads the whole file once, in order, as the system gives it back: its
 // tally, with every probe checked on the way.
-ByteTally ReadBackWithProbes(const std::filesystem::path& path, const std::vector<Probe>& probes)
+ByteTally ReadBackWithProbes(const std::filesystem::path& path, BoundaryProbes probes)
 {
     std::filebuf in;
     if (!in.open(path, std::ios::in | std::ios::binary))
@@ -188,14 +238,14 @@ ByteTally ReadBackWithProbes(const std::filesystem::path& path, const std::vecto
     pdf_uint64 bufferStart = 0;
     size_t carried = 0;
     ByteTally tally;
-    auto probe = probes.begin();
     for (;;) {
         const std::streamsize got = in.sgetn(buffer.data() + carried, static_cast<std::streamsize>(kChunk));
         if (got <= 0)
             break;
         tally.Add(buffer.data() + carried, static_cast<size_t>(got));
         const size_t filled = carried + static_cast<size_t>(got);
-        for (; probe != probes.end() && probe->offset + probe->bytes.size() <= bufferStart + filled; ++probe)
+        for (const Probe* probe = nullptr;
+             (probe = probes.Current()) && probe->offset + probe->bytes.size() <= bufferStart + filled; probes.Next())
             if (probe->offset < bufferStart ||
                 std::memcmp(buffer.data() + (probe->offset - bufferStart), probe->bytes.data(), probe->bytes.size()) != 0)
                 Fail(probe->problem);
@@ -203,7 +253,7 @@ ByteTally ReadBackWithProbes(const std::filesystem::path& path, const std::vecto
         std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
         bufferStart += filled - carried;
     }
-    if (probe != probes.end())
+    if (probes.Current())
         Fail("output is shorter than its table says");
     return tally;
 }
@@ -319,12 +369,12 @@ void CheckAes128Handler(const PdfDictionary& handler, const std::string& passwor
         Fail("output does not open with its password");
 }
 
-void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
+void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const ObjectBounds& bounds,
                           const std::string& password)
 {
     if (!layout.encryption || !layout.keys)
         Fail("output encryption is not the program's own");
-    const std::unique_ptr<PdfObject> handler = ReadObject(file, layout, ends, *layout.encryption);
+    const std::unique_ptr<PdfObject> handler = ReadObject(file, layout, bounds, *layout.encryption);
     if (!handler || !handler->IsDictionary())
         Fail("output security handler is missing");
     const PdfDictionary& dictionary = handler->GetDictionary();
@@ -343,9 +393,9 @@ void CheckSecurityHandler(WrittenFile& file, const WrittenLayout& layout, const 
 // syntax rather than by the parser that wrote it; nothing when the table
 // lists no such object.
 std::optional<bytes::ParsedValue> ReadNode(WrittenFile& file, const WrittenLayout& layout,
-                                           const std::map<pdf_objnum, pdf_uint64>& ends, const PdfReference& reference)
+                                           const ObjectBounds& bounds, const PdfReference& reference)
 {
-    const std::optional<std::string> text = ObjectText(file, layout, ends, reference);
+    const std::optional<std::string> text = ObjectText(file, layout, bounds, reference);
     if (!text)
         return std::nullopt;
     std::optional<bytes::ParsedValue> value = bytes::ParseObjectValue(*text, reference);
@@ -357,28 +407,28 @@ std::optional<bytes::ParsedValue> ReadNode(WrittenFile& file, const WrittenLayou
 // The value itself, or the object a reference leads to (through at most a
 // few references in a row); nothing when missing.
 std::optional<bytes::ParsedValue> ResolvedNode(WrittenFile& file, const WrittenLayout& layout,
-                                               const std::map<pdf_objnum, pdf_uint64>& ends,
+                                               const ObjectBounds& bounds,
                                                const bytes::ParsedValue& value)
 {
     std::optional<bytes::ParsedValue> resolved = value;
     for (int step = 0; resolved && resolved->kind == bytes::ParsedValue::Kind::Reference; ++step)
-        resolved = step < 32 ? ReadNode(file, layout, ends, resolved->reference) : std::nullopt;
+        resolved = step < 32 ? ReadNode(file, layout, bounds, resolved->reference) : std::nullopt;
     return resolved;
 }
 
 // The leaves of the page tree read from the file, by the rules the input's
 // pages are counted by: every node a dictionary, /Kids an array, no loops.
 // Nodes are read one at a time and let go once their kids are noted.
-long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std::map<pdf_objnum, pdf_uint64>& ends,
+long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const ObjectBounds& bounds,
                        const PdfObject& trailer)
 {
     using Kind = bytes::ParsedValue::Kind;
     const PdfObject* root = trailer.GetDictionary().GetKey(PdfName("Root"));
     const std::optional<bytes::ParsedValue> catalog =
-        root && root->IsReference() ? ReadNode(file, layout, ends, root->GetReference()) : std::nullopt;
+        root && root->IsReference() ? ReadNode(file, layout, bounds, root->GetReference()) : std::nullopt;
     const bytes::ParsedValue* pagesEntry = catalog ? catalog->Entry("Pages") : nullptr;
     const std::optional<bytes::ParsedValue> pages =
-        pagesEntry ? ResolvedNode(file, layout, ends, *pagesEntry) : std::nullopt;
+        pagesEntry ? ResolvedNode(file, layout, bounds, *pagesEntry) : std::nullopt;
     if (!pages || !pages->Entry("Kids"))
         Fail("output page tree does not read back");
     std::vector<std::pair<bytes::ParsedValue, int>> pending{{*pagesEntry, 0}}; // kid as written, depth
@@ -387,12 +437,12 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std
     while (!pending.empty()) {
         const auto [kid, depth] = std::move(pending.back());
         pending.pop_back();
-        const std::optional<bytes::ParsedValue> node = ResolvedNode(file, layout, ends, kid);
+        const std::optional<bytes::ParsedValue> node = ResolvedNode(file, layout, bounds, kid);
         if (!node || node->kind != Kind::Dictionary || depth > 256)
             Fail("output page tree does not read back");
         const bytes::ParsedValue* kidsEntry = node->Entry("Kids");
         const std::optional<bytes::ParsedValue> kids =
-            kidsEntry ? ResolvedNode(file, layout, ends, *kidsEntry) : std::nullopt;
+            kidsEntry ? ResolvedNode(file, layout, bounds, *kidsEntry) : std::nullopt;
         if (!kids) {
             ++count;
             continue;
@@ -413,7 +463,7 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const std
 void CheckWrittenCopy(const std::filesystem::path& path, const ByteTally& written, const WrittenLayout& layout,
                       const ExpectedOutput& expected)
 {
-    const std::map<pdf_objnum, pdf_uint64> ends = ObjectEnds(layout);
+    const ObjectBounds bounds(layout);
     // The parsed parts on a second thread while this one reads the whole
     // file: both only read it, each through its own handle.
     std::future<void> parsedParts = std::async(std::launch::async, [&] {
@@ -421,11 +471,11 @@ void CheckWrittenCopy(const std::filesystem::path& path, const ByteTally& writte
         const std::unique_ptr<PdfObject> trailer = ReadTableAndTrailer(file, layout);
         CheckTrailer(*trailer, layout, expected);
         if (expected.password)
-            CheckSecurityHandler(file, layout, ends, *expected.password);
-        if (CountWrittenPages(file, layout, ends, *trailer) != expected.pages)
+            CheckSecurityHandler(file, layout, bounds, *expected.password);
+        if (CountWrittenPages(file, layout, bounds, *trailer) != expected.pages)
             Fail("output page count differs from the input");
     });
-    const ByteTally readBack = ReadBackWithProbes(path, BoundaryProbes(layout, ends));
+    const ByteTally readBack = ReadBackWithProbes(path, BoundaryProbes(bounds));
     if (readBack != written)
         Fail("output differs from what was written");
     parsedParts.get();

@@ -297,6 +297,41 @@ TEST(ObjectSyntaxTest, FindsEveryObjectHeaderAlsoAcrossBlocks)
     EXPECT_EQ(found, expected);
 }
 
+// A header where the table says an object starts: exactly there, blanks
+// between its parts, and a delimiter or blank after "obj".
+TEST(ObjectSyntaxTest, ReadsAHeaderOnlyWhereItStarts)
+{
+    struct HeaderCase
+    {
+        const char* text;
+        std::optional<std::pair<unsigned, unsigned>> reference;
+        long long valueOffset;
+    };
+    const std::vector<HeaderCase> cases = {
+        {"12 0 obj\n<<>>", std::make_pair(12u, 0u), 8},
+        {"7\r\n3\tobj<<>>", std::make_pair(7u, 3u), 8},
+        {"5 0 obj%c\n", std::make_pair(5u, 0u), 7},
+        {" 12 0 obj\n", std::nullopt, 0},
+        {"12 0 object\n", std::nullopt, 0},
+        {"12 0obj\n", std::nullopt, 0},
+        {"12 0 obj", std::nullopt, 0}, // the file ends
+        {"99999999999 0 obj\n", std::nullopt, 0},
+        {"12 70000 obj\n", std::nullopt, 0},
+        {"12 0 R\n", std::nullopt, 0},
+    };
+    TempDir dir;
+    for (const HeaderCase& c : cases) {
+        WriteFile(dir / "h.pdf", std::string("%PDF-1.7\n") + c.text);
+        bytes::CachedFile file(dir / "h.pdf");
+        const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(file, 9);
+        ASSERT_EQ(header.has_value(), c.reference.has_value()) << c.text;
+        if (header) {
+            EXPECT_EQ(header->reference, PoDoFo::PdfReference(c.reference->first, c.reference->second)) << c.text;
+            EXPECT_EQ(header->valueOffset, 9 + c.valueOffset) << c.text;
+        }
+    }
+}
+
 struct ValueCase
 {
     const char* bytes;

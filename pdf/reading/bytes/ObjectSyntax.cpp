@@ -127,6 +127,39 @@ std::optional<ObjectHeader> HeaderAt(CachedFile& file, long long keywordOffset)
     return ObjectHeader{from + static_cast<long long>(numberStart), keywordOffset + 3, *reference};
 }
 
+std::optional<ObjectHeader> HeaderStartingAt(CachedFile& file, long long offset)
+{
+    // Two numbers of at most 10 and 5 digits, blanks, "obj" and what follows.
+    char bytes[40];
+    const std::string_view text(bytes, file.Read(offset, bytes, sizeof bytes));
+    size_t at = 0;
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < text.size() && IsDigit(text[at]))
+            ++at;
+        return text.substr(from, at - from);
+    };
+    const auto blanks = [&] {
+        const size_t from = at;
+        while (at < text.size() && IsWhitespace(text[at]))
+            ++at;
+        return at > from;
+    };
+    const std::optional<unsigned long> number = Number(digits(), kMaxNumberDigits);
+    if (!blanks())
+        return std::nullopt;
+    const std::optional<unsigned long> generation = Number(digits(), kMaxGenerationDigits);
+    if (!blanks() || text.substr(at, 3) != "obj")
+        return std::nullopt;
+    at += 3;
+    if (at >= text.size() || !IsDelimiterOrWhitespace(text[at]))
+        return std::nullopt; // "object", or the file ends
+    const std::optional<PdfReference> reference = MakeReference(number, generation);
+    if (!reference)
+        return std::nullopt;
+    return ObjectHeader{offset, offset + static_cast<long long>(at), *reference};
+}
+
 std::vector<ObjectHeader> FindObjectHeaders(CachedFile& file)
 {
     std::vector<ObjectHeader> headers;

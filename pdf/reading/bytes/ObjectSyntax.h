@@ -31,6 +31,10 @@ struct ObjectHeader
 // the bytes there form one.
 std::optional<ObjectHeader> HeaderAt(CachedFile& file, long long keywordOffset);
 
+// The "N G obj" header that starts at `offset` itself (no blanks or
+// comments before it), if the bytes there form one.
+std::optional<ObjectHeader> HeaderStartingAt(CachedFile& file, long long offset);
+
 // Every "N G obj" header in the file (wherever it stands, strings and
 // streams included), in file order.
 std::vector<ObjectHeader> FindObjectHeaders(CachedFile& file);

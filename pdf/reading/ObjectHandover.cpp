@@ -1,0 +1,120 @@
+#include "ObjectHandover.h"
+
+#include "IncrementalUpdate.h"
+#include "StoredObject.h"
+#include "bytes/ObjectSyntax.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace heslovna {
+
+using namespace PoDoFo;
+
+namespace {
+
+// The parser looks for the trailer in the last 512 bytes it reads.
+constexpr size_t kTrailerRoom = 400;
+constexpr size_t kTokenBuffer = 4096; // as the parser's own
+
+std::set<pdf_objnum> ObjectStreamContainers(const XrefChain& chain)
+{
+    std::set<pdf_objnum> containers;
+    for (const auto& [number, entry] : chain.entries)
+        if (entry.kind == XrefEntry::Kind::InStream)
+            containers.insert(entry.container);
+    return containers;
+}
+
+std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain)
+{
+    const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
+    std::vector<ObjectHandover::Entry> objects;
+    for (const auto& [number, entry] : chain.entries) {
+        if (entry.kind != XrefEntry::Kind::Direct || containers.count(number) || entry.offset <= 0 ||
+            entry.offset >= input.Size())
+            continue;
+        const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), entry.offset);
+        if (header && header->reference == PdfReference(number, entry.generation))
+            objects.push_back({header->reference, header->valueOffset});
+    }
+    return objects;
+}
+
+// "xref", one subsection per run of consecutive numbers, all free.
+std::string FreeSection(const std::vector<ObjectHandover::Entry>& objects)
+{
+    std::string section = "xref\n";
+    for (size_t start = 0; start < objects.size();) {
+        size_t end = start + 1;
+        while (end < objects.size() &&
+               objects[end].reference.ObjectNumber() == objects[end - 1].reference.ObjectNumber() + 1)
+            ++end;
+        section += std::to_string(objects[start].reference.ObjectNumber()) + " " + std::to_string(end - start) + "\n";
+        for (size_t i = start; i < end; ++i)
+            section += "0000000000 00001 f \n";
+        start = end;
+    }
+    return section;
+}
+
+std::string Trailer(const XrefChain& chain, pdf_objnum highest)
+{
+    PdfDictionary trailer;
+    for (const char* key : {"Root", "Info", "ID"})
+        if (const PdfObject* value = chain.trailer->GetDictionary().GetKey(PdfName(key)))
+            trailer.AddKey(PdfName(key), *value);
+    pdf_int64 size = static_cast<pdf_int64>(highest) + 1;
+    if (const PdfObject* declared = chain.trailer->GetDictionary().GetKey(PdfName::KeySize);
+        declared && declared->IsNumber())
+        size = std::max(size, declared->GetNumber());
+    trailer.AddKey(PdfName::KeySize, size);
+    trailer.AddKey(PdfName("Prev"), static_cast<pdf_int64>(chain.newestSection));
+    return "trailer\n" + Serialized(PdfObject(trailer)) + "\n";
+}
+
+} // namespace
+
+std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain)
+{
+    if (!chain.complete || !chain.trailer || !chain.trailer->IsDictionary() ||
+        chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
+        return std::nullopt;
+    ObjectHandover handover;
+    handover.objects = QualifyingObjects(input, chain);
+    if (handover.objects.empty())
+        return std::nullopt;
+    // The parser reads the update right after the file's last byte.
+    const long long sectionOffset = input.Size() + 1;
+    const std::string trailer = Trailer(chain, handover.objects.back().reference.ObjectNumber());
+    const std::string tail = trailer + "startxref\n" + std::to_string(sectionOffset) + "\n%%EOF\n";
+    if (tail.size() > kTrailerRoom)
+        return std::nullopt; // an identifier too long to stay in the parser's view
+    handover.update = "\n" + FreeSection(handover.objects) + tail;
+    return handover;
+}
+
+void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover, const PdfRefCountedInputDevice& device)
+{
+    // Taken out from the end (cheap), then merged in order, so that every
+    // object is appended rather than inserted.
+    objects.Sort();
+    std::vector<PdfObject*> listed;
+    while (objects.GetSize() > 0)
+        listed.push_back(objects.RemoveObject(objects.end() - 1));
+    std::reverse(listed.begin(), listed.end());
+
+    const PdfRefCountedBuffer buffer(kTokenBuffer);
+    auto parsers = listed.begin();
+    for (const ObjectHandover::Entry& entry : handover.objects) {
+        for (; parsers != listed.end() && (*parsers)->Reference() < entry.reference; ++parsers)
+            objects.push_back(*parsers);
+        objects.push_back(new StoredObject(&objects, entry.reference, device, buffer,
+                                           static_cast<pdf_long>(entry.valueOffset)));
+    }
+    for (; parsers != listed.end(); ++parsers)
+        objects.push_back(*parsers);
+}
+
+} // namespace heslovna

@@ -1,0 +1,47 @@
+// Keeps PoDoFo's parser from listing the objects it would only hold.
+//
+// The parser lists every object of the table as a parser object with a
+// tokenizer of its own, over a kilobyte each, before anything is read: the
+// memory for a file of 24 000 objects grows by 26 MB at once. For a file
+// without encryption whose own table reads through, the objects standing
+// at their table offsets under their own numbers are shown to the parser
+// as free, in an update that exists only in memory, and are listed
+// afterwards as stored objects, which keep only where their value starts.
+// Object streams stay with the parser, which reads the objects in them.
+#pragma once
+
+#include "InputFile.h"
+#include "XrefChain.h"
+
+#include <podofo/podofo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace heslovna {
+
+struct ObjectHandover
+{
+    struct Entry
+    {
+        PoDoFo::PdfReference reference;
+        long long valueOffset = 0; // right after "N G obj"
+    };
+    // Appended to the file for the parser: a table section that marks the
+    // handed-over numbers free, and a trailer that leads on to the file's own.
+    std::string update;
+    std::vector<Entry> objects; // in number order
+};
+
+// Nothing when the file is encrypted, its table is incomplete, or no object
+// qualifies.
+std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain);
+
+// Lists the handed-over objects beside the parser's own, in order; each is
+// read through `device`, which reads what the parser reads.
+void ListHandedOverObjects(PoDoFo::PdfVecObjects& objects, const ObjectHandover& handover,
+                           const PoDoFo::PdfRefCountedInputDevice& device);
+
+} // namespace heslovna

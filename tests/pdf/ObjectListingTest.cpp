@@ -1,0 +1,253 @@
+// How a document's objects are listed and held: most objects of a file
+// without encryption are listed by the program (stored objects) rather
+// than by PoDoFo's parser, and must read exactly as the parser reads them;
+// the walks over a large document hold no more of it than their limit.
+#include "TestSupport.h"
+#include "reading/DocumentInspection.h"
+#include "reading/IncrementalUpdate.h"
+#include "reading/LoadedObjectLimit.h"
+#include "reading/PdfInput.h"
+#include "reading/SignatureDetection.h"
+#include "reading/StoredObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace heslovna;
+using namespace testing_support;
+using namespace PoDoFo;
+
+namespace {
+
+struct Piece
+{
+    int number;
+    int generation;
+    std::string body; // between "N G obj" and "endobj"
+};
+
+std::string Entry(size_t offset, int generation)
+{
+    char row[32];
+    std::snprintf(row, sizeof row, "%010zu %05d n \n", offset, generation);
+    return row;
+}
+
+// A file with `pieces` (object 1 the catalog) and one table listing them all.
+std::string Document(const std::vector<Piece>& pieces)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::string> rows;
+    int size = 1;
+    for (const Piece& piece : pieces)
+        size = std::max(size, piece.number + 1);
+    rows.assign(static_cast<size_t>(size), "0000000000 65535 f \n");
+    for (const Piece& piece : pieces) {
+        rows[static_cast<size_t>(piece.number)] = Entry(out.size(), piece.generation);
+        out += std::to_string(piece.number) + " " + std::to_string(piece.generation) + " obj" + piece.body + "endobj\n";
+    }
+    const size_t table = out.size();
+    out += "xref\n0 " + std::to_string(size) + "\n";
+    for (const std::string& row : rows)
+        out += row;
+    return out + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(table) +
+           "\n%%EOF\n";
+}
+
+// The same objects, the last `compressed` of them in an object stream, listed
+// by a cross-reference stream.
+std::string DocumentWithObjectStream(const std::vector<Piece>& direct, const std::vector<Piece>& compressed)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::pair<int, std::string>> rows; // number, 7-byte row
+    auto row = [](int type, size_t second, int third) {
+        std::string bytes(7, '\0');
+        bytes[0] = static_cast<char>(type);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(1 + i)] = static_cast<char>((second >> (8 * (3 - i))) & 0xff);
+        bytes[5] = static_cast<char>((third >> 8) & 0xff);
+        bytes[6] = static_cast<char>(third & 0xff);
+        return bytes;
+    };
+    for (const Piece& piece : direct) {
+        rows.emplace_back(piece.number, row(1, out.size(), piece.generation));
+        out += std::to_string(piece.number) + " 0 obj\n" + piece.body + "endobj\n";
+    }
+    const int container = 40;
+    std::string index;
+    std::string bodies;
+    for (size_t i = 0; i < compressed.size(); ++i) {
+        index += std::to_string(compressed[i].number) + " " + std::to_string(bodies.size()) + " ";
+        bodies += compressed[i].body + "\n";
+        rows.emplace_back(compressed[i].number, row(2, container, static_cast<int>(i)));
+    }
+    const std::string data = index + bodies;
+    rows.emplace_back(container, row(1, out.size(), 0));
+    out += std::to_string(container) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(compressed.size()) +
+           " /First " + std::to_string(index.size()) + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+           data + "\nendstream\nendobj\n";
+    const int xref = 41;
+    rows.emplace_back(xref, row(1, out.size(), 0));
+    std::sort(rows.begin(), rows.end());
+    std::string table;
+    std::string indexes;
+    for (const auto& [number, bytes] : rows) {
+        table += bytes;
+        indexes += std::to_string(number) + " 1 ";
+    }
+    const size_t at = out.size();
+    out += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size 42 /Root 1 0 R /W [1 4 2] /Index [" + indexes +
+           "] /Length " + std::to_string(table.size()) + " >>\nstream\n" + table + "\nendstream\nendobj\n";
+    return out + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+}
+
+// An object as text, with its stream's data.
+std::string Described(PdfObject& object)
+{
+    // Reading the data first: PoDoFo then puts the data's length into /Length.
+    const bool stream = object.HasStream();
+    std::string text = Serialized(object);
+    if (stream) {
+        char* data = nullptr;
+        pdf_long length = 0;
+        // Through the const accessor: the other one marks the object changed.
+        static_cast<const PdfObject&>(object).GetStream()->GetCopy(&data, &length);
+        text += " | " + std::string(data, static_cast<size_t>(length));
+        std::free(data);
+    }
+    return text;
+}
+
+size_t StoredObjects(PdfVecObjects& objects)
+{
+    size_t stored = 0;
+    for (const PdfObject* object : objects)
+        stored += dynamic_cast<const StoredObject*>(object) != nullptr;
+    return stored;
+}
+
+const std::vector<Piece> kPages = {
+    {1, 0, "\n<< /Type /Catalog /Pages 2 0 R >>\n"},
+    {2, 0, "\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"},
+    {3, 0, "\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>\n"},
+};
+
+struct ListingCase
+{
+    const char* name;
+    std::vector<Piece> pieces; // besides kPages
+};
+
+class HandedOverObjectTest : public ::testing::TestWithParam<ListingCase>
+{
+};
+
+} // namespace
+
+// Each object the program lists reads as PoDoFo's parser reads it from the
+// same file, value and stream data alike.
+TEST_P(HandedOverObjectTest, ReadsAsTheParserReadsIt)
+{
+    TempDir dir;
+    std::vector<Piece> pieces = kPages;
+    pieces.insert(pieces.end(), GetParam().pieces.begin(), GetParam().pieces.end());
+    const fs::path path = dir / "in.pdf";
+    WriteFile(path, Document(pieces));
+
+    PdfVecObjects expected;
+    expected.SetAutoDelete(true);
+    PdfParser parser(&expected);
+    parser.ParseFile(path.c_str(), false);
+
+    PdfInput input(path, PdfInput::Recovery::Allowed);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    EXPECT_EQ(StoredObjects(input.Objects()), pieces.size());
+    for (PdfObject* object : expected) {
+        PdfObject* ours = input.Objects().GetObject(object->Reference());
+        ASSERT_NE(ours, nullptr) << object->Reference().ToString();
+        EXPECT_EQ(Described(*ours), Described(*object)) << object->Reference().ToString();
+        // Read again after being let go of: the same.
+        ReleaseRead(*ours, false);
+        EXPECT_TRUE(NotReadYet(ours)) << object->Reference().ToString();
+        EXPECT_EQ(Described(*ours), Described(*object)) << object->Reference().ToString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, HandedOverObjectTest,
+    ::testing::Values(
+        ListingCase{"Content", {{4, 0, "\n<< /Length 12 >>\nstream\nBT (a) Tj ET\nendstream\n"}}},
+        ListingCase{"IndirectLengthAfterTheStream",
+                    {{4, 0, "\n<< /Length 5 0 R >>\nstream\nBT (b) Tj ET\nendstream\n"}, {5, 0, "\n12\n"}}},
+        ListingCase{"BlanksAfterTheStreamKeyword", {{4, 0, "\n<< /Length 12 >>\nstream   \r\nBT (c) Tj ET\nendstream\n"}}},
+        ListingCase{"NoBlankAfterObj", {{4, 0, "<</Length 12>>stream\nBT (d) Tj ET\nendstream\n"}, {5, 0, "(text)"}}},
+        ListingCase{"EmptyObject", {{4, 0, "\n<< /Length 0 >>\nstream\n\nendstream\n"}, {5, 0, "\n"}}},
+        ListingCase{"LaterGeneration",
+                    {{4, 0, "\n<< /Length 12 >>\nstream\nBT (e) Tj ET\nendstream\n"}, {6, 3, "\n[1 (x) /N 6 3 R]\n"}}},
+        ListingCase{"StringsAndNesting",
+                    {{4, 0, "\n<< /Length 12 >>\nstream\nBT (f) Tj ET\nendstream\n"},
+                     {7, 0, "\n<< /A (endobj \\) stream) /B <656e646f626a> /C [<< /D [[1] 2.5] >>] % note\n>>\n"}}}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+
+// Objects in an object stream, and the stream holding them, stay with the
+// parser, which reads them itself; the rest are listed by the program.
+TEST(ObjectListingTest, ObjectStreamsStayWithTheParser)
+{
+    TempDir dir;
+    const fs::path path = dir / "in.pdf";
+    WriteFile(path, DocumentWithObjectStream({kPages[0], kPages[1], {4, 0, "<< /Length 12 >>\nstream\nBT (g) Tj ET\nendstream\n"}},
+                                             {{3, 0, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                                              {5, 0, "<< /Producer (test) >>"}}));
+    PdfInput input(path, PdfInput::Recovery::Allowed);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    EXPECT_EQ(CountPages(input.Objects(), input.Trailer()), 1);
+    for (const int number : {1, 2, 4})
+        EXPECT_NE(dynamic_cast<StoredObject*>(input.Objects().GetObject(PdfReference(number, 0))), nullptr) << number;
+    for (const int number : {3, 5, 40})
+        EXPECT_EQ(dynamic_cast<StoredObject*>(input.Objects().GetObject(PdfReference(number, 0))), nullptr) << number;
+    EXPECT_NE(Described(*input.Objects().GetObject(PdfReference(5, 0))).find("(test)"), std::string::npos);
+    EXPECT_NE(Described(*input.Objects().GetObject(PdfReference(4, 0))).find("BT (g) Tj ET"), std::string::npos);
+}
+
+// A page tree larger than the limit: after the walks only what the limit
+// allows stays read, and the walks still see every page, also a signed
+// widget on the last one.
+TEST(ObjectListingTest, WalksHoldNoMoreThanTheirLimit)
+{
+    constexpr int kPageCount = 5000; // about 60 000 values of page dictionaries
+    std::vector<Piece> pieces = {{1, 0, "\n<< /Type /Catalog /Pages 2 0 R >>\n"}};
+    std::string kids;
+    for (int i = 0; i < kPageCount; ++i)
+        kids += std::to_string(10 + i) + " 0 R ";
+    pieces.push_back({2, 0, "\n<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPageCount) + " >>\n"});
+    pieces.push_back({3, 0, "\n<< /FT /Sig /V 4 0 R /Subtype /Widget /Rect [0 0 0 0] >>\n"});
+    pieces.push_back({4, 0, "\n<< /Type /Sig /Contents <00> >>\n"});
+    pieces.push_back({5, 0, "\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n"});
+    pieces.push_back({6, 0, "\n<< /Length 12 >>\nstream\nBT (h) Tj ET\nendstream\n"});
+    for (int i = 0; i < kPageCount; ++i)
+        pieces.push_back({10 + i, 0,
+                          "\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> "
+                          ">> /Contents 6 0 R" +
+                              std::string(i + 1 == kPageCount ? " /Annots [3 0 R]" : "") + " >>\n"});
+    TempDir dir;
+    const fs::path path = dir / "in.pdf";
+    WriteFile(path, Document(pieces));
+
+    PdfInput input(path, PdfInput::Recovery::Allowed);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    LoadedObjectLimit& limit = input.LoadedObjects();
+    EXPECT_EQ(CountPages(input.Objects(), input.Trailer(), limit), kPageCount);
+    EXPECT_TRUE(HasSignedField(input.Objects(), input.Trailer(), limit));
+    EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.size(), kPageCount + 6u);
+    size_t pagesRead = 0;
+    for (int i = 0; i < kPageCount; ++i)
+        pagesRead += !NotReadYet(input.Objects().GetObject(PdfReference(10 + i, 0)));
+    // Each page has 12 values; a few other objects may have taken some of the limit.
+    EXPECT_LE(pagesRead, LoadedObjectLimit::kValuesKept / 12);
+    EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 12 - 10);
+}
