@@ -74,6 +74,17 @@ std::string Trailer(const XrefChain& chain, pdf_objnum highest)
     return "trailer\n" + Serialized(PdfObject(trailer)) + "\n";
 }
 
+// As PoDoFo's parser looks for the catalog's /Version; throws as it does.
+void ReadCatalogAsTheParserDoes(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    if (!trailer.IsDictionary())
+        return;
+    const PdfObject* root = trailer.GetDictionary().GetKey(PdfName("Root"));
+    PdfObject* catalog = root && root->IsReference() ? objects.GetObject(root->GetReference()) : nullptr;
+    if (catalog && catalog->IsDictionary() && catalog->GetDictionary().HasKey(PdfName("Version")))
+        catalog->MustGetIndirectKey(PdfName("Version"));
+}
+
 } // namespace
 
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain)
@@ -95,7 +106,8 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
     return handover;
 }
 
-void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover, const PdfRefCountedInputDevice& device)
+void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover, const PdfRefCountedInputDevice& device,
+                           const PdfObject& trailer)
 {
     // Taken out from the end (cheap), then merged in order, so that every
     // object is appended rather than inserted.
@@ -115,6 +127,7 @@ void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handove
     }
     for (; parsers != listed.end(); ++parsers)
         objects.push_back(*parsers);
+    ReadCatalogAsTheParserDoes(objects, trailer);
 }
 
 } // namespace heslovna

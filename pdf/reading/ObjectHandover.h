@@ -40,8 +40,10 @@ struct ObjectHandover
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain);
 
 // Lists the handed-over objects beside the parser's own, in order; each is
-// read through `device`, which reads what the parser reads.
+// read through `device`, which reads what the parser reads. Then reads the
+// catalog as the parser does at the end of its parse (for /Version), so
+// that a catalog that does not read fails the parse as it would have.
 void ListHandedOverObjects(PoDoFo::PdfVecObjects& objects, const ObjectHandover& handover,
-                           const PoDoFo::PdfRefCountedInputDevice& device);
+                           const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfObject& trailer);
 
 } // namespace heslovna

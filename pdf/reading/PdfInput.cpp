@@ -125,7 +125,7 @@ void PdfInput::AfterObjectsRead()
 {
     if (m_attempt.handover)
         ListHandedOverObjects(*m_objects, *m_attempt.handover,
-                              PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())));
+                              PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), Trailer());
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.

@@ -251,3 +251,21 @@ TEST(ObjectListingTest, WalksHoldNoMoreThanTheirLimit)
     EXPECT_LE(pagesRead, LoadedObjectLimit::kValuesKept / 12);
     EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 12 - 10);
 }
+
+// PoDoFo's parse reads the catalog as it ends; a catalog that does not
+// read sends the file to be rebuilt by scanning, also when the program
+// lists the catalog itself.
+TEST(ObjectListingTest, ACatalogThatDoesNotReadIsRebuiltAsBefore)
+{
+    std::vector<Piece> pieces = kPages;
+    pieces[0].body = "\n<< /Type /Catalog /Pages 2 0 R \x97Outlines 5 0 R >>\n";
+    pieces.push_back({4, 0, "\n<< /Length 12 >>\nstream\nBT (i) Tj ET\nendstream\n"});
+    pieces.push_back({5, 0, "\n<< /Type /Outlines /Count 0 >>\n"});
+    TempDir dir;
+    const fs::path path = dir / "in.pdf";
+    WriteFile(path, Document(pieces));
+    PdfInput input(path, PdfInput::Recovery::Allowed);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    EXPECT_TRUE(input.Reconstructed());
+    EXPECT_EQ(CountPages(input.Objects(), input.Trailer()), 1);
+}
