@@ -89,7 +89,9 @@ void ReadCatalogAsTheParserDoes(PdfVecObjects& objects, const PdfObject& trailer
 
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain)
 {
-    if (!chain.complete || !chain.trailer || !chain.trailer->IsDictionary() ||
+    // In a hybrid file an object stream may hold objects the table says are
+    // free: which objects stream objects hold is not known for certain.
+    if (!chain.complete || chain.hybrid || !chain.trailer || !chain.trailer->IsDictionary() ||
         chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
         return std::nullopt;
     ObjectHandover handover;

@@ -35,8 +35,8 @@ struct ObjectHandover
     std::vector<Entry> objects; // in number order
 };
 
-// Nothing when the file is encrypted, its table is incomplete, or no object
-// qualifies.
+// Nothing when the file is encrypted, its table is incomplete or hybrid (a
+// classic table beside a cross-reference stream), or no object qualifies.
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain);
 
 // Lists the handed-over objects beside the parser's own, in order; each is

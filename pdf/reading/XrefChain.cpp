@@ -250,8 +250,10 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
         // Read newest first: the hybrid file's stream, then the previous section.
         if (const std::optional<long long> previous = OffsetEntry(*section->trailer, "Prev"))
             pending.push_back(*previous);
-        if (const std::optional<long long> hybrid = OffsetEntry(*section->trailer, "XRefStm"))
+        if (const std::optional<long long> hybrid = OffsetEntry(*section->trailer, "XRefStm")) {
             pending.push_back(*hybrid);
+            chain.hybrid = true;
+        }
         if (!chain.trailer)
             chain.trailer = std::move(section->trailer);
     }

@@ -41,6 +41,9 @@ struct XrefChain
     long long newestSection = 0;
     // Every section the chain names was read.
     bool complete = true;
+    // A classic table names a cross-reference stream (/XRefStm) beside it:
+    // which of the two lists an object is up to the reader.
+    bool hybrid = false;
 };
 
 // One entry of a cross-reference stream, its fields as stored.

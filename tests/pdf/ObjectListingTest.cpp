@@ -269,3 +269,52 @@ TEST(ObjectListingTest, ACatalogThatDoesNotReadIsRebuiltAsBefore)
     EXPECT_TRUE(input.Reconstructed());
     EXPECT_EQ(CountPages(input.Objects(), input.Trailer()), 1);
 }
+
+// A hybrid file: the classic table leaves out the page's object, which the
+// cross-reference stream its /XRefStm names has in an object stream. The
+// parser reads it from there, as before.
+TEST(ObjectListingTest, AHybridFileKeepsItsCompressedObjects)
+{
+    std::string out = "%PDF-1.5\n";
+    std::vector<size_t> offsets(8, 0);
+    auto object = [&](int number, const std::string& body) {
+        offsets[static_cast<size_t>(number)] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(4, "<< /Length 12 >>\nstream\nBT (j) Tj ET\nendstream");
+    const std::string index = "3 0 ";
+    const std::string data = index + "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>";
+    object(5, "<< /Type /ObjStm /N 1 /First " + std::to_string(index.size()) + " /Length " +
+                  std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    // The stream lists object 3 (in object stream 5, index 0) and itself.
+    std::string rows;
+    auto row = [&](int type, size_t second, int third) {
+        rows += static_cast<char>(type);
+        for (int i = 3; i >= 0; --i)
+            rows += static_cast<char>((second >> (8 * i)) & 0xff);
+        rows += static_cast<char>(third);
+    };
+    row(2, 5, 0);
+    const size_t streamAt = out.size();
+    row(1, streamAt, 0);
+    object(6, "<< /Type /XRef /Size 7 /W [1 4 1] /Index [3 1 6 1] /Length " + std::to_string(rows.size()) +
+                  " >>\nstream\n" + rows + "\nendstream");
+    const size_t table = out.size();
+    out += "xref\n0 3\n0000000000 65535 f \n" + Entry(offsets[1], 0) + Entry(offsets[2], 0) + "4 3\n";
+    for (int number = 4; number <= 6; ++number)
+        out += Entry(offsets[static_cast<size_t>(number)], 0);
+    out += "trailer\n<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    TempDir dir;
+    const fs::path path = dir / "in.pdf";
+    WriteFile(path, out);
+    PdfInput input(path, PdfInput::Recovery::Allowed);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    EXPECT_FALSE(input.Reconstructed());
+    EXPECT_EQ(CountPages(input.Objects(), input.Trailer()), 1);
+    const PdfObject* page = input.Objects().GetObject(PdfReference(3, 0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(Described(*const_cast<PdfObject*>(page)).find("/Contents 4 0 R"), std::string::npos);
+}
