@@ -6,6 +6,7 @@
 #include "reading/PdfInput.h"
 #include "security/StandardCipher.h"
 #include "security/StandardEncryption.h"
+#include "writing/ByteTally.h"
 #include "writing/DocumentWriter.h"
 #include "writing/SafeOutputFile.h"
 #include "writing/VerifiedWrite.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -378,3 +380,32 @@ TEST(EncryptedDataCheckTest, BlocksWithoutPaddingComeBackWhole)
 }
 
 } // namespace
+
+// The tally of a file does not depend on the pieces it was handed over in,
+// and any change of its bytes changes it.
+TEST(ByteTallyTest, SameBytesInAnyPiecesAndNoChangeUnnoticed)
+{
+    std::mt19937 random(7);
+    std::string bytes(300000, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    const auto tally = [](const std::string& data, size_t piece) {
+        ByteTally result;
+        for (size_t at = 0; at < data.size(); at += piece)
+            result.Add(data.data() + at, std::min(piece, data.size() - at));
+        return result;
+    };
+    const ByteTally whole = tally(bytes, bytes.size());
+    for (const size_t piece : {1u, 3u, 7u, 8u, 13u, 4096u, 65537u})
+        EXPECT_EQ(tally(bytes, piece), whole) << piece;
+
+    std::string flipped = bytes;
+    flipped[123457] ^= 0x10;
+    std::string swapped = bytes;
+    std::swap(swapped[1000], swapped[1001]);
+    std::string zeroed = bytes;
+    std::fill(zeroed.begin() + 8192, zeroed.begin() + 12288, '\0');
+    for (const std::string* changed : {&flipped, &swapped, &zeroed})
+        EXPECT_NE(tally(*changed, 4096), whole);
+    EXPECT_NE(tally(bytes.substr(0, bytes.size() - 1), 4096), whole);
+}
