@@ -318,3 +318,43 @@ TEST(ObjectListingTest, AHybridFileKeepsItsCompressedObjects)
     ASSERT_NE(page, nullptr);
     EXPECT_NE(Described(*const_cast<PdfObject*>(page)).find("/Contents 4 0 R"), std::string::npos);
 }
+
+// The trailer the parser reads now comes from the program's update; the
+// file identifier in it must read as the file's own does, also when its
+// bytes begin like a byte order mark (which PoDoFo reads as text).
+TEST(ObjectListingTest, TheIdentifierReadsAsTheFilesOwn)
+{
+    for (const std::string& first : {std::string("\xFE\xFF" "0123456789abcd", 16),
+                                     std::string("\xFF\xFE" "0123456789abcd", 16),
+                                     std::string("\xFF\xFE" "0123456789abc", 15), std::string("plain\0id", 8)}) {
+        std::string hex;
+        for (const char c : first) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
+            hex += digits;
+        }
+        std::vector<Piece> pieces = kPages;
+        pieces.push_back({4, 0, "\n<< /Length 0 >>\nstream\n\nendstream\n"});
+        std::string bytes = Document(pieces);
+        const size_t root = bytes.rfind("/Root 1 0 R");
+        bytes.insert(root, "/ID [<" + hex + "> <" + hex + ">] ");
+        TempDir dir;
+        const fs::path path = dir / "in.pdf";
+        WriteFile(path, bytes);
+
+        PdfVecObjects expected;
+        PdfParser parser(&expected);
+        parser.ParseFile(path.c_str(), true);
+        const PdfString& own = parser.GetTrailer()->GetDictionary().GetKey(PdfName("ID"))->GetArray()[0].GetString();
+
+        PdfInput input(path, PdfInput::Recovery::Allowed);
+        ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read) << hex;
+        EXPECT_EQ(StoredObjects(input.Objects()), pieces.size()) << hex;
+        const PdfObject* read = FirstIdentifierIn(&input.Trailer());
+        ASSERT_NE(read, nullptr) << hex;
+        EXPECT_EQ(read->GetString().IsUnicode(), own.IsUnicode()) << hex;
+        EXPECT_EQ(std::string(read->GetString().GetString(), static_cast<size_t>(read->GetString().GetLength())),
+                  std::string(own.GetString(), static_cast<size_t>(own.GetLength())))
+            << hex;
+    }
+}
