@@ -121,7 +121,7 @@ const PdfObject* Resolve(PdfVecObjects& objects, const PdfObject* object)
 
 std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    LoadedObjectLimit limit(objects);
+    LoadedObjectLimit limit;
     return CountPages(objects, trailer, limit);
 }
 
@@ -146,7 +146,7 @@ std::optional<long> DeclaredPageCount(PdfVecObjects& objects, const PdfObject& t
 
 ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& trailer)
 {
-    LoadedObjectLimit limit(objects);
+    LoadedObjectLimit limit;
     return ReachableFromTrailer(objects, trailer, limit);
 }
 

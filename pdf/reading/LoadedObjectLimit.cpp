@@ -10,8 +10,8 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-// The values `value` holds, itself included; what lies deeper than a page
-// dictionary's nesting counts as one.
+// The values `value` holds, itself included (a value nested deeper than
+// any document needs counts as one).
 size_t ValuesIn(const PdfObject& value, int depth = 0)
 {
     size_t values = 1;
@@ -41,8 +41,7 @@ void LoadedObjectLimit::Loaded(const PdfObject& object)
         m_values += values;
         return;
     }
-    // Beyond the budget: read again when next needed. (Letting go of the
-    // oldest instead would make every walk in the same order read all again.)
+    // Beyond the budget: read again when next needed.
     ReleaseRead(const_cast<PdfObject&>(object), false);
 }
 

@@ -2,28 +2,27 @@
 // memory. Objects read on demand stay loaded once read; walks over every
 // object of a large file would keep the whole document's dictionaries,
 // several times the memory the file's structure takes. The walks over one
-// document hand each object they read to one limit, which lets go of the
-// oldest once the objects held have more than so many values between them
-// (the writer finds the others loaded); an object let go of is read again
-// from the file when it is next needed. Objects changed since they were
-// read are never let go of.
+// document hand each object they read to one limit: the first objects,
+// up to so many values between them, stay loaded (the writer finds them
+// so); any read after that is let go of once the walk is past it and read
+// again from the file when next needed. (Letting go of the oldest instead
+// would make walks that go in the same order read everything again.)
+// Objects changed since they were read are never let go of.
 #pragma once
 
 #include <podofo/podofo.h>
 
 #include <cstddef>
-#include <deque>
 
 namespace heslovna {
 
 class LoadedObjectLimit
 {
 public:
-    // PoDoFo takes about 230 bytes per value of a page dictionary (names,
-    // numbers, references and the dictionaries and arrays holding them).
+    // About 7 MB: PoDoFo takes about 230 bytes per value of a page
+    // dictionary (names, numbers, references and the dictionaries and
+    // arrays holding them).
     static constexpr size_t kValuesKept = 32768;
-
-    explicit LoadedObjectLimit(PoDoFo::PdfVecObjects& objects) : m_objects(objects) {}
 
     // True when `object` is read on demand and not read yet: the walk then
     // hands it to Loaded() after reading it.
@@ -32,7 +31,6 @@ public:
     void Loaded(const PoDoFo::PdfObject& object);
 
 private:
-    PoDoFo::PdfVecObjects& m_objects;
     size_t m_values = 0;
 };
 

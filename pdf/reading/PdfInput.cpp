@@ -79,7 +79,7 @@ void PdfInput::Open(const ReadAttempt& attempt)
     m_attempt = attempt;
     m_objects = std::make_unique<PdfVecObjects>();
     m_objects->SetAutoDelete(true);
-    m_loadedObjects = std::make_unique<LoadedObjectLimit>(*m_objects);
+    m_loadedObjects = std::make_unique<LoadedObjectLimit>();
     m_parser = std::make_unique<PdfParser>(m_objects.get());
 }
 
