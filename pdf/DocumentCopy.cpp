@@ -72,7 +72,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         WrittenCopy written;
         {
             DocumentWriter writer(&document.Parser());
-            writer.ShareLoadedObjectLimit(&document.LoadedObjects());
+            writer.UseReachable(&document.Reached().references);
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
             written = WriteToTemporaryFile(

@@ -72,6 +72,7 @@ PdfInput::~PdfInput()
 
 void PdfInput::Open(const ReadAttempt& attempt)
 {
+    m_reached.reset();
     m_loadedObjects.reset();
     m_parser.reset();
     m_objects.reset();
@@ -123,6 +124,7 @@ void PdfInput::ReadWithPassword(const std::string& password)
 
 void PdfInput::AfterObjectsRead()
 {
+    m_reached.reset();
     if (m_attempt.handover)
         ListHandedOverObjects(*m_objects, *m_attempt.handover,
                               PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), Trailer());
@@ -161,8 +163,15 @@ PdfInput::Health PdfInput::Assess()
 {
     Health health;
     health.pages = CountPages(*m_objects, Trailer(), *m_loadedObjects);
-    health.lostReferences = ReachableFromTrailer(*m_objects, Trailer(), *m_loadedObjects).lost;
+    health.lostReferences = Reached().lost;
     return health;
+}
+
+const ReachedObjects& PdfInput::Reached()
+{
+    if (!m_reached)
+        m_reached = ReachableFromTrailer(*m_objects, Trailer(), *m_loadedObjects);
+    return *m_reached;
 }
 
 bool PdfInput::Reconstruct(const std::optional<std::string>& password)

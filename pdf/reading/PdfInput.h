@@ -2,6 +2,7 @@
 #pragma once
 
 #include "InputFile.h"
+#include "DocumentInspection.h"
 #include "InputView.h"
 #include "LoadedObjectLimit.h"
 #include "ObjectHandover.h"
@@ -57,6 +58,9 @@ public:
     PoDoFo::PdfParser& Parser() { return *m_parser; }
     // The one limit the walks over the document's objects share.
     LoadedObjectLimit& LoadedObjects() { return *m_loadedObjects; }
+    // What the trailer's /Root and /Info lead to, found once for the
+    // objects as they were read (repairs after that change no reference).
+    const ReachedObjects& Reached();
     const PoDoFo::PdfObject& Trailer() const { return *m_parser->GetTrailer(); }
 
     // The document's encryption handler, also for a document read as it is
@@ -154,6 +158,7 @@ private:
     std::unique_ptr<PoDoFo::PdfVecObjects> m_objects;
     std::unique_ptr<PoDoFo::PdfParser> m_parser;
     std::unique_ptr<LoadedObjectLimit> m_loadedObjects;
+    std::optional<ReachedObjects> m_reached;
 };
 
 } // namespace heslovna

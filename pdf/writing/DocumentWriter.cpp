@@ -146,10 +146,9 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
     // streams, object-stream containers and the input's encryption
     // dictionary are not among them (a cross-reference stream still names
     // that dictionary), nor is anything else the document no longer uses.
-    const std::set<PdfReference> reachable =
-        (m_loadedObjects ? ReachableFromTrailer(*m_vecObjects, *m_pTrailer, *m_loadedObjects)
-                         : ReachableFromTrailer(*m_vecObjects, *m_pTrailer))
-            .references;
+    const std::set<PdfReference> found =
+        m_reachable ? std::set<PdfReference>() : ReachableFromTrailer(*m_vecObjects, *m_pTrailer).references;
+    const std::set<PdfReference>& reachable = m_reachable ? *m_reachable : found;
     std::map<pdf_objnum, WrittenObject>& written = layout.objects;
     for (PdfObject* object : *m_vecObjects) {
         if (object != encryptionDictionary && !reachable.count(object->Reference()))

@@ -18,6 +18,7 @@
 #include <podofo/podofo.h>
 
 #include <memory>
+#include <set>
 
 namespace heslovna {
 
@@ -39,9 +40,9 @@ public:
     // the device given to WriteDocument must write into its Stream().
     void SetPipeline(WritePipeline* pipeline) { m_pipeline = pipeline; }
 
-    // The walk that finds what to write then keeps what it reads within the
-    // limit the document's other walks share.
-    void ShareLoadedObjectLimit(LoadedObjectLimit* limit) { m_loadedObjects = limit; }
+    // What /Root and /Info lead to, as the document found it; without it
+    // the writer finds that itself.
+    void UseReachable(const std::set<PoDoFo::PdfReference>* reachable) { m_reachable = reachable; }
 
     // Throws when an object the document uses would be left out.
     WrittenLayout WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
@@ -51,7 +52,7 @@ private:
     bool WriteEncryptedStream(PoDoFo::PdfObject& object, PoDoFo::PdfOutputDevice& device, const WrittenLayout& layout);
 
     WritePipeline* m_pipeline = nullptr;
-    LoadedObjectLimit* m_loadedObjects = nullptr;
+    const std::set<PoDoFo::PdfReference>* m_reachable = nullptr;
     RandomPool m_streamIvs;
 };
 
