@@ -2,6 +2,7 @@
 
 #include "ContentCheck.h"
 #include "LoadedObjectLimit.h"
+#include "StoredObject.h"
 #include "bytes/CappedInflate.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::
                  long& count, LoadedObjectLimit& limit)
 {
     // Asked before anything reads it (following a reference reads it).
-    const bool read = LoadedObjectLimit::NotLoaded(node);
+    const bool read = NotReadYet(node);
     const PdfObject* const held = node;
     node = Resolve(objects, node);
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
@@ -167,7 +168,7 @@ ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& tra
             ++reached.lost;
             continue;
         }
-        const bool read = LoadedObjectLimit::NotLoaded(target);
+        const bool read = NotReadYet(target);
         try {
             CollectReferences(*target, 0, pending); // reads an object loaded on demand
         } catch (const PdfError&) {

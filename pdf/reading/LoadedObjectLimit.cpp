@@ -29,11 +29,6 @@ size_t ValuesIn(const PdfObject& value, int depth = 0)
 
 } // namespace
 
-bool LoadedObjectLimit::NotLoaded(const PdfObject* object)
-{
-    return NotReadYet(object);
-}
-
 void LoadedObjectLimit::Loaded(const PdfObject& object)
 {
     const size_t values = ValuesIn(object);

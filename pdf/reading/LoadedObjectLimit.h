@@ -24,10 +24,7 @@ public:
     // arrays holding them).
     static constexpr size_t kValuesKept = 32768;
 
-    // True when `object` is read on demand and not read yet: the walk then
-    // hands it to Loaded() after reading it.
-    static bool NotLoaded(const PoDoFo::PdfObject* object);
-
+    // For an object the walk read (NotReadYet() before it did).
     void Loaded(const PoDoFo::PdfObject& object);
 
 private:

@@ -65,7 +65,6 @@ PdfInput::PdfInput(const std::filesystem::path& path, Recovery recovery)
 PdfInput::~PdfInput()
 {
     // Objects read on demand from the stream go first.
-    m_loadedObjects.reset();
     m_parser.reset();
     m_objects.reset();
 }
@@ -73,14 +72,13 @@ PdfInput::~PdfInput()
 void PdfInput::Open(const ReadAttempt& attempt)
 {
     m_reached.reset();
-    m_loadedObjects.reset();
     m_parser.reset();
     m_objects.reset();
     m_file = m_input->Open(attempt.view);
     m_attempt = attempt;
     m_objects = std::make_unique<PdfVecObjects>();
     m_objects->SetAutoDelete(true);
-    m_loadedObjects = std::make_unique<LoadedObjectLimit>();
+    m_loadedObjects = LoadedObjectLimit();
     m_parser = std::make_unique<PdfParser>(m_objects.get());
 }
 
@@ -162,7 +160,7 @@ void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::
 PdfInput::Health PdfInput::Assess()
 {
     Health health;
-    health.pages = CountPages(*m_objects, Trailer(), *m_loadedObjects);
+    health.pages = CountPages(*m_objects, Trailer(), m_loadedObjects);
     health.lostReferences = Reached().lost;
     return health;
 }
@@ -170,7 +168,7 @@ PdfInput::Health PdfInput::Assess()
 const ReachedObjects& PdfInput::Reached()
 {
     if (!m_reached)
-        m_reached = ReachableFromTrailer(*m_objects, Trailer(), *m_loadedObjects);
+        m_reached = ReachableFromTrailer(*m_objects, Trailer(), m_loadedObjects);
     return *m_reached;
 }
 
@@ -240,7 +238,7 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // decrypting it gives noise
     if (!m_attempt.rebuilt && !encryptionInDoubt)
         return;
-    const std::optional<long> pages = CountPages(*m_objects, Trailer(), *m_loadedObjects);
+    const std::optional<long> pages = CountPages(*m_objects, Trailer(), m_loadedObjects);
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
     if (pages && declared && *declared > *pages)
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file

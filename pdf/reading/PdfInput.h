@@ -57,7 +57,7 @@ public:
     PoDoFo::PdfVecObjects& Objects() override { return *m_objects; }
     PoDoFo::PdfParser& Parser() { return *m_parser; }
     // The one limit the walks over the document's objects share.
-    LoadedObjectLimit& LoadedObjects() { return *m_loadedObjects; }
+    LoadedObjectLimit& LoadedObjects() { return m_loadedObjects; }
     // What the trailer's /Root and /Info lead to, found once for the
     // objects as they were read (repairs after that change no reference).
     const ReachedObjects& Reached();
@@ -157,7 +157,7 @@ private:
     std::unique_ptr<std::istream> m_file;
     std::unique_ptr<PoDoFo::PdfVecObjects> m_objects;
     std::unique_ptr<PoDoFo::PdfParser> m_parser;
-    std::unique_ptr<LoadedObjectLimit> m_loadedObjects;
+    LoadedObjectLimit m_loadedObjects; // anew with each reading of the objects
     std::optional<ReachedObjects> m_reached;
 };
 

@@ -1,6 +1,7 @@
 #include "SignatureDetection.h"
 
 #include "DocumentInspection.h"
+#include "StoredObject.h"
 
 #include <deque>
 #include <map>
@@ -103,7 +104,7 @@ std::vector<PdfObject> PageAnnotations(PdfVecObjects& objects, const PdfObject* 
         const PdfObject* const held = pending.back();
         pending.pop_back();
         // Asked before anything reads it (following a reference reads it).
-        const bool read = LoadedObjectLimit::NotLoaded(held);
+        const bool read = NotReadYet(held);
         const PdfObject* node = Resolve(objects, held);
         if (!node || !node->IsDictionary() || !seen.insert(node).second)
             continue;

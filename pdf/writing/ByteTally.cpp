@@ -40,15 +40,14 @@ bool ProcessorHasCrc32c()
 
 void ByteTally::Add(const char* data, size_t count)
 {
+    length += count;
 #ifdef HESLOVNA_CRC32C
     if (ProcessorHasCrc32c()) {
         crc = Crc32c(crc, data, count);
-        length += count;
         return;
     }
 #endif
     crc = static_cast<uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(data), count));
-    length += count;
 }
 
 } // namespace heslovna
