@@ -13,28 +13,8 @@ std::string Serialized(const PdfObject& object)
     return text;
 }
 
-namespace {
-
-// One subsection per run of consecutive numbers, all free.
-std::string FreeEntries(const std::vector<pdf_objnum>& freed)
-{
-    std::string rows;
-    for (size_t start = 0; start < freed.size();) {
-        size_t end = start + 1;
-        while (end < freed.size() && freed[end] == freed[end - 1] + 1)
-            ++end;
-        rows += std::to_string(freed[start]) + " " + std::to_string(end - start) + "\n";
-        for (size_t i = start; i < end; ++i)
-            rows += "0000000000 00001 f \n";
-        start = end;
-    }
-    return rows;
-}
-
-} // namespace
-
 std::string IncrementalUpdate(long long appendAt, const UpdatedObjects& objects, PdfDictionary trailer,
-                              long long previousXref, const std::vector<pdf_objnum>& freed)
+                              long long previousXref)
 {
     std::string update = "\n";
     std::string xref = "xref\n0 1\n0000000000 65535 f \n";
@@ -46,7 +26,6 @@ std::string IncrementalUpdate(long long appendAt, const UpdatedObjects& objects,
         update += std::to_string(reference.ObjectNumber()) + " " + std::to_string(reference.GenerationNumber()) +
                   " obj\n" + Serialized(*object) + "\nendobj\n";
     }
-    xref += FreeEntries(freed);
     trailer.AddKey(PdfName("Prev"), static_cast<pdf_int64>(previousXref));
     const long long xrefOffset = appendAt + static_cast<long long>(update.size());
     update += xref + "trailer\n" + Serialized(PdfObject(trailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +

@@ -15,10 +15,9 @@ namespace heslovna {
 using UpdatedObjects = std::vector<std::pair<PoDoFo::PdfReference, const PoDoFo::PdfObject*>>;
 
 // `appendAt`: where the bytes will stand in what PoDoFo reads; `trailer`:
-// the entries of the new trailer (/Prev is added); `freed`: numbers, in
-// order, the update marks free.
+// the entries of the new trailer (/Prev is added).
 std::string IncrementalUpdate(long long appendAt, const UpdatedObjects& objects, PoDoFo::PdfDictionary trailer,
-                              long long previousXref, const std::vector<PoDoFo::pdf_objnum>& freed = {});
+                              long long previousXref);
 
 // The part of an update PoDoFo must find in the last 512 bytes it reads.
 size_t TrailerPartLength(const std::string& update);

@@ -5,6 +5,7 @@
 #include "bytes/ObjectSyntax.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace heslovna {
@@ -41,8 +42,24 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
     return objects;
 }
 
-// The trailer's entries the program reads; /Size counts every number.
-PdfDictionary TrailerEntries(const XrefChain& chain, pdf_objnum highest)
+// "xref", one subsection per run of consecutive numbers, all free.
+std::string FreeSection(const std::vector<ObjectHandover::Entry>& objects)
+{
+    std::string section = "xref\n";
+    for (size_t start = 0; start < objects.size();) {
+        size_t end = start + 1;
+        while (end < objects.size() &&
+               objects[end].reference.ObjectNumber() == objects[end - 1].reference.ObjectNumber() + 1)
+            ++end;
+        section += std::to_string(objects[start].reference.ObjectNumber()) + " " + std::to_string(end - start) + "\n";
+        for (size_t i = start; i < end; ++i)
+            section += "0000000000 00001 f \n";
+        start = end;
+    }
+    return section;
+}
+
+std::string Trailer(const XrefChain& chain, pdf_objnum highest)
 {
     PdfDictionary trailer;
     for (const char* key : {"Root", "Info", "ID"})
@@ -53,7 +70,8 @@ PdfDictionary TrailerEntries(const XrefChain& chain, pdf_objnum highest)
         declared && declared->IsNumber())
         size = std::max(size, declared->GetNumber());
     trailer.AddKey(PdfName::KeySize, size);
-    return trailer;
+    trailer.AddKey(PdfName("Prev"), static_cast<pdf_int64>(chain.newestSection));
+    return "trailer\n" + Serialized(PdfObject(trailer)) + "\n";
 }
 
 // As PoDoFo's parser looks for the catalog's /Version; throws as it does.
@@ -80,14 +98,13 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
     handover.objects = QualifyingObjects(input, chain);
     if (handover.objects.empty())
         return std::nullopt;
-    std::vector<pdf_objnum> freed;
-    freed.reserve(handover.objects.size());
-    for (const ObjectHandover::Entry& entry : handover.objects)
-        freed.push_back(entry.reference.ObjectNumber());
-    handover.update = IncrementalUpdate(input.Size(), {}, TrailerEntries(chain, freed.back()), chain.newestSection,
-                                        freed);
-    if (handover.update.size() - handover.update.rfind("trailer\n") > kTrailerRoom)
+    // The parser reads the update right after the file's last byte.
+    const long long sectionOffset = input.Size() + 1;
+    const std::string trailer = Trailer(chain, handover.objects.back().reference.ObjectNumber());
+    const std::string tail = trailer + "startxref\n" + std::to_string(sectionOffset) + "\n%%EOF\n";
+    if (tail.size() > kTrailerRoom)
         return std::nullopt; // an identifier too long to stay in the parser's view
+    handover.update = "\n" + FreeSection(handover.objects) + tail;
     return handover;
 }
 
