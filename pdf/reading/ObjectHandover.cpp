@@ -27,13 +27,24 @@ std::set<pdf_objnum> ObjectStreamContainers(const XrefChain& chain)
     return containers;
 }
 
+// The parser reads the encryption dictionary itself, before any object.
+std::optional<pdf_objnum> EncryptionDictionaryNumber(const XrefChain& chain)
+{
+    const PdfObject* named = chain.trailer->GetDictionary().GetKey(PdfName("Encrypt"));
+    if (named && named->IsReference())
+        return named->GetReference().ObjectNumber();
+    return std::nullopt;
+}
+
 std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain)
 {
     const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
+    const std::optional<pdf_objnum> encryption = EncryptionDictionaryNumber(chain);
     std::vector<ObjectHandover::Entry> objects;
+    objects.reserve(chain.entries.size());
     for (const auto& [number, entry] : chain.entries) {
-        if (entry.kind != XrefEntry::Kind::Direct || containers.count(number) || entry.offset <= 0 ||
-            entry.offset >= input.Size())
+        if (entry.kind != XrefEntry::Kind::Direct || containers.count(number) || number == encryption ||
+            entry.offset <= 0 || entry.offset >= input.Size())
             continue;
         const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), entry.offset);
         if (header && header->reference == PdfReference(number, entry.generation))
@@ -62,7 +73,7 @@ std::string FreeSection(const std::vector<ObjectHandover::Entry>& objects)
 std::string Trailer(const XrefChain& chain, pdf_objnum highest)
 {
     PdfDictionary trailer;
-    for (const char* key : {"Root", "Info", "ID"})
+    for (const char* key : {"Root", "Info", "ID", "Encrypt"})
         if (const PdfObject* value = chain.trailer->GetDictionary().GetKey(PdfName(key)))
             trailer.AddKey(PdfName(key), *value);
     pdf_int64 size = static_cast<pdf_int64>(highest) + 1;
@@ -91,9 +102,12 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
 {
     // In a hybrid file an object stream may hold objects the table says are
     // free: which objects stream objects hold is not known for certain.
-    if (!chain.complete || chain.hybrid || !chain.trailer || !chain.trailer->IsDictionary() ||
-        chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
+    if (!chain.complete || chain.hybrid || !chain.trailer || !chain.trailer->IsDictionary())
         return std::nullopt;
+    const PdfObject* encryption = chain.trailer->GetDictionary().GetKey(PdfName("Encrypt"));
+    if (encryption && !encryption->IsReference())
+        return std::nullopt; // a dictionary in the trailer: read as it is
+
     ObjectHandover handover;
     handover.objects = QualifyingObjects(input, chain);
     if (handover.objects.empty())
@@ -108,8 +122,26 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
     return handover;
 }
 
+namespace {
+
+// The parser lists an object of an encrypted document only once its value
+// reads (it reads each one to find cross-reference streams) and shows one
+// that does not as free; the value stays read as far as `limit` allows.
+bool ReadsAsTheParserListsIt(StoredObject& object, LoadedObjectLimit& limit)
+{
+    try {
+        static_cast<void>(object.IsDictionary());
+    } catch (const PdfError&) {
+        return false;
+    }
+    limit.Loaded(object);
+    return true;
+}
+
+} // namespace
+
 void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover, const PdfRefCountedInputDevice& device,
-                           const PdfObject& trailer)
+                           const PdfObject& trailer, StoredDecryption* decryption, LoadedObjectLimit& limit)
 {
     // Taken out from the end (cheap), then merged in order, so that every
     // object is appended rather than inserted.
@@ -124,8 +156,12 @@ void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handove
     for (const ObjectHandover::Entry& entry : handover.objects) {
         for (; parsers != listed.end() && (*parsers)->Reference() < entry.reference; ++parsers)
             objects.push_back(*parsers);
-        objects.push_back(new StoredObject(&objects, entry.reference, device, buffer,
-                                           static_cast<pdf_long>(entry.valueOffset)));
+        auto stored = std::make_unique<StoredObject>(&objects, entry.reference, device, buffer,
+                                                     static_cast<pdf_long>(entry.valueOffset), decryption);
+        if (decryption && !ReadsAsTheParserListsIt(*stored, limit))
+            objects.AddFreeObject(PdfReference(entry.reference.ObjectNumber(), 0));
+        else
+            objects.push_back(stored.release());
     }
     for (; parsers != listed.end(); ++parsers)
         objects.push_back(*parsers);

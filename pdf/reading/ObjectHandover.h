@@ -3,14 +3,17 @@
 // The parser lists every object of the table as a parser object with a
 // tokenizer of its own, over a kilobyte each, before anything is read: the
 // memory for a file of 24 000 objects grows by 26 MB at once. For a file
-// without encryption whose own table reads through, the objects standing
+// whose own table reads through, the objects standing
 // at their table offsets under their own numbers are shown to the parser
 // as free, in an update that exists only in memory, and are listed
 // afterwards as stored objects, which keep only where their value starts.
-// Object streams stay with the parser, which reads the objects in them.
+// Object streams stay with the parser, which reads the objects in them,
+// and so does the encryption dictionary, which it reads before any object.
 #pragma once
 
 #include "InputFile.h"
+#include "LoadedObjectLimit.h"
+#include "StoredObject.h"
 #include "XrefChain.h"
 
 #include <podofo/podofo.h>
@@ -35,15 +38,19 @@ struct ObjectHandover
     std::vector<Entry> objects; // in number order
 };
 
-// Nothing when the file is encrypted, its table is incomplete or hybrid (a
-// classic table beside a cross-reference stream), or no object qualifies.
+// Nothing when the file's table is incomplete or hybrid (a classic table
+// beside a cross-reference stream), its trailer holds the encryption
+// dictionary itself, or no object qualifies.
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain);
 
 // Lists the handed-over objects beside the parser's own, in order; each is
-// read through `device`, which reads what the parser reads. Then reads the
-// catalog as the parser does at the end of its parse (for /Version), so
-// that a catalog that does not read fails the parse as it would have.
+// read through `device`, which reads what the parser reads, and decrypted
+// with `decryption` when the document is encrypted (then each is read once
+// as the parser would, within `limit`). Then reads the catalog as the
+// parser does at the end of its parse (for /Version), so that a catalog
+// that does not read fails the parse as it would have.
 void ListHandedOverObjects(PoDoFo::PdfVecObjects& objects, const ObjectHandover& handover,
-                           const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfObject& trailer);
+                           const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfObject& trailer,
+                           StoredDecryption* decryption, LoadedObjectLimit& limit);
 
 } // namespace heslovna

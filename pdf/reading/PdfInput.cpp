@@ -74,6 +74,7 @@ void PdfInput::Open(const ReadAttempt& attempt)
     m_reached.reset();
     m_parser.reset();
     m_objects.reset();
+    m_storedDecryption.reset();
     m_file = m_input->Open(attempt.view);
     m_attempt = attempt;
     m_objects = std::make_unique<PdfVecObjects>();
@@ -123,9 +124,12 @@ void PdfInput::ReadWithPassword(const std::string& password)
 void PdfInput::AfterObjectsRead()
 {
     m_reached.reset();
-    if (m_attempt.handover)
-        ListHandedOverObjects(*m_objects, *m_attempt.handover,
-                              PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), Trailer());
+    if (m_attempt.handover) {
+        if (m_parser->GetEncrypt())
+            m_storedDecryption = std::make_unique<StoredDecryption>(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()));
+        ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
+                              Trailer(), m_storedDecryption.get(), m_loadedObjects);
+    }
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.
@@ -406,13 +410,17 @@ void PdfInput::ParseFile()
     Verify();
 }
 
-// A file with no trace of encryption, read as it is stored: most objects
-// are listed by us rather than by the parser (see ObjectHandover).
+// A file read as it is stored, any encryption named by its own trailer:
+// most objects are listed by us rather than by the parser (see
+// ObjectHandover).
 void PdfInput::HandOverObjects()
 {
     const InputView& view = m_asStored.view;
     const bool asStored = view.fileStart == 0 && view.prefix.empty() && view.suffix.empty() && view.fileEnd < 0;
-    if (!m_chain || !asStored || !m_encryptionDictionaries.empty())
+    const PdfObject* named = m_chain ? m_chain->trailer->GetDictionary().GetKey(PdfName("Encrypt")) : nullptr;
+    const bool encryptionKnown = named ? m_encryptionDictionaries.size() == 1 && NamedEncryptionDictionary()
+                                       : m_encryptionDictionaries.empty();
+    if (!m_chain || !asStored || !encryptionKnown)
         return;
     std::optional<ObjectHandover> handover = PlanObjectHandover(*m_input, *m_chain);
     if (!handover)

@@ -6,6 +6,7 @@
 #include "InputView.h"
 #include "LoadedObjectLimit.h"
 #include "ObjectHandover.h"
+#include "StoredObject.h"
 #include "XrefChain.h"
 #include "decryption/DecryptedDocument.h"
 
@@ -155,6 +156,8 @@ private:
     bool m_embeddedFilesEncrypted = false;
     // The stream outlives the parser, which reads objects from it on demand.
     std::unique_ptr<std::istream> m_file;
+    // How stored objects of an encrypted document decrypt; outlives them.
+    std::unique_ptr<StoredDecryption> m_storedDecryption;
     std::unique_ptr<PoDoFo::PdfVecObjects> m_objects;
     std::unique_ptr<PoDoFo::PdfParser> m_parser;
     LoadedObjectLimit m_loadedObjects; // anew with each reading of the objects

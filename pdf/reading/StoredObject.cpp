@@ -42,14 +42,28 @@ bool Is(const char* token, const char* keyword)
     return std::strncmp(token, keyword, std::strlen(keyword)) == 0;
 }
 
+bool IsAes(const PdfEncrypt& handler)
+{
+    const auto algorithm = handler.GetEncryptAlgorithm();
+    return algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV2 || algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
+           algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
+}
+
+bool IsCrossReferenceStream(const PdfObject& object)
+{
+    const PdfObject* type = object.IsDictionary() ? object.GetDictionary().GetKey(PdfName::KeyType) : nullptr;
+    return type && type->IsName() && type->GetName() == PdfName("XRef");
+}
+
 } // namespace
 
 StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, const PdfRefCountedInputDevice& device,
-                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset)
+                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, StoredDecryption* decryption)
     : PdfObject(PdfVariant::NullValue)
     , m_device(device)
     , m_buffer(buffer)
     , m_valueOffset(valueOffset)
+    , m_decryption(decryption)
 {
     m_pOwner = owner;
     m_reference = reference;
@@ -57,34 +71,97 @@ StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, 
     EnableDelayedStreamLoading();
 }
 
+void StoredObject::DelayedLoadImpl()
+{
+    PdfEncrypt* encryption = Decrypted() ? &m_decryption->handler : nullptr;
+    std::optional<pdf_long> stream = ReadValue(*this, encryption);
+    // As the parser: a cross-reference stream is never encrypted.
+    if (encryption && IsCrossReferenceStream(*this)) {
+        m_asStored = true;
+        stream = ReadValue(*this, nullptr);
+    }
+    m_hasStream = stream.has_value();
+    m_streamOffset = stream.value_or(0);
+    if (Decrypted() && m_decryption->repair)
+        m_decryption->repair->Repair(*this);
+    SetDirty(false);
+}
+
 // As PoDoFo's parser object reads its value: an empty object is null, a
 // dictionary may be followed by a stream.
-void StoredObject::DelayedLoadImpl()
+std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, PdfEncrypt* encryption) const
 {
     ValueTokenizer tokenizer(m_device, m_buffer);
     m_device.Device()->Seek(m_valueOffset);
+    if (encryption)
+        encryption->SetCurrentReference(m_reference);
     const char* token = nullptr;
     EPdfTokenType type;
     if (!tokenizer.GetNextToken(token, &type))
         PODOFO_RAISE_ERROR_INFO(ePdfError_UnexpectedEOF, "Expected variant.");
-    if (Is(token, "endobj"))
-        return;
-    tokenizer.GetNextVariant(token, type, *this, nullptr);
-    SetDirty(false);
+    if (Is(token, "endobj")) {
+        value = PdfVariant();
+        return std::nullopt;
+    }
+    tokenizer.GetNextVariant(token, type, value, encryption);
     if (!tokenizer.GetNextToken(token))
         PODOFO_RAISE_ERROR_INFO(ePdfError_UnexpectedEOF, "Expected 'endobj' or 'stream'.");
     if (Is(token, "endobj"))
-        return;
-    if (!IsDictionary() || !Is(token, "stream"))
+        return std::nullopt;
+    if (!value.IsDictionary() || !Is(token, "stream"))
         PODOFO_RAISE_ERROR_INFO(ePdfError_NoObject, token);
-    m_hasStream = true;
-    m_streamOffset = m_device.Device()->Tell();
+    return m_device.Device()->Tell();
+}
+
+PdfVariant StoredObject::ValueAsStored() const
+{
+    PdfVariant value;
+    ReadValue(value, nullptr);
+    return value;
+}
+
+void StoredObject::UseValueAsStored()
+{
+    const PdfVariant stored = ValueAsStored();
+    static_cast<PdfVariant&>(*this) = stored;
+    if (m_pStream) // read already: its length is the data's, not the stored one
+        GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(m_pStream->GetLength()));
+}
+
+void StoredObject::UseStreamAsStored()
+{
+    m_streamAsStored = true;
+    delete m_pStream;
+    m_pStream = nullptr;
+    EnableDelayedStreamLoading();
 }
 
 void StoredObject::DelayedStreamLoadImpl()
 {
     if (m_hasStream && !m_pStream)
         ReadStream();
+}
+
+// As the parser object decides: with unencrypted metadata a /Crypt filter
+// in a /Filter array means the data is stored as it is.
+PdfEncrypt* StoredObject::StreamEncryption()
+{
+    if (!Decrypted() || m_streamAsStored)
+        return nullptr;
+    PdfEncrypt& handler = m_decryption->handler;
+    if (handler.IsMetadataEncrypted())
+        return &handler;
+    const PdfObject* filter = GetDictionary_NoDL().GetKey(PdfName::KeyFilter);
+    if (filter && filter->IsReference())
+        filter = m_pOwner->GetObject(filter->GetReference());
+    if (!filter || !filter->IsArray())
+        return &handler;
+    for (const PdfObject& item : filter->GetArray()) {
+        const PdfObject* name = item.IsReference() ? m_pOwner->GetObject(item.GetReference()) : &item;
+        if (name && name->IsName() && name->GetName() == PdfName("Crypt"))
+            return nullptr;
+    }
+    return &handler;
 }
 
 // As PoDoFo's parser object reads stream data: spaces, then one end of
@@ -110,9 +187,22 @@ void StoredObject::ReadStream()
     }
     if (!length || !length->IsNumber())
         PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
+    const auto size = static_cast<pdf_long>(length->GetNumber());
+    PdfEncrypt* encryption = StreamEncryption();
     device.Seek(data);
     PdfDeviceInputStream reader(&device);
-    GetStream_NoDL()->SetRawData(&reader, static_cast<pdf_long>(length->GetNumber()));
+    if (!encryption) {
+        GetStream_NoDL()->SetRawData(&reader, size);
+    } else if (size == 16 && IsAes(*encryption)) {
+        // Only an initialization vector: no data (the AES input stream
+        // would fail on it).
+        PdfMemoryInputStream nothing("", 0);
+        GetStream_NoDL()->SetRawData(&nothing, 0);
+    } else {
+        encryption->SetCurrentReference(m_reference);
+        const std::unique_ptr<PdfInputStream> decrypting(encryption->CreateEncryptionInputStream(&reader));
+        GetStream_NoDL()->SetRawData(decrypting.get(), size);
+    }
     SetDirty(false);
 }
 

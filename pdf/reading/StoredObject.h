@@ -1,5 +1,5 @@
-// An object of a document without encryption, read from the input each
-// time it is needed and forgotten again once written.
+// An object read from the input each time it is needed and forgotten
+// again once written; in an encrypted document, decrypted as it is read.
 //
 // PoDoFo lists every object of the table as a parser object that carries
 // its own tokenizer (over a kilobyte each, with its empty token queue),
@@ -11,15 +11,60 @@
 
 #include <podofo/podofo.h>
 
+#include <memory>
+#include <optional>
+
 namespace heslovna {
+
+class StoredObject;
+
+// Applied to each value of an encrypted document as it is read, once the
+// document's repairs after decryption are known.
+class StoredValueRepair
+{
+public:
+    virtual ~StoredValueRepair() = default;
+    virtual void Repair(StoredObject& object) const = 0;
+};
+
+// How the stored objects of an encrypted document are decrypted: with the
+// parser's own handler, as its parser objects are. One for all of them,
+// owned by the document, which lets go of its objects first.
+struct StoredDecryption
+{
+    explicit StoredDecryption(PoDoFo::PdfEncrypt& handler)
+        : handler(handler)
+    {
+    }
+    PoDoFo::PdfEncrypt& handler;
+    std::unique_ptr<const StoredValueRepair> repair;
+};
 
 class StoredObject : public PoDoFo::PdfObject
 {
 public:
-    // `valueOffset` is where the value begins, after "N G obj".
+    // `valueOffset` is where the value begins, after "N G obj"; without
+    // `decryption` the object is read as it is stored.
     StoredObject(PoDoFo::PdfVecObjects* owner, const PoDoFo::PdfReference& reference,
                  const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfRefCountedBuffer& buffer,
-                 PoDoFo::pdf_long valueOffset);
+                 PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr);
+
+    // Nothing for an object of a document without encryption.
+    StoredDecryption* Decryption() const { return m_decryption; }
+    // Whether its value is decrypted as it is read: the document is
+    // encrypted and it is not a cross-reference stream (known once read).
+    bool Decrypted() const { return m_decryption && !m_asStored; }
+    // Known once the value has been read: "stream" followed it.
+    bool HasStreamData() const { return m_hasStream; }
+    PoDoFo::pdf_long ValueOffset() const { return m_valueOffset; }
+
+    // For repairs: the value as the file stores it, not decrypted.
+    PoDoFo::PdfVariant ValueAsStored() const;
+    // For repairs: the value is taken as stored from now on; a stream read
+    // already keeps its data and /Length.
+    void UseValueAsStored();
+    // For repairs: the stream data is taken as stored from now on.
+    void UseStreamAsStored();
 
     // Forgets the value and the stream data; both are read again when
     // next needed. A changed object is kept unless `evenIfChanged`.
@@ -27,7 +72,7 @@ public:
 
     // Replaces each parser object not read yet by a stored object, in place
     // (the list's order is kept). Only for a document read without a
-    // security handler: a stored object decrypts nothing.
+    // security handler.
     static void ReplaceUnread(PoDoFo::PdfVecObjects& objects);
 
 protected:
@@ -35,14 +80,21 @@ protected:
     void DelayedStreamLoadImpl() override;
 
 private:
+    // Where its stream data starts when "stream" follows the value.
+    std::optional<PoDoFo::pdf_long> ReadValue(PoDoFo::PdfVariant& value, PoDoFo::PdfEncrypt* encryption) const;
+    PoDoFo::PdfEncrypt* StreamEncryption();
     void ReadStream();
 
     PoDoFo::PdfRefCountedInputDevice m_device;
     PoDoFo::PdfRefCountedBuffer m_buffer;
     PoDoFo::pdf_long m_valueOffset;
-    // Known once the value has been read: "stream" followed it.
-    bool m_hasStream = false;
+    StoredDecryption* m_decryption;
     PoDoFo::pdf_long m_streamOffset = 0;
+    bool m_hasStream = false;
+    // Read without decryption: a cross-reference stream, or a value the
+    // repairs take as stored.
+    bool m_asStored = false;
+    bool m_streamAsStored = false;
 };
 
 // Whether `object` is read from the input on demand and is not read now.

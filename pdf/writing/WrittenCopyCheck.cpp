@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -464,9 +465,14 @@ void CheckWrittenCopy(const std::filesystem::path& path, const ByteTally& writte
                       const ExpectedOutput& expected)
 {
     const ObjectBounds bounds(layout);
-    // The parsed parts on a second thread while this one reads the whole
-    // file: both only read it, each through its own handle.
-    std::future<void> parsedParts = std::async(std::launch::async, [&] {
+    // The whole file is read back on a second thread while this one reads
+    // the parsed parts, whose values take the memory the document's reading
+    // has freed on this thread: both only read the file, each through its
+    // own handle. A read-back that differs is the first thing to report.
+    std::future<ByteTally> readBack =
+        std::async(std::launch::async, [&] { return ReadBackWithProbes(path, BoundaryProbes(bounds)); });
+    std::exception_ptr partsFailed;
+    try {
         WrittenFile file(path);
         const std::unique_ptr<PdfObject> trailer = ReadTableAndTrailer(file, layout);
         CheckTrailer(*trailer, layout, expected);
@@ -474,11 +480,13 @@ void CheckWrittenCopy(const std::filesystem::path& path, const ByteTally& writte
             CheckSecurityHandler(file, layout, bounds, *expected.password);
         if (CountWrittenPages(file, layout, bounds, *trailer) != expected.pages)
             Fail("output page count differs from the input");
-    });
-    const ByteTally readBack = ReadBackWithProbes(path, BoundaryProbes(bounds));
-    if (readBack != written)
+    } catch (...) {
+        partsFailed = std::current_exception();
+    }
+    if (readBack.get() != written)
         Fail("output differs from what was written");
-    parsedParts.get();
+    if (partsFailed)
+        std::rethrow_exception(partsFailed);
 }
 
 } // namespace heslovna

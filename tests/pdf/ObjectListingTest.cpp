@@ -1,7 +1,8 @@
 // How a document's objects are listed and held: most objects of a file
-// without encryption are listed by the program (stored objects) rather
-// than by PoDoFo's parser, and must read exactly as the parser reads them;
-// the walks over a large document hold no more of it than their limit.
+// read as it is stored are listed by the program (stored objects) rather
+// than by PoDoFo's parser, and must read exactly as the parser reads them,
+// decrypted alike when the file is encrypted; the walks over a large
+// document hold no more of it than their limit.
 #include "TestSupport.h"
 #include "reading/DocumentInspection.h"
 #include "reading/IncrementalUpdate.h"
@@ -123,6 +124,17 @@ std::string Described(PdfObject& object)
     return text;
 }
 
+// As Described, or the error reading it gives (PoDoFo fails on some data
+// it decrypts that was never encrypted).
+std::string DescribedOrError(PdfObject& object)
+{
+    try {
+        return Described(object);
+    } catch (const PdfError& e) {
+        return std::string("error ") + PdfError::ErrorName(e.GetError());
+    }
+}
+
 size_t StoredObjects(PdfVecObjects& objects)
 {
     size_t stored = 0;
@@ -194,6 +206,93 @@ INSTANTIATE_TEST_SUITE_P(
                      {7, 0, "\n<< /A (endobj \\) stream) /B <656e646f626a> /C [<< /D [[1] 2.5] >>] % note\n>>\n"}}}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
+namespace {
+
+struct EncryptedCase
+{
+    const char* name;
+    const char* qpdfArguments; // user password "u"
+    // Applied to the encrypted file's bytes.
+    void (*damage)(std::string& bytes);
+};
+
+class EncryptedObjectTest : public ::testing::TestWithParam<EncryptedCase>
+{
+};
+
+// The outline's dictionary no longer reads ("]]" where it closes), its
+// length and every offset unchanged.
+void SpoilOutlines(std::string& bytes)
+{
+    const size_t outlines = bytes.find("/Type /Outlines");
+    ASSERT_NE(outlines, std::string::npos);
+    const size_t close = bytes.find(">>", outlines);
+    bytes.replace(close, 2, "]]");
+}
+
+} // namespace
+
+// An encrypted file's objects listed by the program decrypt as the
+// parser's own do (strings and stream data alike, before any repair), the
+// same objects are listed (one whose value does not read is left out, as
+// the parser leaves it out), and a cross-reference stream is read as it is
+// stored.
+TEST_P(EncryptedObjectTest, DecryptsAsTheParserDecrypts)
+{
+    TempDir dir;
+    WriteSamplePdf(dir / "plain.pdf", SampleOptions{3, "1.5", true});
+    const fs::path path = dir / "locked.pdf";
+    const CommandResult made = RunCommand(std::string("qpdf --allow-weak-crypto ") + GetParam().qpdfArguments + " " +
+                                          Quote(dir / "plain.pdf") + " " + Quote(path));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    if (GetParam().damage) {
+        std::string bytes = ReadFile(path);
+        GetParam().damage(bytes);
+        WriteFile(path, bytes);
+    }
+
+    PdfVecObjects expected;
+    expected.SetAutoDelete(true);
+    PdfParser parser(&expected);
+    try {
+        parser.ParseFile(path.c_str(), true);
+    } catch (const PdfError& e) {
+        ASSERT_EQ(e.GetError(), ePdfError_InvalidPassword);
+        parser.SetPassword("u");
+    }
+
+    PdfInput input(path, PdfInput::Recovery::Off);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::PasswordNeeded);
+    ASSERT_EQ(input.SetPassword("u"), PdfInput::ReadResult::Read);
+    EXPECT_GT(StoredObjects(input.Objects()), 0u);
+    std::vector<std::string> listed;
+    std::vector<std::string> expectedListed;
+    for (PdfObject* object : input.Objects())
+        listed.push_back(object->Reference().ToString());
+    for (PdfObject* object : expected) {
+        expectedListed.push_back(object->Reference().ToString());
+        PdfObject* ours = input.Objects().GetObject(object->Reference());
+        if (!ours)
+            continue;
+        EXPECT_EQ(DescribedOrError(*ours), DescribedOrError(*object)) << object->Reference().ToString();
+        ReleaseRead(*ours, false);
+        EXPECT_EQ(DescribedOrError(*ours), DescribedOrError(*object)) << object->Reference().ToString();
+    }
+    EXPECT_EQ(listed, expectedListed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encryptions, EncryptedObjectTest,
+    ::testing::Values(EncryptedCase{"Rc4Of40Bits", "--encrypt u o 40 --", nullptr},
+                      EncryptedCase{"Rc4Of128Bits", "--encrypt u o 128 --use-aes=n --", nullptr},
+                      EncryptedCase{"Aes128", "--encrypt u o 128 --use-aes=y --", nullptr},
+                      EncryptedCase{"Aes128ClearMetadata", "--encrypt u o 128 --use-aes=y --cleartext-metadata --",
+                                    nullptr},
+                      EncryptedCase{"Aes256", "--encrypt u o 256 --", nullptr},
+                      EncryptedCase{"Aes256ObjectStreams", "--object-streams=generate --encrypt u o 256 --", nullptr},
+                      EncryptedCase{"Aes128ObjectThatDoesNotRead", "--encrypt u o 128 --use-aes=y --", SpoilOutlines}),
+    [](const ::testing::TestParamInfo<EncryptedCase>& info) { return std::string(info.param.name); });
+
 // Objects in an object stream, and the stream holding them, stay with the
 // parser, which reads them itself; the rest are listed by the program.
 TEST(ObjectListingTest, ObjectStreamsStayWithTheParser)
@@ -214,10 +313,19 @@ TEST(ObjectListingTest, ObjectStreamsStayWithTheParser)
     EXPECT_NE(Described(*input.Objects().GetObject(PdfReference(4, 0))).find("BT (g) Tj ET"), std::string::npos);
 }
 
+namespace {
+
+class LimitTest : public ::testing::TestWithParam<const char*> // qpdf's encryption, or none
+{
+};
+
+} // namespace
+
 // A page tree larger than the limit: after the walks only what the limit
 // allows stays read, and the walks still see every page, also a signed
-// widget on the last one.
-TEST(ObjectListingTest, WalksHoldNoMoreThanTheirLimit)
+// widget on the last one; an encrypted copy of it too, whose objects are
+// each read once as they are listed.
+TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
 {
     constexpr int kPageCount = 5000; // about 60 000 values of page dictionaries
     std::vector<Piece> pieces = {{1, 0, "\n<< /Type /Catalog /Pages 2 0 R >>\n"}};
@@ -235,22 +343,41 @@ TEST(ObjectListingTest, WalksHoldNoMoreThanTheirLimit)
                           ">> /Contents 6 0 R" +
                               std::string(i + 1 == kPageCount ? " /Annots [3 0 R]" : "") + " >>\n"});
     TempDir dir;
-    const fs::path path = dir / "in.pdf";
+    fs::path path = dir / "in.pdf";
     WriteFile(path, Document(pieces));
+    if (GetParam()) {
+        const CommandResult made =
+            RunCommand(std::string("qpdf --encrypt u o ") + GetParam() + " -- " + Quote(path) + " " + Quote(dir / "locked.pdf"));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        path = dir / "locked.pdf";
+    }
 
     PdfInput input(path, PdfInput::Recovery::Allowed);
-    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    PdfInput::ReadResult read = input.Parse();
+    if (GetParam() && read == PdfInput::ReadResult::PasswordNeeded)
+        read = input.SetPassword("u");
+    ASSERT_EQ(read, PdfInput::ReadResult::Read);
     LoadedObjectLimit& limit = input.LoadedObjects();
     EXPECT_EQ(CountPages(input.Objects(), input.Trailer(), limit), kPageCount);
     EXPECT_TRUE(HasSignedField(input.Objects(), input.Trailer(), limit));
     EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.size(), kPageCount + 6u);
+    // The page tree's root, read (and kept) by every walk, names the pages.
+    const PdfObject* root = input.Objects().GetObject(input.Trailer().GetDictionary().GetKey(PdfName("Root"))->GetReference());
+    const PdfObject* pages = input.Objects().GetObject(root->GetDictionary().GetKey(PdfName("Pages"))->GetReference());
     size_t pagesRead = 0;
-    for (int i = 0; i < kPageCount; ++i)
-        pagesRead += !NotReadYet(input.Objects().GetObject(PdfReference(10 + i, 0)));
-    // Each page has 12 values; a few other objects may have taken some of the limit.
+    for (const PdfObject& kid : pages->GetDictionary().GetKey(PdfName("Kids"))->GetArray())
+        pagesRead += !NotReadYet(input.Objects().GetObject(kid.GetReference()));
+    // Each page has 12 values; other objects take some of the limit (the
+    // page tree's root alone 5 000, and in an encrypted file whatever was
+    // listed before the pages).
     EXPECT_LE(pagesRead, LoadedObjectLimit::kValuesKept / 12);
-    EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 12 - 10);
+    EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 24);
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, LimitTest, ::testing::Values(nullptr, "256 --", "128 --use-aes=y --"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(!info.param ? "Plain" : info.index == 1 ? "Aes256" : "Aes128");
+                         });
 
 // PoDoFo's parse reads the catalog as it ends; a catalog that does not
 // read sends the file to be rebuilt by scanning, also when the program

@@ -4,6 +4,7 @@
 #include "EncryptionSettings.h"
 #include "reading/ObjectLocator.h"
 #include "reading/PreflightScan.h"
+#include "reading/StoredObject.h"
 #include "security/SignatureContents.h"
 
 #include <algorithm>
@@ -89,6 +90,8 @@ bool IsEncryptedAes256(const PdfEncrypt* encryption)
                           encryption->GetEncryptAlgorithm() == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6);
 }
 
+// Of the objects the parser lists (stored objects are repaired as they
+// are read).
 bool DecryptedByPodofo(const PdfObject& object)
 {
     // Objects read from object streams were never encrypted on their own,
@@ -210,24 +213,113 @@ void RereadInTheClear(DecryptedDocument& document, const std::vector<PdfObject*>
 // all the same. The value in the file is taken, unless only PoDoFo's reading
 // looks like a signature (DER starts with a SEQUENCE), as it would for a
 // producer that encrypted it against the rule.
+void KeepStoredSignatureContents(PdfObject& signature, const PdfVariant& stored)
+{
+    const PdfObject* contents = stored.IsDictionary() ? stored.GetDictionary().GetKey(PdfName("Contents")) : nullptr;
+    if (!contents || !contents->IsHexString())
+        return;
+    auto startsAsDer = [](const PdfObject& value) {
+        return value.GetString().GetLength() > 0 && static_cast<unsigned char>(value.GetString().GetString()[0]) == 0x30;
+    };
+    const PdfObject& decrypted = *signature.GetDictionary().GetKey(PdfName("Contents"));
+    if (!startsAsDer(*contents) && startsAsDer(decrypted))
+        return;
+    signature.GetDictionary().AddKey(PdfName("Contents"), *contents);
+}
+
 void RestoreSignatureContents(DecryptedDocument& document, const std::vector<PdfObject*>& signatures)
 {
     if (signatures.empty())
         return;
     const std::unique_ptr<std::istream> stream = document.OpenReadStream();
     std::istream& file = *stream;
-    for (PdfObject* signature : signatures) {
-        const std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *signature);
-        const PdfObject* stored = clear->IsDictionary() ? clear->GetDictionary().GetKey(PdfName("Contents")) : nullptr;
-        if (!stored || !stored->IsHexString())
+    for (PdfObject* signature : signatures)
+        KeepStoredSignatureContents(*signature, *ParseInTheClear(document, file, *signature));
+}
+
+// What a decrypted object needs to equal the plain content.
+enum class Fix
+{
+    None,
+    StreamAsStored,  // metadata left unencrypted, or a stream with its own /Crypt filter
+    StringsAsStored, // /StrF Identity
+    StripPadding,    // AES-256 strings
+};
+
+struct Repairs
+{
+    EncryptionSettings settings;
+    bool aes256 = false;
+
+    Fix For(const PdfObject& object, bool hasStream) const
+    {
+        if (hasStream && object.IsDictionary() &&
+            ((!settings.metadataEncrypted && HasName(object, "Type", "Metadata")) || CryptFilterIndex(object)))
+            return Fix::StreamAsStored;
+        if (settings.stringsInClear)
+            return Fix::StringsAsStored;
+        return aes256 ? Fix::StripPadding : Fix::None;
+    }
+};
+
+// The same repairs for an object read from the input each time it is
+// needed: applied as it is read.
+class StoredObjectRepairs : public StoredValueRepair
+{
+public:
+    explicit StoredObjectRepairs(const Repairs& repairs)
+        : m_repairs(repairs)
+    {
+    }
+
+    void Repair(StoredObject& object) const override
+    {
+        try {
+            switch (m_repairs.For(object, object.HasStreamData())) {
+            case Fix::StreamAsStored:
+                object.UseStreamAsStored();
+                object.UseValueAsStored();
+                break;
+            case Fix::StringsAsStored:
+                object.UseValueAsStored();
+                break;
+            case Fix::StripPadding:
+                StripPaddingBelow(object, 0);
+                break;
+            case Fix::None:
+                break;
+            }
+        } catch (const UnsupportedEncryption& e) {
+            PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, e.what());
+        }
+        if (IsSignatureDictionary(object))
+            KeepStoredSignatureContents(object, object.ValueAsStored());
+        if (object.IsDictionary())
+            RemoveCryptFilter(object);
+    }
+
+private:
+    Repairs m_repairs;
+};
+
+// Objects read on demand get the repairs each time they are read: those
+// read already are let go of (or repaired now when changed since).
+void RepairStoredObjects(PdfVecObjects& objects, const Repairs& repairs)
+{
+    StoredDecryption* decryption = nullptr;
+    for (PdfObject* object : objects)
+        if (auto* stored = dynamic_cast<StoredObject*>(object); stored && stored->Decryption())
+            decryption = stored->Decryption();
+    if (!decryption)
+        return;
+    decryption->repair = std::make_unique<StoredObjectRepairs>(repairs);
+    for (PdfObject* object : objects) {
+        auto* stored = dynamic_cast<StoredObject*>(object);
+        if (!stored || NotReadYet(stored))
             continue;
-        auto startsAsDer = [](const PdfObject& value) {
-            return value.GetString().GetLength() > 0 && static_cast<unsigned char>(value.GetString().GetString()[0]) == 0x30;
-        };
-        const PdfObject& decrypted = *signature->GetDictionary().GetKey(PdfName("Contents"));
-        if (!startsAsDer(*stored) && startsAsDer(decrypted))
-            continue;
-        signature->GetDictionary().AddKey(PdfName("Contents"), *stored);
+        stored->Release(false);
+        if (!NotReadYet(stored) && stored->Decrypted())
+            decryption->repair->Repair(*stored);
     }
 }
 
@@ -243,7 +335,7 @@ void Repair(DecryptedDocument& document)
     if (!settings || settings->streamFiltersUnsupported)
         throw UnsupportedEncryption("crypt filters beyond one standard filter");
     PdfVecObjects& objects = document.Objects();
-    const bool aes256 = IsEncryptedAes256(document.Handler());
+    const Repairs repairs{*settings, IsEncryptedAes256(document.Handler())};
 
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
@@ -252,14 +344,18 @@ void Repair(DecryptedDocument& document)
         if (!DecryptedByPodofo(*object))
             continue;
         // HasStreamToParse does not load the data, which stays on disk until written.
-        const bool stream = static_cast<PdfParserObject*>(object)->HasStreamToParse();
-        if (stream && object->IsDictionary() &&
-            ((!settings->metadataEncrypted && HasName(*object, "Type", "Metadata")) || CryptFilterIndex(*object))) {
+        switch (repairs.For(*object, static_cast<PdfParserObject*>(object)->HasStreamToParse())) {
+        case Fix::StreamAsStored:
             clearStreams.push_back(object);
-        } else if (settings->stringsInClear) {
+            break;
+        case Fix::StringsAsStored:
             clearStrings.push_back(object);
-        } else if (aes256) {
+            break;
+        case Fix::StripPadding:
             StripPaddingBelow(*object, 0);
+            break;
+        case Fix::None:
+            break;
         }
     }
     RereadInTheClear(document, clearStreams, clearStrings);
@@ -268,8 +364,9 @@ void Repair(DecryptedDocument& document)
             signatures.push_back(object);
     RestoreSignatureContents(document, signatures);
     for (PdfObject* object : objects)
-        if (object->IsDictionary())
+        if (!dynamic_cast<StoredObject*>(object) && object->IsDictionary())
             RemoveCryptFilter(*object);
+    RepairStoredObjects(objects, repairs);
 }
 
 } // namespace
