@@ -113,6 +113,14 @@ std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, PdfEncrypt* e
     return m_device.Device()->Tell();
 }
 
+void StoredObject::RepairRead(const StoredValueRepair& repair)
+{
+    const bool changed = IsDirty();
+    repair.Repair(*this);
+    if (!changed)
+        SetDirty(false);
+}
+
 PdfVariant StoredObject::ValueAsStored() const
 {
     PdfVariant value;

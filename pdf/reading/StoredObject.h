@@ -58,6 +58,10 @@ public:
     bool HasStreamData() const { return m_hasStream; }
     PoDoFo::pdf_long ValueOffset() const { return m_valueOffset; }
 
+    // Applies `repair` to the value read already, as if it were read again
+    // (a value unchanged since it was read still counts as unchanged).
+    void RepairRead(const StoredValueRepair& repair);
+
     // For repairs: the value as the file stores it, not decrypted.
     PoDoFo::PdfVariant ValueAsStored() const;
     // For repairs: the value is taken as stored from now on; a stream read

@@ -10,6 +10,7 @@
 #include "reading/PdfInput.h"
 #include "reading/SignatureDetection.h"
 #include "reading/StoredObject.h"
+#include "reading/decryption/DecryptionRepairs.h"
 
 #include <gtest/gtest.h>
 
@@ -341,7 +342,8 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
         pieces.push_back({10 + i, 0,
                           "\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> "
                           ">> /Contents 6 0 R" +
-                              std::string(i + 1 == kPageCount ? " /Annots [3 0 R]" : "") + " >>\n"});
+                              std::string(i + 1 == kPageCount ? " /Annots [3 0 R] /PieceInfo (posledni strana)" : "") +
+                              " >>\n"});
     TempDir dir;
     fs::path path = dir / "in.pdf";
     WriteFile(path, Document(pieces));
@@ -372,6 +374,15 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
     // listed before the pages).
     EXPECT_LE(pagesRead, LoadedObjectLimit::kValuesKept / 12);
     EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 24);
+
+    // The last page, let go of by the walks, is read again after the
+    // repairs after decryption: its string as it was before encryption
+    // (without AES-256's padding).
+    ASSERT_TRUE(RepairAfterDecryption(input));
+    PdfObject* last = input.Objects().GetObject(pages->GetDictionary().GetKey(PdfName("Kids"))->GetArray().back().GetReference());
+    ASSERT_TRUE(NotReadYet(last));
+    const PdfString& text = last->GetDictionary().GetKey(PdfName("PieceInfo"))->GetString();
+    EXPECT_EQ(std::string(text.GetString(), static_cast<size_t>(text.GetLength())), "posledni strana");
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, LimitTest, ::testing::Values(nullptr, "256 --", "128 --use-aes=y --"),

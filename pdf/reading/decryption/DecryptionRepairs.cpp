@@ -302,8 +302,8 @@ private:
     Repairs m_repairs;
 };
 
-// Objects read on demand get the repairs each time they are read: those
-// read already are let go of (or repaired now when changed since).
+// Objects read on demand get the repairs each time they are read; those
+// read already get them now, as if read again.
 void RepairStoredObjects(PdfVecObjects& objects, const Repairs& repairs)
 {
     StoredDecryption* decryption = nullptr;
@@ -315,11 +315,9 @@ void RepairStoredObjects(PdfVecObjects& objects, const Repairs& repairs)
     decryption->repair = std::make_unique<StoredObjectRepairs>(repairs);
     for (PdfObject* object : objects) {
         auto* stored = dynamic_cast<StoredObject*>(object);
-        if (!stored || NotReadYet(stored))
+        if (!stored || NotReadYet(stored) || !stored->Decrypted())
             continue;
-        stored->Release(false);
-        if (!NotReadYet(stored) && stored->Decrypted())
-            decryption->repair->Repair(*stored);
+        stored->RepairRead(*decryption->repair);
     }
 }
 
