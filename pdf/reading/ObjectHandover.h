@@ -3,10 +3,10 @@
 // The parser lists every object of the table as a parser object with a
 // tokenizer of its own, over a kilobyte each, before anything is read: the
 // memory for a file of 24 000 objects grows by 26 MB at once. For a file
-// whose own table reads through, the objects standing
-// at their table offsets under their own numbers are shown to the parser
-// as free, in an update that exists only in memory, and are listed
-// afterwards as stored objects, which keep only where their value starts.
+// whose own table reads through, the objects standing at their table
+// offsets under their own numbers are shown to the parser as free, in an
+// update that exists only in memory, and are listed afterwards as stored
+// objects, which keep only where their value starts.
 // Object streams stay with the parser, which reads the objects in them,
 // and so does the encryption dictionary, which it reads before any object.
 #pragma once

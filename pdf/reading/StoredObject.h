@@ -56,7 +56,6 @@ public:
     bool Decrypted() const { return m_decryption && !m_asStored; }
     // Known once the value has been read: "stream" followed it.
     bool HasStreamData() const { return m_hasStream; }
-    PoDoFo::pdf_long ValueOffset() const { return m_valueOffset; }
 
     // Applies `repair` to the value read already, as if it were read again
     // (a value unchanged since it was read still counts as unchanged).
@@ -64,7 +63,7 @@ public:
 
     // For repairs: the value as the file stores it, not decrypted.
     PoDoFo::PdfVariant ValueAsStored() const;
-    // For repairs: the value is taken as stored from now on; a stream read
+    // For repairs: the value becomes the value as stored; a stream read
     // already keeps its data and /Length.
     void UseValueAsStored();
     // For repairs: the stream data is taken as stored from now on.
