@@ -22,7 +22,7 @@
 
 namespace heslovna {
 
-class PdfInput : public DecryptedDocument
+class PdfInput final : public DecryptedDocument
 {
 public:
     enum class Recovery

@@ -82,8 +82,16 @@ void StoredObject::DelayedLoadImpl()
     }
     m_hasStream = stream.has_value();
     m_streamOffset = stream.value_or(0);
-    if (Decrypted() && m_decryption->repair)
-        m_decryption->repair->Repair(*this);
+    if (Decrypted() && m_decryption->repair) {
+        try {
+            m_decryption->repair->Repair(*this);
+        } catch (...) {
+            // Not read after all: an unrepaired value must not pass for one.
+            PdfVariant::Clear();
+            EnableDelayedLoading();
+            throw;
+        }
+    }
     SetDirty(false);
 }
 
