@@ -14,7 +14,8 @@ namespace heslovna {
 class DecryptedDocument;
 
 // An AES stream of 16 bytes holds only its initialisation vector: it is
-// empty (PoDoFo refuses to decrypt it).
+// empty (PoDoFo refuses to decrypt it). For the parser's objects; stored
+// objects read such a stream as empty themselves.
 void EmptyIvOnlyStreams(DecryptedDocument& document);
 
 struct DamagedDecryption
