@@ -1,5 +1,7 @@
 #include "StoredObject.h"
 
+#include "security/StandardCipher.h"
+
 #include <cstring>
 #include <memory>
 
@@ -40,13 +42,6 @@ public:
 bool Is(const char* token, const char* keyword)
 {
     return std::strncmp(token, keyword, std::strlen(keyword)) == 0;
-}
-
-bool IsAes(const PdfEncrypt& handler)
-{
-    const auto algorithm = handler.GetEncryptAlgorithm();
-    return algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV2 || algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
-           algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
 }
 
 bool IsCrossReferenceStream(const PdfObject& object)
@@ -209,7 +204,7 @@ void StoredObject::ReadStream()
     PdfDeviceInputStream reader(&device);
     if (!encryption) {
         GetStream_NoDL()->SetRawData(&reader, size);
-    } else if (size == 16 && IsAes(*encryption)) {
+    } else if (size == 16 && standard_cipher::IsAes(*encryption)) {
         // Only an initialization vector: no data (the AES input stream
         // would fail on it).
         PdfMemoryInputStream nothing("", 0);

@@ -273,6 +273,13 @@ AesDecrypted AesCbcDecrypt(const Bytes& key, const unsigned char* stored, size_t
     return result;
 }
 
+bool IsAes(const PdfEncrypt& handler)
+{
+    const auto algorithm = handler.GetEncryptAlgorithm();
+    return algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV2 || algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
+           algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
+}
+
 Bytes ObjectKey(const Bytes& fileKey, const PdfReference& reference, int revision, bool aes)
 {
     if (revision >= 5)

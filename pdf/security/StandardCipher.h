@@ -93,4 +93,8 @@ Bytes HashR6(const Bytes& password, const Bytes& salt, const Bytes& userEntry);
 // bytes (ISO 32000-1, algorithm 1).
 Bytes ObjectKey(const Bytes& fileKey, const PoDoFo::PdfReference& reference, int revision, bool aes);
 
+// Whether PoDoFo's handler encrypts with AES (128 or 256 bits): its
+// streams and strings then begin with a 16-byte initialisation vector.
+bool IsAes(const PoDoFo::PdfEncrypt& handler);
+
 } // namespace heslovna::standard_cipher

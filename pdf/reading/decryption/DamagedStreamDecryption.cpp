@@ -54,11 +54,7 @@ namespace {
 
 bool IsAes(const PdfEncrypt* handler)
 {
-    if (!handler)
-        return false;
-    const auto algorithm = handler->GetEncryptAlgorithm();
-    return algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV2 || algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
-           algorithm == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6;
+    return handler && standard_cipher::IsAes(*handler);
 }
 
 // A plain object in place of PoDoFo's, which would try to decrypt again.

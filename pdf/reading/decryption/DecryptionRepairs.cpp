@@ -306,9 +306,9 @@ private:
 // read already get them now, as if read again.
 void RepairStoredObjects(PdfVecObjects& objects, const Repairs& repairs)
 {
-    StoredDecryption* decryption = nullptr;
-    for (PdfObject* object : objects)
-        if (auto* stored = dynamic_cast<StoredObject*>(object); stored && stored->Decryption())
+    StoredDecryption* decryption = nullptr; // one for all of them
+    for (auto it = objects.begin(); it != objects.end() && !decryption; ++it)
+        if (auto* stored = dynamic_cast<StoredObject*>(*it))
             decryption = stored->Decryption();
     if (!decryption)
         return;
