@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-jobs=${HESLOVNA_JOBS:-2}
+jobs=${HESLOVNA_JOBS:-$(nproc)}
 
 scripts/install-deps.sh --windows
 

@@ -19,7 +19,7 @@ sums=$here/third-party.sha256
 cache=$(dirname "$prefix")
 sources=$cache/sources
 work=$prefix.work
-jobs=${HESLOVNA_JOBS:-2}
+jobs=${HESLOVNA_JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 toolchain=(-DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake"
            -DCMAKE_PROJECT_INCLUDE="$repo/cmake/StaticLibrariesOnly.cmake"
