@@ -126,8 +126,11 @@ void PdfInput::AfterObjectsRead()
 {
     m_reached.reset();
     if (m_attempt.handover) {
-        if (m_parser->GetEncrypt())
-            m_storedDecryption = std::make_unique<StoredDecryption>(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()));
+        if (const PdfEncrypt* handler = m_parser->GetEncrypt()) {
+            const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(*this);
+            m_storedDecryption = std::make_unique<StoredDecryption>(
+                const_cast<PdfEncrypt&>(*handler), StringMethod(settings.value_or(EncryptionSettings{}), *handler));
+        }
         ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }

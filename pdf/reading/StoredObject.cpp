@@ -68,10 +68,9 @@ StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, 
 
 void StoredObject::DelayedLoadImpl()
 {
-    PdfEncrypt* encryption = Decrypted() ? &m_decryption->handler : nullptr;
-    std::optional<pdf_long> stream = ReadValue(*this, encryption);
+    std::optional<pdf_long> stream = ReadValue(*this, Strings());
     // As the parser: a cross-reference stream is never encrypted.
-    if (encryption && IsCrossReferenceStream(*this)) {
+    if (Decrypted() && IsCrossReferenceStream(*this)) {
         m_asStored = true;
         stream = ReadValue(*this, nullptr);
     }
@@ -92,12 +91,15 @@ void StoredObject::DelayedLoadImpl()
 
 // As PoDoFo's parser object reads its value: an empty object is null, a
 // dictionary may be followed by a stream.
-std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, PdfEncrypt* encryption) const
+std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, const StringDecryption* strings) const
 {
     ValueTokenizer tokenizer(m_device, m_buffer);
     m_device.Device()->Seek(m_valueOffset);
-    if (encryption)
-        encryption->SetCurrentReference(m_reference);
+    // PoDoFo's tokenizer takes a handler it may change; ours only says
+    // which object it decrypts for.
+    auto* decryption = const_cast<StringDecryption*>(strings);
+    if (decryption)
+        decryption->SetCurrentReference(m_reference);
     const char* token = nullptr;
     EPdfTokenType type;
     if (!tokenizer.GetNextToken(token, &type))
@@ -106,7 +108,7 @@ std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, PdfEncrypt* e
         value = PdfVariant();
         return std::nullopt;
     }
-    tokenizer.GetNextVariant(token, type, value, encryption);
+    tokenizer.GetNextVariant(token, type, value, decryption);
     if (!tokenizer.GetNextToken(token))
         PODOFO_RAISE_ERROR_INFO(ePdfError_UnexpectedEOF, "Expected 'endobj' or 'stream'.");
     if (Is(token, "endobj"))
@@ -124,6 +126,11 @@ void StoredObject::RepairRead(const StoredValueRepair& repair)
         SetDirty(false);
 }
 
+const StringDecryption* StoredObject::Strings() const
+{
+    return Decrypted() ? m_decryption->strings.get() : nullptr;
+}
+
 PdfVariant StoredObject::ValueAsStored() const
 {
     PdfVariant value;
@@ -133,8 +140,9 @@ PdfVariant StoredObject::ValueAsStored() const
 
 void StoredObject::UseValueAsStored()
 {
-    const PdfVariant stored = ValueAsStored();
-    static_cast<PdfVariant&>(*this) = stored;
+    PdfVariant value;
+    ReadValue(value, Strings());
+    static_cast<PdfVariant&>(*this) = value;
     if (m_pStream) // read already: its length is the data's, not the stored one
         GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(m_pStream->GetLength()));
 }

@@ -86,6 +86,11 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     EXPECT_EQ(text, PdfText(reference));
     EXPECT_EQ(QpdfPageCount(Output(), outputPassword), QpdfPageCount(reference));
     EXPECT_EQ(RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(Output())).exitCode, 0);
+    // Every string and stream too, not only the page text (qpdf keeps the
+    // object numbers of an encrypted input it decrypts).
+    if (!crafted.protect) {
+        EXPECT_EQ(CompareObjects(reference, "", Output(), outputPassword), "");
+    }
 }
 
 TEST_P(CraftedInputTest, WrongPasswordNeverGivesACopy)
@@ -123,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         // found at an offset the chain does not give.
         CraftedCase{"encryption_in_object_stream", false, nullptr},
         CraftedCase{"encryption_in_object_stream_behind_decoy", false, nullptr},
-        CraftedCase{"encryption_in_object_stream_behind_decoy", true, messages::kAlreadyProtected}),
+        CraftedCase{"encryption_in_object_stream_behind_decoy", true, messages::kAlreadyProtected},
+        // Strings by the filter /StrF names, streams by /StmF's.
+        CraftedCase{"strings_under_their_own_rc4_filter", false, nullptr},
+        CraftedCase{"streams_under_their_own_rc4_filter", false, nullptr}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && info.param.refusal ? "_protecting" : "");
     });

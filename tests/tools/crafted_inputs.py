@@ -175,6 +175,71 @@ def encryption_in_object_stream(decoy):
     return build
 
 
+def rc4(key, data):
+    state, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out, i, j = bytearray(), 0, 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def object_key(file_key, number, aes):
+    import hashlib
+    salt = b"sAlT" if aes else b""
+    return hashlib.md5(file_key + number.to_bytes(3, "little") + b"\0\0" + salt).digest()[:16]
+
+
+def aes_to_rc4(file_key, number, stored):
+    """Data AES-128 encrypted for object `number`, encrypted with RC4 instead."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    decryptor = Cipher(algorithms.AES(object_key(file_key, number, True)), modes.CBC(stored[:16])).decryptor()
+    plain = decryptor.update(stored[16:]) + decryptor.finalize()
+    return rc4(object_key(file_key, number, False), plain[:-plain[-1]])
+
+
+def filters_apart(rc4_part):
+    """Strings and streams under different crypt filters, one of them RC4
+    (`rc4_part`: "strings" or "streams"), the other AES-128 as /StdCF."""
+    def build(directory):
+        data = aes128(directory)
+        shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + PASSWORD,
+                                os.path.join(directory, "source.pdf")], capture_output=True, check=True).stdout
+        file_key = bytes.fromhex(re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode())
+        encrypt = encrypt_number(data)
+        objects = objects_of(data)
+        for number, body in objects.items():
+            if number == encrypt:
+                continue
+            if rc4_part == "strings":
+                body = re.sub(rb"<([0-9a-f]+)>", lambda m: b"<" + aes_to_rc4(
+                    file_key, number, bytes.fromhex(m.group(1).decode())).hex().encode() + b">", body)
+            else:
+                stream = re.search(rb"/Length (\d+) >>\nstream\n", body)
+                if stream:
+                    end = stream.end() + int(stream.group(1))
+                    plain = aes_to_rc4(file_key, number, body[stream.end():end])
+                    body = b"<< /Length %d >>\nstream\n" % len(plain) + plain + b"\n" + body[end:]
+            objects[number] = body
+        cf = objects[encrypt]
+        assert b"/StdCF" in cf
+        cf = cf.replace(b"/CF <<", b"/CF << /RcCF << /CFM /V2 /Length 16 /AuthEvent /DocOpen >>")
+        cf = cf.replace(b"/StrF /StdCF" if rc4_part == "strings" else b"/StmF /StdCF",
+                        b"/StrF /RcCF" if rc4_part == "strings" else b"/StmF /RcCF")
+        objects[encrypt] = cf
+        body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
+        for number in sorted(objects):
+            body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+        trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
+        return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+    return build
+
+
 KINDS = {
     "cut_download_50": cut_download(50),
     "cut_download_75": cut_download(75),
@@ -187,6 +252,8 @@ KINDS = {
     "iv_only_stream": iv_only_stream,
     "encryption_in_object_stream": encryption_in_object_stream(False),
     "encryption_in_object_stream_behind_decoy": encryption_in_object_stream(True),
+    "strings_under_their_own_rc4_filter": filters_apart("strings"),
+    "streams_under_their_own_rc4_filter": filters_apart("streams"),
 }
 
 

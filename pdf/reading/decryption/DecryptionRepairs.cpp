@@ -2,6 +2,7 @@
 
 #include "DecryptedDocument.h"
 #include "EncryptionSettings.h"
+#include "StringDecryption.h"
 #include "reading/ObjectLocator.h"
 #include "reading/PreflightScan.h"
 #include "reading/StoredObject.h"
@@ -186,7 +187,7 @@ std::unique_ptr<PdfParserObject> ParseInTheClear(DecryptedDocument& document, st
 // Objects whose strings are stored in the clear: the value is taken from
 // the file and PoDoFo's decrypted stream data is kept.
 void RereadInTheClear(DecryptedDocument& document, const std::vector<PdfObject*>& clearStreams,
-                      const std::vector<PdfObject*>& clearStrings)
+                      const std::vector<PdfObject*>& clearStrings, const StringDecryption* ownStrings)
 {
     if (clearStreams.empty() && clearStrings.empty())
         return;
@@ -203,6 +204,8 @@ void RereadInTheClear(DecryptedDocument& document, const std::vector<PdfObject*>
             target->GetStream(); // decrypt the data before the dictionary changes
         std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *target);
         static_cast<PdfVariant&>(*target) = static_cast<const PdfVariant&>(*clear);
+        if (ownStrings)
+            ownStrings->DecryptBelow(*target, target->Reference());
         if (hasStream)
             target->GetDictionary().AddKey(PdfName::KeyLength,
                                            static_cast<pdf_int64>(target->GetStream()->GetLength()));
@@ -250,13 +253,16 @@ struct Repairs
 {
     EncryptionSettings settings;
     bool aes256 = false;
+    // For strings whose filter is not the streams': read as stored, then
+    // decrypted by this.
+    std::shared_ptr<const StringDecryption> ownStrings;
 
     Fix For(const PdfObject& object, bool hasStream) const
     {
         if (hasStream && object.IsDictionary() &&
             ((!settings.metadataEncrypted && HasName(object, "Type", "Metadata")) || CryptFilterIndex(object)))
             return Fix::StreamAsStored;
-        if (settings.stringsInClear)
+        if (settings.stringsInClear || ownStrings)
             return Fix::StringsAsStored;
         return aes256 ? Fix::StripPadding : Fix::None;
     }
@@ -281,11 +287,8 @@ public:
                 object.UseValueAsStored();
                 break;
             case Fix::StringsAsStored:
-                object.UseValueAsStored();
-                break;
             case Fix::StripPadding:
-                StripPaddingBelow(object, 0);
-                break;
+                break; // its strings were decrypted as it was read
             case Fix::None:
                 break;
             }
@@ -333,7 +336,9 @@ void Repair(DecryptedDocument& document)
     if (!settings || settings->streamFiltersUnsupported)
         throw UnsupportedEncryption("crypt filters beyond one standard filter");
     PdfVecObjects& objects = document.Objects();
-    const Repairs repairs{*settings, IsEncryptedAes256(document.Handler())};
+    Repairs repairs{*settings, IsEncryptedAes256(document.Handler()), nullptr};
+    if (settings->ownStringMethod)
+        repairs.ownStrings = std::make_shared<const StringDecryption>(*document.Handler(), *settings->ownStringMethod);
 
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
@@ -356,7 +361,7 @@ void Repair(DecryptedDocument& document)
             break;
         }
     }
-    RereadInTheClear(document, clearStreams, clearStrings);
+    RereadInTheClear(document, clearStreams, clearStrings, repairs.ownStrings.get());
     for (PdfObject* object : objects)
         if (DecryptedByPodofo(*object) && IsSignatureDictionary(*object))
             signatures.push_back(object);

@@ -2,6 +2,7 @@
 
 #include "security/ExactString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -75,8 +76,12 @@ bool HandlerReadFrom(const PdfEncrypt& handler, const PdfObject& dictionary)
     const size_t passwordEntry = handler.GetRevision() >= 5 ? 48 : 32;
     auto& fields = const_cast<PdfEncrypt&>(handler);
     for (const auto& [field, key] : {std::pair{fields.*StandardFields::kO, "O"}, std::pair{fields.*StandardFields::kU, "U"}}) {
-        const std::string bytes = EntryBytes(dictionary.GetDictionary(), key, passwordEntry);
-        if (bytes.empty() || std::memcmp(field, bytes.data(), passwordEntry) != 0)
+        const PdfObject* entry = dictionary.GetDictionary().GetKey(PdfName(key));
+        if (!entry || !(entry->IsString() || entry->IsHexString()))
+            return false;
+        // A short entry (some producers cut trailing bytes) fills the field's start.
+        const std::string bytes = exact_string::BytesOf(entry->GetString(), passwordEntry);
+        if (std::memcmp(field, bytes.data(), std::min(bytes.size(), passwordEntry)) != 0)
             return false;
     }
     return true;
