@@ -15,6 +15,7 @@
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
 #include "reading/decryption/KeyLengthChoice.h"
+#include "reading/decryption/StandInPassword.h"
 #include "security/FileKeyCheck.h"
 
 #include <algorithm>
@@ -117,7 +118,8 @@ void PdfInput::ReadWithPassword(const std::string& password)
 {
     {
         const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
-        m_parser->SetPassword(password);
+        const StandInPassword standIn(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()), password);
+        m_parser->SetPassword(standIn.Password());
     }
     AfterObjectsRead();
 }
@@ -452,7 +454,8 @@ void PdfInput::HandOverObjects()
 void PdfInput::Authenticate(const std::string& password)
 {
     if (m_embeddedFilesKey) {
-        if (!m_embeddedFilesKey->Authenticate(password, FirstIdentifier(Trailer())))
+        const StandInPassword standIn(*m_embeddedFilesKey, password);
+        if (!m_embeddedFilesKey->Authenticate(standIn.Password(), FirstIdentifier(Trailer())))
             throw Refused{ReadResult::PasswordNeeded};
         DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
         Verify();
