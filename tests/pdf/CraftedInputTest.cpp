@@ -24,6 +24,8 @@ struct CraftedCase
     const char* kind;        // what tests/tools/crafted_inputs.py builds
     bool protect;            // protect it (otherwise remove its protection)
     const char* refusal;     // the message, or nullptr when it is written
+    // Text of the input that is not the document's and must not be in the copy.
+    const char* notTheDocument = nullptr;
 };
 
 void PrintTo(const CraftedCase& crafted, std::ostream* out)
@@ -62,6 +64,7 @@ protected:
     }
 
     fs::path Input() const { return m_dir / "crafted.pdf"; }
+    bool InputEncrypted() const { return RunCommand("qpdf --is-encrypted " + Quote(Input())).exitCode == 0; }
     fs::path Output() const { return m_dir / (GetParam().protect ? "crafted_enc.pdf" : "crafted_dec.pdf"); }
 
     TempDir m_dir;
@@ -86,17 +89,22 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     EXPECT_EQ(text, PdfText(reference));
     EXPECT_EQ(QpdfPageCount(Output(), outputPassword), QpdfPageCount(reference));
     EXPECT_EQ(RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(Output())).exitCode, 0);
+    if (crafted.notTheDocument) {
+        const CommandResult opened =
+            RunCommand("qpdf --qdf --password=" + outputPassword + " " + Quote(Output()) + " -");
+        EXPECT_EQ(opened.output.find(crafted.notTheDocument), std::string::npos);
+    }
     // Every string and stream too, not only the page text (qpdf keeps the
     // object numbers of an encrypted input it decrypts).
-    if (!crafted.protect) {
+    if (!crafted.protect && InputEncrypted()) {
         EXPECT_EQ(CompareObjects(reference, "", Output(), outputPassword), "");
     }
 }
 
 TEST_P(CraftedInputTest, WrongPasswordNeverGivesACopy)
 {
-    if (GetParam().protect) {
-        GTEST_SKIP() << "protecting takes any password";
+    if (GetParam().protect || !InputEncrypted()) {
+        GTEST_SKIP() << "protecting, and a file without a password, take any password";
     }
     const std::vector<std::string> messages = Run("jine-heslo");
     ASSERT_EQ(messages.size(), 1u);
@@ -131,9 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"encryption_in_object_stream_behind_decoy", true, messages::kAlreadyProtected},
         // Strings by the filter /StrF names, streams by /StmF's.
         CraftedCase{"strings_under_their_own_rc4_filter", false, nullptr},
-        CraftedCase{"streams_under_their_own_rc4_filter", false, nullptr}),
+        CraftedCase{"streams_under_their_own_rc4_filter", false, nullptr},
+        // What an update freed stays freed, though an outline points at it.
+        CraftedCase{"freed_by_update", false, nullptr, "Strana 3"},
+        CraftedCase{"freed_by_update", true, nullptr, "Strana 3"}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
-        return std::string(info.param.kind) + (info.param.protect && info.param.refusal ? "_protecting" : "");
+        return std::string(info.param.kind) + (info.param.protect && (info.param.refusal || info.param.notTheDocument)
+                                                   ? "_protecting"
+                                                   : "");
     });
 
 } // namespace

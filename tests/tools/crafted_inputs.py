@@ -126,6 +126,31 @@ def iv_only_stream(directory):
     return with_table(replace_stream(data, first_content(data), bytes(range(16))))
 
 
+def freed_by_update(directory):
+    """An update takes the last page out of the page tree and frees it and
+    its content; an outline item still points at the page. Written over the
+    plain sample, whose last page is objects 10 and 11."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        data = f.read()
+    objects = objects_of(data)
+    assert b"Strana 3" in objects[11]
+    objects[5] = b"<< /Type /Outlines /First 12 0 R /Last 12 0 R /Count 1 >>\n"
+    objects[12] = b"<< /Title (Kapitola 3) /Parent 5 0 R /Dest [10 0 R /Fit] >>\n"
+    body = b"%PDF-1.4\n"
+    for number in sorted(objects):
+        body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+    trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0).replace(b"/Size 12", b"/Size 13")
+    original = with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+    previous = int(re.search(rb"startxref\n(\d+)", original).group(1))
+    pages = len(original)
+    update = original + b"2 0 obj\n<< /Type /Pages /Kids [6 0 R 8 0 R] /Count 2 >>\nendobj\n"
+    table = len(update)
+    update += (b"xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n10 2\n0000000011 00001 f \n"
+               b"0000000000 00001 f \ntrailer\n<< /Size 13 /Root 1 0 R /Info 4 0 R /Prev %d >>\n"
+               b"startxref\n%d\n%%%%EOF\n" % (pages, previous, table))
+    return update
+
+
 def objects_of(data):
     return {int(m.group(1)): m.group(2)
             for m in re.finditer(rb"(?m)^(\d+) 0 obj\n?(.*?)endobj", data, re.S)}
@@ -254,6 +279,7 @@ KINDS = {
     "encryption_in_object_stream_behind_decoy": encryption_in_object_stream(True),
     "strings_under_their_own_rc4_filter": filters_apart("strings"),
     "streams_under_their_own_rc4_filter": filters_apart("streams"),
+    "freed_by_update": freed_by_update,
 }
 
 
