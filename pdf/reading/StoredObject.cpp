@@ -1,9 +1,14 @@
 #include "StoredObject.h"
 
+#include "bytes/KeywordFinder.h"
 #include "security/StandardCipher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace heslovna {
 
@@ -44,6 +49,81 @@ bool Is(const char* token, const char* keyword)
     return std::strncmp(token, keyword, std::strlen(keyword)) == 0;
 }
 
+// Where the data "stream" begins at `from` ends: before the first
+// "endstream", unless an "endobj" comes first; -1 when neither is found
+// before `end` (or the input's end, when `end` is negative).
+pdf_long EndstreamBeforeEndobj(PdfInputDevice& device, pdf_long from, pdf_long end)
+{
+    constexpr size_t kPiece = 1 << 16;
+    std::vector<char> piece(kPiece);
+    bytes::KeywordFinder endstream("endstream");
+    bytes::KeywordFinder endobj("endobj");
+    pdf_long found = -1;
+    pdf_long objectEnd = -1;
+    device.Clear();
+    device.Seek(from);
+    for (pdf_long at = from; found < 0 && objectEnd < 0 && (end < 0 || at < end);) {
+        const auto wanted = static_cast<std::streamsize>(end < 0 ? kPiece : std::min<pdf_long>(kPiece, end - at));
+        const std::streamoff got = device.Read(piece.data(), wanted);
+        if (got <= 0)
+            break;
+        const auto first = [](pdf_long& slot) {
+            return [&slot](long long offset) {
+                if (slot < 0)
+                    slot = static_cast<pdf_long>(offset);
+            };
+        };
+        endstream.Feed(piece.data(), static_cast<size_t>(got), at, first(found));
+        endobj.Feed(piece.data(), static_cast<size_t>(got), at, first(objectEnd));
+        at += static_cast<pdf_long>(got);
+    }
+    device.Clear();
+    return found >= 0 && (objectEnd < 0 || found < objectEnd) ? found : -1;
+}
+
+// The bytes at `at` are "endstream", after at most one end of line.
+bool EndstreamAt(PdfInputDevice& device, pdf_long at)
+{
+    char bytes[11] = {};
+    device.Clear();
+    device.Seek(at);
+    const std::streamoff got = device.Read(bytes, sizeof bytes);
+    device.Clear();
+    const std::string_view seen(bytes, static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    for (const std::string_view eol : {"", "\n", "\r", "\r\n"})
+        if (seen.substr(0, eol.size()) == eol && seen.substr(eol.size(), 9) == "endstream")
+            return true;
+    return false;
+}
+
+// The data's length: /Length where "endstream" follows it, otherwise up to
+// the end of line before the first "endstream" of the object, as other
+// readers recover it (a wrong /Length would cut the content short).
+// `declared` is negative when /Length gives no usable length.
+pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pdf_long extentEnd)
+{
+    if (declared >= 0 && EndstreamAt(device, data + declared))
+        return declared;
+    const pdf_long end = EndstreamBeforeEndobj(device, data, extentEnd);
+    if (end < 0) {
+        if (declared >= 0)
+            return declared; // what PoDoFo would read
+        PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
+    }
+    pdf_long length = end - data;
+    char before[2] = {};
+    if (length >= 2) {
+        device.Seek(end - 2);
+        device.Read(before, 2);
+        device.Clear();
+    }
+    if (length >= 2 && before[0] == '\r' && before[1] == '\n')
+        length -= 2;
+    else if (length >= 1 && (before[1] == '\n' || before[1] == '\r'))
+        length -= 1;
+    return length;
+}
+
 bool IsCrossReferenceStream(const PdfObject& object)
 {
     const PdfObject* type = object.IsDictionary() ? object.GetDictionary().GetKey(PdfName::KeyType) : nullptr;
@@ -53,11 +133,13 @@ bool IsCrossReferenceStream(const PdfObject& object)
 } // namespace
 
 StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, const PdfRefCountedInputDevice& device,
-                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, StoredDecryption* decryption)
+                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, StoredDecryption* decryption,
+                           pdf_long extentEnd)
     : PdfObject(PdfVariant::NullValue)
     , m_device(device)
     , m_buffer(buffer)
     , m_valueOffset(valueOffset)
+    , m_extentEnd(extentEnd)
     , m_decryption(decryption)
 {
     m_pOwner = owner;
@@ -199,14 +281,10 @@ void StoredObject::ReadStream()
     const std::streamoff data = device.Tell();
 
     const PdfObject* length = GetDictionary_NoDL().GetKey(PdfName::KeyLength);
-    if (length && length->IsReference()) {
+    if (length && length->IsReference())
         length = m_pOwner->GetObject(length->GetReference());
-        if (!length)
-            PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidHandle, "/Length names an object that cannot be read");
-    }
-    if (!length || !length->IsNumber())
-        PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
-    const auto size = static_cast<pdf_long>(length->GetNumber());
+    const pdf_long declared = length && length->IsNumber() ? static_cast<pdf_long>(length->GetNumber()) : -1;
+    const pdf_long size = DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd);
     PdfEncrypt* encryption = StreamEncryption();
     device.Seek(data);
     PdfDeviceInputStream reader(&device);

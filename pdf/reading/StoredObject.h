@@ -54,9 +54,12 @@ class StoredObject : public PoDoFo::PdfObject
 public:
     // `valueOffset` is where the value begins, after "N G obj"; without
     // `decryption` the object is read as it is stored.
+    // `extentEnd`, when known, is where the next object starts: a /Length
+    // that disagrees with "endstream" is looked past only up to there.
     StoredObject(PoDoFo::PdfVecObjects* owner, const PoDoFo::PdfReference& reference,
                  const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfRefCountedBuffer& buffer,
-                 PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr);
+                 PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr,
+                 PoDoFo::pdf_long extentEnd = -1);
 
     // Nothing for an object of a document without encryption.
     StoredDecryption* Decryption() const { return m_decryption; }
@@ -103,6 +106,7 @@ private:
     PoDoFo::PdfRefCountedInputDevice m_device;
     PoDoFo::PdfRefCountedBuffer m_buffer;
     PoDoFo::pdf_long m_valueOffset;
+    PoDoFo::pdf_long m_extentEnd;
     StoredDecryption* m_decryption;
     PoDoFo::pdf_long m_streamOffset = 0;
     bool m_hasStream = false;

@@ -83,7 +83,9 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     // qpdf's reading of the same input is the reference; its text is the
     // document's own.
     const fs::path reference = m_dir / "reference.pdf";
-    ASSERT_EQ(RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode, 0);
+    // qpdf warns (exit 3) where it recovers what it reads.
+    const int referenceExit = RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode;
+    ASSERT_TRUE(referenceExit == 0 || referenceExit == 3) << referenceExit;
     const std::string text = PdfText(Output(), outputPassword);
     EXPECT_NE(text.find("Strana 2, radek 0"), std::string::npos) << text;
     EXPECT_EQ(text, PdfText(reference));
@@ -142,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"streams_under_their_own_rc4_filter", false, nullptr},
         // What an update freed stays freed, though an outline points at it.
         CraftedCase{"freed_by_update", false, nullptr, "Strana 3"},
-        CraftedCase{"freed_by_update", true, nullptr, "Strana 3"}),
+        CraftedCase{"freed_by_update", true, nullptr, "Strana 3"},
+        // The data runs to "endstream", whatever /Length says.
+        CraftedCase{"length_zero", false, nullptr},
+        CraftedCase{"length_short", true, nullptr},
+        CraftedCase{"length_negative", false, nullptr},
+        CraftedCase{"length_short_rc4", false, nullptr}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && (info.param.refusal || info.param.notTheDocument)
                                                    ? "_protecting"

@@ -151,6 +151,26 @@ def freed_by_update(directory):
     return update
 
 
+def wrong_length(value, rc4=False):
+    """Page 1's content declares the length `value`; the table is intact.
+    With `rc4`, in an RC4-encrypted file."""
+    def build(directory):
+        if rc4:
+            data = protected(directory, "--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n")
+        else:
+            with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+                data = f.read()
+        objects = objects_of(data)
+        number = first_content(data)
+        objects[number] = re.sub(rb"/Length \d+", b"/Length " + value, objects[number], count=1)
+        body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
+        for n in sorted(objects):
+            body += b"%d 0 obj\n" % n + objects[n] + b"endobj\n"
+        trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
+        return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+    return build
+
+
 def objects_of(data):
     return {int(m.group(1)): m.group(2)
             for m in re.finditer(rb"(?m)^(\d+) 0 obj\n?(.*?)endobj", data, re.S)}
@@ -280,6 +300,10 @@ KINDS = {
     "strings_under_their_own_rc4_filter": filters_apart("strings"),
     "streams_under_their_own_rc4_filter": filters_apart("streams"),
     "freed_by_update": freed_by_update,
+    "length_zero": wrong_length(b"0"),
+    "length_short": wrong_length(b"10"),
+    "length_negative": wrong_length(b"-5"),
+    "length_short_rc4": wrong_length(b"10", rc4=True),
 }
 
 
