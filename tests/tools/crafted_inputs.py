@@ -163,12 +163,17 @@ def wrong_length(value, rc4=False):
         objects = objects_of(data)
         number = first_content(data)
         objects[number] = re.sub(rb"/Length \d+", b"/Length " + value, objects[number], count=1)
-        body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
-        for n in sorted(objects):
-            body += b"%d 0 obj\n" % n + objects[n] + b"endobj\n"
-        trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
-        return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+        return rewritten(data, objects)
     return build
+
+
+def rewritten(data, objects):
+    """The file's header and trailer around `objects`, behind a new table."""
+    body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
+    for number in sorted(objects):
+        body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+    trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
+    return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
 
 
 def objects_of(data):
@@ -277,11 +282,7 @@ def filters_apart(rc4_part):
         cf = cf.replace(b"/StrF /StdCF" if rc4_part == "strings" else b"/StmF /StdCF",
                         b"/StrF /RcCF" if rc4_part == "strings" else b"/StmF /RcCF")
         objects[encrypt] = cf
-        body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
-        for number in sorted(objects):
-            body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
-        trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
-        return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+        return rewritten(data, objects)
     return build
 
 
