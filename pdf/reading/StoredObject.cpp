@@ -267,9 +267,10 @@ PdfEncrypt* StoredObject::StreamEncryption()
 
 // As PoDoFo's parser object reads stream data: spaces, then one end of
 // line after "stream", then /Length bytes (a number, or an object holding one).
-void StoredObject::ReadStream()
+std::streamoff StoredObject::DataStart() const
 {
     PdfInputDevice& device = *m_device.Device();
+    device.Clear();
     device.Seek(m_streamOffset);
     int c = device.Look();
     while (c == ' ') {
@@ -278,7 +279,26 @@ void StoredObject::ReadStream()
     }
     if (PdfTokenizer::IsWhitespace(static_cast<char>(c)) && device.GetChar() == '\r' && device.Look() == '\n')
         device.GetChar();
-    const std::streamoff data = device.Tell();
+    return device.Tell();
+}
+
+std::string StoredObject::StoredStreamStart(size_t length) const
+{
+    if (!m_hasStream)
+        return {};
+    PdfInputDevice& device = *m_device.Device();
+    std::string bytes(length, '\0');
+    device.Seek(DataStart());
+    const std::streamoff got = device.Read(bytes.data(), static_cast<std::streamsize>(length));
+    device.Clear();
+    bytes.resize(static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    return bytes;
+}
+
+void StoredObject::ReadStream()
+{
+    PdfInputDevice& device = *m_device.Device();
+    const std::streamoff data = DataStart();
 
     const PdfObject* length = GetDictionary_NoDL().GetKey(PdfName::KeyLength);
     if (length && length->IsReference())

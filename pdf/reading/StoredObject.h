@@ -78,6 +78,8 @@ public:
     // For repairs: the value becomes the value as stored, its strings
     // decrypted; a stream read already keeps its data and /Length.
     void UseValueAsStored();
+    // For repairs: the first `length` bytes of the stream data as stored.
+    std::string StoredStreamStart(size_t length) const;
     // For repairs: the stream data is taken as stored from now on.
     void UseStreamAsStored();
 
@@ -101,6 +103,8 @@ private:
     // What its strings are decrypted with; nothing when they are not.
     const StringDecryption* Strings() const;
     PoDoFo::PdfEncrypt* StreamEncryption();
+    // Where the stream data begins, past the end of line after "stream".
+    std::streamoff DataStart() const;
     void ReadStream();
 
     PoDoFo::PdfRefCountedInputDevice m_device;

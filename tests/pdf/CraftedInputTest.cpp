@@ -26,6 +26,9 @@ struct CraftedCase
     const char* refusal;     // the message, or nullptr when it is written
     // Text of the input that is not the document's and must not be in the copy.
     const char* notTheDocument = nullptr;
+    // Text the copy must carry where qpdf reads something else (it is
+    // then no reference for every object).
+    const char* keptUnlikeQpdf = nullptr;
 };
 
 void PrintTo(const CraftedCase& crafted, std::ostream* out)
@@ -91,14 +94,16 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     EXPECT_EQ(text, PdfText(reference));
     EXPECT_EQ(QpdfPageCount(Output(), outputPassword), QpdfPageCount(reference));
     EXPECT_EQ(RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(Output())).exitCode, 0);
+    const std::string copy = RunCommand("qpdf --qdf --password=" + outputPassword + " " + Quote(Output()) + " -").output;
     if (crafted.notTheDocument) {
-        const CommandResult opened =
-            RunCommand("qpdf --qdf --password=" + outputPassword + " " + Quote(Output()) + " -");
-        EXPECT_EQ(opened.output.find(crafted.notTheDocument), std::string::npos);
+        EXPECT_EQ(copy.find(crafted.notTheDocument), std::string::npos);
+    }
+    if (crafted.keptUnlikeQpdf) {
+        EXPECT_NE(copy.find(crafted.keptUnlikeQpdf), std::string::npos);
     }
     // Every string and stream too, not only the page text (qpdf keeps the
     // object numbers of an encrypted input it decrypts).
-    if (!crafted.protect && InputEncrypted()) {
+    if (!crafted.protect && InputEncrypted() && !crafted.keptUnlikeQpdf) {
         EXPECT_EQ(CompareObjects(reference, "", Output(), outputPassword), "");
     }
 }
@@ -149,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"length_zero", false, nullptr},
         CraftedCase{"length_short", true, nullptr},
         CraftedCase{"length_negative", false, nullptr},
-        CraftedCase{"length_short_rc4", false, nullptr}),
+        CraftedCase{"length_short_rc4", false, nullptr},
+        // An XMP packet stored in the clear is kept as it is.
+        CraftedCase{"metadata_in_the_clear_aes", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},
+        CraftedCase{"metadata_in_the_clear_rc4", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && (info.param.refusal || info.param.notTheDocument)
                                                    ? "_protecting"

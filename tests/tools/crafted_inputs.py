@@ -167,6 +167,33 @@ def wrong_length(value, rc4=False):
     return build
 
 
+XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+       b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+       b' xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Metadata v otevrene podobe</dc:title>'
+       b'</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+
+def clear_metadata(rc4):
+    """The XMP stream stored in the clear though the file declares its
+    metadata encrypted, as some producers write it."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        with open(plain_path, "rb") as f:
+            objects = objects_of(f.read())
+        objects[1] = objects[1].replace(b"/Type /Catalog", b"/Type /Catalog /Metadata 12 0 R")
+        objects[12] = b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(XMP) + XMP + b"\nendstream\n"
+        with open(plain_path, "rb") as f:
+            data = rewritten(f.read().replace(b"/Size 12", b"/Size 13"), objects)
+        with open(plain_path, "wb") as f:
+            f.write(data)
+        cipher = ["--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n"] if rc4 else \
+            ["--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"]
+        data = protected(directory, *cipher)
+        number = int(re.search(rb"/Metadata (\d+) 0 R", data).group(1))
+        return with_table(replace_stream(data, number, XMP))
+    return build
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -305,6 +332,8 @@ KINDS = {
     "length_short": wrong_length(b"10"),
     "length_negative": wrong_length(b"-5"),
     "length_short_rc4": wrong_length(b"10", rc4=True),
+    "metadata_in_the_clear_aes": clear_metadata(False),
+    "metadata_in_the_clear_rc4": clear_metadata(True),
 }
 
 

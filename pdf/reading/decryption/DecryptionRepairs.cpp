@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace heslovna {
@@ -183,6 +184,43 @@ std::unique_ptr<PdfParserObject> ParseInTheClear(DecryptedDocument& document, st
     return clear;
 }
 
+// Some producers store the XMP packet in the clear though the file says its
+// metadata is encrypted; readers that decrypt it get noise, or nothing.
+// Encrypted data never begins like a packet.
+bool ReadsAsXmpPacket(std::string_view stored)
+{
+    if (stored.substr(0, 3) == "\xEF\xBB\xBF")
+        stored.remove_prefix(3);
+    while (!stored.empty() && PdfTokenizer::IsWhitespace(stored.front()))
+        stored.remove_prefix(1);
+    return stored.substr(0, 9) == "<?xpacket" || stored.substr(0, 10) == "<x:xmpmeta";
+}
+
+bool IsMetadataStream(const PdfObject& object, bool hasStream)
+{
+    return hasStream && object.IsDictionary() && HasName(object, "Type", "Metadata");
+}
+
+constexpr size_t kXmpStart = 16;
+
+// Whether a parser object's stream data, as stored, is an XMP packet.
+
+bool StoredAsXmpPacket(DecryptedDocument& document, std::istream& file, const PdfObject& object)
+{
+    try {
+        const std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, object);
+        char* raw = nullptr;
+        pdf_long length = 0;
+        clear->GetStream()->GetCopy(&raw, &length);
+        const std::unique_ptr<char, decltype(&podofo_free)> owned(raw, &podofo_free);
+        return raw && ReadsAsXmpPacket(std::string_view(raw, static_cast<size_t>(std::min<pdf_long>(length, kXmpStart))));
+    } catch (const std::exception&) {
+        return false;
+    } catch (const PdfError&) {
+        return false;
+    }
+}
+
 // Streams stored in the clear: the whole object is taken from the file.
 // Objects whose strings are stored in the clear: the value is taken from
 // the file and PoDoFo's decrypted stream data is kept.
@@ -257,10 +295,12 @@ struct Repairs
     // decrypted by this.
     std::shared_ptr<const StringDecryption> ownStrings;
 
-    Fix For(const PdfObject& object, bool hasStream) const
+    // `xmpInTheClear`: a metadata stream whose stored data is an XMP packet.
+    Fix For(const PdfObject& object, bool hasStream, bool xmpInTheClear) const
     {
         if (hasStream && object.IsDictionary() &&
-            ((!settings.metadataEncrypted && HasName(object, "Type", "Metadata")) || CryptFilterIndex(object)))
+            (((!settings.metadataEncrypted || xmpInTheClear) && HasName(object, "Type", "Metadata")) ||
+             CryptFilterIndex(object)))
             return Fix::StreamAsStored;
         if (settings.stringsInClear || ownStrings)
             return Fix::StringsAsStored;
@@ -281,7 +321,9 @@ public:
     void Repair(StoredObject& object) const override
     {
         try {
-            switch (m_repairs.For(object, object.HasStreamData())) {
+            const bool clearXmp = IsMetadataStream(object, object.HasStreamData()) &&
+                                  ReadsAsXmpPacket(object.StoredStreamStart(kXmpStart));
+            switch (m_repairs.For(object, object.HasStreamData(), clearXmp)) {
             case Fix::StreamAsStored:
                 object.UseStreamAsStored();
                 object.UseValueAsStored();
@@ -343,11 +385,19 @@ void Repair(DecryptedDocument& document)
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
     std::vector<PdfObject*> signatures;
+    std::unique_ptr<std::istream> stored; // opened once a metadata stream needs it
     for (PdfObject* object : objects) {
         if (!DecryptedByPodofo(*object))
             continue;
         // HasStreamToParse does not load the data, which stays on disk until written.
-        switch (repairs.For(*object, static_cast<PdfParserObject*>(object)->HasStreamToParse())) {
+        const bool hasStream = static_cast<PdfParserObject*>(object)->HasStreamToParse();
+        bool clearXmp = false;
+        if (IsMetadataStream(*object, hasStream)) {
+            if (!stored)
+                stored = document.OpenReadStream();
+            clearXmp = StoredAsXmpPacket(document, *stored, *object);
+        }
+        switch (repairs.For(*object, hasStream, clearXmp)) {
         case Fix::StreamAsStored:
             clearStreams.push_back(object);
             break;
