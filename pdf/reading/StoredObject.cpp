@@ -1,5 +1,6 @@
 #include "StoredObject.h"
 
+#include "StringRelexing.h"
 #include "bytes/KeywordFinder.h"
 #include "security/StandardCipher.h"
 
@@ -191,6 +192,7 @@ std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, const StringD
         return std::nullopt;
     }
     tokenizer.GetNextVariant(token, type, value, decryption);
+    RelexStrings(value, strings);
     if (!tokenizer.GetNextToken(token))
         PODOFO_RAISE_ERROR_INFO(ePdfError_UnexpectedEOF, "Expected 'endobj' or 'stream'.");
     if (Is(token, "endobj"))
@@ -206,6 +208,24 @@ void StoredObject::RepairRead(const StoredValueRepair& repair)
     repair.Repair(*this);
     if (!changed)
         SetDirty(false);
+}
+
+void StoredObject::RelexStrings(PdfVariant& value, const StringDecryption* strings) const
+{
+    PdfInputDevice& device = *m_device.Device();
+    const std::streamoff end = device.Tell();
+    if (end <= m_valueOffset)
+        return;
+    std::string raw(static_cast<size_t>(end - m_valueOffset), '\0');
+    device.Seek(m_valueOffset);
+    const std::streamoff got = device.Read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    device.Clear();
+    device.Seek(end);
+    raw.resize(static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    if (!MayReadOtherwise(raw))
+        return;
+    if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(raw))
+        UseLexedStrings(value, *lexed, strings, m_reference);
 }
 
 const StringDecryption* StoredObject::Strings() const

@@ -100,6 +100,9 @@ private:
     // Where its stream data starts when "stream" follows the value.
     // Without `strings` as it is stored.
     std::optional<PoDoFo::pdf_long> ReadValue(PoDoFo::PdfVariant& value, const StringDecryption* strings) const;
+    // Puts the strings of the value just read as the format reads them (see
+    // StringRelexing.h) in place of the tokenizer's reading.
+    void RelexStrings(PoDoFo::PdfVariant& value, const StringDecryption* strings) const;
     // What its strings are decrypted with; nothing when they are not.
     const StringDecryption* Strings() const;
     PoDoFo::PdfEncrypt* StreamEncryption();

@@ -29,6 +29,7 @@ struct CraftedCase
     // Text the copy must carry where qpdf reads something else (it is
     // then no reference for every object).
     const char* keptUnlikeQpdf = nullptr;
+    bool intactPlainInput = false;
 };
 
 void PrintTo(const CraftedCase& crafted, std::ostream* out)
@@ -101,10 +102,13 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     if (crafted.keptUnlikeQpdf) {
         EXPECT_NE(copy.find(crafted.keptUnlikeQpdf), std::string::npos);
     }
-    // Every string and stream too, not only the page text (qpdf keeps the
-    // object numbers of an encrypted input it decrypts).
-    if (!crafted.protect && InputEncrypted() && !crafted.keptUnlikeQpdf) {
+    // Every string and stream too, not only the page text: as qpdf writes
+    // an encrypted input decrypted (it keeps the object numbers then), or
+    // as it reads a plain input that is not damaged.
+    if (!crafted.keptUnlikeQpdf && !crafted.protect && InputEncrypted()) {
         EXPECT_EQ(CompareObjects(reference, "", Output(), outputPassword), "");
+    } else if (crafted.intactPlainInput) {
+        EXPECT_EQ(CompareObjects(Input(), "", Output(), outputPassword), "");
     }
 }
 
@@ -157,9 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"length_short_rc4", false, nullptr},
         // An XMP packet stored in the clear is kept as it is.
         CraftedCase{"metadata_in_the_clear_aes", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},
-        CraftedCase{"metadata_in_the_clear_rc4", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"}),
+        CraftedCase{"metadata_in_the_clear_rc4", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},
+        // Strings as the format reads them: undefined escapes keep their
+        // character, line breaks read as LF, also in ciphertext.
+        CraftedCase{"string_escapes", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes", false, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
-        return std::string(info.param.kind) + (info.param.protect && (info.param.refusal || info.param.notTheDocument)
+        return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
                                                    ? "_protecting"
                                                    : "");
     });

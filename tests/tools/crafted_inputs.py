@@ -194,6 +194,43 @@ def clear_metadata(rc4):
     return build
 
 
+ESCAPED_INFO = (b"<< /Title (On \\markboth \\% 100\\%) /Subject (radek jedna\r\nradek dva\rtri)"
+                b" /Keywords (\\101\\102\\7\\\r\npokracovani) /Author (heslovna tests) >>")
+
+
+def string_escapes(encrypted):
+    """Literal strings with an undefined escape, unescaped line breaks, octal
+    codes and a continued line; with `encrypted`, RC4 ciphertext written as
+    literal strings whose bytes are escaped the same ways."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        with open(plain_path, "rb") as f:
+            data = f.read()
+        objects = objects_of(data)
+        objects[4] = ESCAPED_INFO + b"\n"
+        data = rewritten(data, objects)
+        with open(plain_path, "wb") as f:
+            f.write(data)
+        if not encrypted:
+            return data
+        data = protected(directory, "--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n")
+
+        def literal(match):
+            out = b"("
+            for byte in bytes.fromhex(match.group(1).decode()):
+                char = bytes([byte])
+                out += {b"(": b"\\(", b")": b"\\)", b"\\": b"\\\\", b"\r": b"\\r"}.get(char, char)
+                if char in b"aeiou":
+                    out = out[:-1] + b"\\" + char  # undefined escapes: the character itself
+            return out + b")"
+        objects = objects_of(data)
+        for number in objects:
+            if number != encrypt_number(data):
+                objects[number] = re.sub(rb"<([0-9a-f]+)>", literal, objects[number])
+        return rewritten(data, objects)
+    return build
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -334,6 +371,8 @@ KINDS = {
     "length_short_rc4": wrong_length(b"10", rc4=True),
     "metadata_in_the_clear_aes": clear_metadata(False),
     "metadata_in_the_clear_rc4": clear_metadata(True),
+    "string_escapes": string_escapes(False),
+    "string_escapes_rc4_ciphertext": string_escapes(True),
 }
 
 

@@ -40,6 +40,13 @@ standard_cipher::Bytes StringDecryption::Plain(const unsigned char* stored, size
     return standard_cipher::AesCbcDecrypt(key, stored, length).plain;
 }
 
+std::string StringDecryption::Decrypted(const std::string& stored, const PdfReference& owner) const
+{
+    const standard_cipher::Bytes plain =
+        Plain(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), owner);
+    return std::string(plain.begin(), plain.end());
+}
+
 void StringDecryption::Decrypt(const unsigned char* in, pdf_long inLength, unsigned char* out, pdf_long& outLength) const
 {
     const standard_cipher::Bytes plain = Plain(in, static_cast<size_t>(std::max<pdf_long>(inLength, 0)), m_curReference);

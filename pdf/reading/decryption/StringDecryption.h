@@ -35,6 +35,9 @@ public:
     // object `owner` (for values PoDoFo's parser read as stored).
     void DecryptBelow(PoDoFo::PdfObject& value, const PoDoFo::PdfReference& owner, int depth = 0) const;
 
+    // The plain bytes of a string stored as `stored` in object `owner`.
+    std::string Decrypted(const std::string& stored, const PoDoFo::PdfReference& owner) const;
+
     // For the tokenizer: the string of the current reference. AES data
     // whose padding is damaged keeps what decrypts of it: damage to that
     // value alone.
