@@ -6,6 +6,7 @@
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
 #include "ObjectStreamMember.h"
+#include "ObjectStreamStrings.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -136,6 +137,8 @@ void PdfInput::AfterObjectsRead()
         ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }
+    if (m_chain && !m_attempt.rebuilt)
+        RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.

@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         // character, line breaks read as LF, also in ciphertext.
         CraftedCase{"string_escapes", true, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes", false, nullptr, nullptr, nullptr, true},
-        CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr}),
+        CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr},
+        CraftedCase{"string_escapes_in_object_stream", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
                                                    ? "_protecting"

@@ -231,6 +231,17 @@ def string_escapes(encrypted):
     return build
 
 
+def string_escapes_in_object_stream(directory):
+    """The escaped document information inside an object stream."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        objects = objects_of(f.read())
+    # Numbers 4 (the information's) and 12 stay empty; it is number 13, in the stream.
+    plain = [objects[n].rstrip(b"\n") for n in range(1, 12) if n != 4] + [b"null"]
+    plain.insert(3, b"null")
+    data = pdf_samples.pdf_with_object_stream(plain, [ESCAPED_INFO], root=1)
+    return data.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 13 0 R")
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -373,6 +384,7 @@ KINDS = {
     "metadata_in_the_clear_rc4": clear_metadata(True),
     "string_escapes": string_escapes(False),
     "string_escapes_rc4_ciphertext": string_escapes(True),
+    "string_escapes_in_object_stream": string_escapes_in_object_stream,
 }
 
 
