@@ -59,6 +59,9 @@ public:
     void OnAboutClick(wxCommandEvent& event);
     void OnQuitClick(wxCommandEvent& event);
 
+    // Where the file dialog opens the first time in a run.
+    static wxString FirstChooserFolder();
+
 private:
     bool ShowFileDialog(wxArrayString& paths);
 
@@ -79,6 +82,7 @@ private:
     wxTextCtrl* PasswordAgainCtrl = nullptr;
 
     FileChooser m_chooseFiles;
+    wxString m_chooserFolder; // of the last confirmed choice
     unsigned m_workerCount;
 
     wxDECLARE_EVENT_TABLE();

@@ -86,7 +86,7 @@ int NativeDialogReader::OnTimer(void* self)
     if (!widget || !gtk_widget_get_mapped(widget) || ++reader->m_ticksMapped < 4)
         return G_SOURCE_CONTINUE;
     ShownBox box;
-    if (auto* message = dynamic_cast<wxMessageDialog*>(reader->m_dialog))
+    if (auto* message = dynamic_cast<wxMessageDialogBase*>(reader->m_dialog))
         box.text = message->GetMessage().utf8_string();
     box.buttonLabels = ButtonLabelsOf(widget);
     box.frame = FrameOf(*reader->m_dialog);
