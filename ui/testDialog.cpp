@@ -163,8 +163,8 @@ bool testDialog::ShowFileDialog(wxArrayString& paths)
     paths.clear();
     if (confirmed) {
         FileDialog->GetPaths(paths);
-        m_chooserFolder = FileDialog->GetDirectory();
-        if (!paths.empty() && !wxDirExists(m_chooserFolder))
+        // Where the user was (GTK tells its own folder only once shown).
+        if (!paths.empty())
             m_chooserFolder = wxFileName(paths[0]).GetPath();
     }
     return confirmed;

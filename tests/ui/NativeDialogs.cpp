@@ -94,7 +94,9 @@ int NativeDialogReader::OnTimer(void* self)
     if (reader->m_whileShown)
         reader->m_whileShown(box);
     reader->shown.push_back(box);
-    gtk_dialog_response(GTK_DIALOG(widget), reader->m_response);
+    const bool messageBox = dynamic_cast<wxMessageDialogBase*>(reader->m_dialog) != nullptr;
+    gtk_dialog_response(GTK_DIALOG(widget),
+                        messageBox && reader->messageResponse ? reader->messageResponse : reader->m_response);
     reader->m_timer = 0;
     return G_SOURCE_REMOVE;
 }
