@@ -53,7 +53,6 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
     m_window->SetSizerAndFit(column);
     m_window->SetEscapeId(m_stop->GetId());
     SetAccessibleName(*m_gauge, ui::Translated(ui::text::kProgressGaugeName));
-    SetAccessibleName(*m_fileName, ui::Translated(ui::text::kProgressFileName));
     SetAccessibleName(*m_stop, ui::Translated(ui::text::kProgressStop));
 
     m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop(); });

@@ -68,7 +68,6 @@ inline constexpr const char* kProgressFileOf = "soubor %lu z %lu";
 inline constexpr const char* kProgressStop = "Storno";
 inline constexpr const char* kProgressStopping = "Dokončuji rozpracované soubory…";
 inline constexpr const char* kProgressGaugeName = "Průběh zpracování";
-inline constexpr const char* kProgressFileName = "Zpracovávaný soubor";
 
 // The overwrite question's check box.
 inline constexpr const char* kForAllFiles = "Použít pro všechny další soubory v této dávce";

@@ -3,6 +3,7 @@
 #include "AboutText.h"
 #include "BatchDropTarget.h"
 #include "MessageBoxes.h"
+#include "NativeWindow.h"
 #include "UiText.h"
 
 #include "batch/BatchRunner.h"
@@ -126,6 +127,9 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
     // Typing goes into the password first; Tab then follows the reading
     // order, which is the order the controls were made in.
     PasswordCtrl->SetFocus();
+    // A screen reader names each field after the label beside it.
+    SetAccessibleName(*PasswordCtrl, PasswordLabel->GetLabel());
+    SetAccessibleName(*PasswordAgainCtrl, PasswordAgainLabel->GetLabel());
 
     FileDialog = new wxFileDialog(this, ui::Translated(ui::text::kFileDialogMessage), wxEmptyString, wxEmptyString,
                                   ui::Translated(ui::text::kFileDialogWildcard), wxFD_OPEN | wxFD_MULTIPLE,
