@@ -11,6 +11,10 @@
 #include "LastFileFailed.h"
 
 #include <wx/checkbox.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/richmsgdlg.h>
 #include <wx/uiaction.h>
 
@@ -331,6 +335,80 @@ TEST_F(StornoClickTest, StornoTakesAClickWhileAMessageIsOpen)
     ASSERT_EQ(reader.shown.size(), 2u);
     EXPECT_EQ(progressText, "Dokončuji rozpracované soubory…");
     EXPECT_EQ(reader.shown[1].text.rfind("Zpracování přerušeno: hotovo ", 0), 0u) << reader.shown[1].text;
+    EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
+}
+
+// The overwrite question is drawn by the toolkit, which disables every
+// other window while it is open: Storno takes a click all the same.
+class QuestionWhileStornoIsClicked : public wxModalDialogHook
+{
+public:
+    QuestionWhileStornoIsClicked() { Register(); }
+    ~QuestionWhileStornoIsClicked() override { Unregister(); }
+
+    bool stopWasEnabled = false;
+    std::string progressText;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!dynamic_cast<wxRichMessageDialog*>(dialog))
+            return wxID_NONE;
+        m_question = dialog;
+        m_clicked = false;
+        m_waiting.Start();
+        m_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+        m_poll.Start(20);
+        return wxID_NONE; // shown for real
+    }
+    void Exit(wxDialog*) override { m_poll.Stop(); }
+
+private:
+    void Poll()
+    {
+        wxWindow* progress = wxWindow::FindWindowByName(BatchProgress::kWindowName);
+        wxWindow* stop = progress ? progress->FindWindow(BatchProgress::kStopButtonName) : nullptr;
+        if (!stop || !m_question->IsShownOnScreen())
+            return;
+        if (!m_clicked && m_waiting.Time() > 300) {
+            stopWasEnabled = stop->IsEnabled() && progress->IsEnabled();
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(stop->GetScreenRect().GetPosition() + wxPoint(10, 8));
+            mouse.MouseClick();
+            m_clicked = true;
+            m_waiting.Start();
+        } else if (m_clicked && (!stop->IsEnabled() || m_waiting.Time() > 2000)) {
+            progressText = static_cast<wxStaticText*>(progress->GetChildren().front())->GetLabel().utf8_string();
+            m_poll.Stop();
+            m_question->EndModal(wxID_YES);
+        }
+    }
+
+    wxDialog* m_question = nullptr;
+    wxTimer m_poll;
+    wxStopWatch m_waiting;
+    bool m_clicked = false;
+};
+
+TEST_F(StornoClickTest, StornoTakesAClickWhileTheOverwriteQuestionIsOpen)
+{
+    WriteFile(m_dir / "b_enc.pdf", "older output");
+    Choose({"a.pdf", "b.pdf", "c.pdf"});
+    m_dialog->SetWorkerCount(1);
+    QuestionWhileStornoIsClicked question;
+    NativeDialogReader reader(GTK_RESPONSE_OK);
+    RunModalScript(*m_dialog, {Activate(*m_dialog),
+                               {"a click on Zašifrovat", [] { return true; },
+                                [this] {
+                                    wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(testDialog::ID_BUTTON1));
+                                    m_dialog->FindWindow(testDialog::ID_BUTTON1)->GetEventHandler()->ProcessEvent(click);
+                                }},
+                               {"the batch to end", [&] { return !reader.shown.empty() && !ProgressWindow(); }, {}}});
+    EXPECT_TRUE(question.stopWasEnabled);
+    EXPECT_EQ(question.progressText, "Dokončuji rozpracované soubory…");
+    ASSERT_EQ(reader.shown.size(), 1u);
+    EXPECT_EQ(reader.shown[0].text, "Zpracování přerušeno: hotovo 2 z 3 souborů, zbylý soubor zůstal beze změny. Po "
+                                    "přerušení už nebyl zpracován 1 soubor.");
     EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
 }
 

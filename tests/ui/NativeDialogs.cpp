@@ -4,6 +4,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <wx/generic/msgdlgg.h>
+
 #include <gtk/gtk.h>
 
 namespace ui_testing {
@@ -69,6 +71,8 @@ int NativeDialogReader::Enter(wxDialog* dialog)
 {
     if (dynamic_cast<testDialog*>(dialog))
         return wxID_NONE; // the main window's own modal run: left alone
+    if (dynamic_cast<wxGenericMessageDialog*>(dialog))
+        return wxID_NONE; // drawn by the toolkit, not a GTK dialog: left to the test
     m_dialog = dialog;
     m_ticksMapped = 0;
     // The GTK widget is made after this hook; look once the dialog runs.
