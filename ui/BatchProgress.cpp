@@ -70,11 +70,7 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
     // Storno works while a message about a file is open too.
     KeepInputWhileMessagesAreOpen(*m_window);
     m_disabler = std::make_unique<wxWindowDisabler>(m_window);
-    // A question the toolkit draws itself (the overwrite question with its
-    // check box) disables every other window while it is open: Storno is
-    // enabled again.
-    m_messageOwner = std::make_unique<ScopedMessageOwner>(
-        *owner, [this] { TakeKeyboard(); }, [this] { m_window->Enable(); });
+    m_messageOwner = std::make_unique<ScopedMessageOwner>(*owner, [this] { TakeKeyboard(); });
 }
 
 BatchProgress::~BatchProgress()

@@ -10,7 +10,6 @@ namespace {
 
 wxWindow* g_owner = nullptr;
 std::function<void()> g_afterEach;
-std::function<void()> g_whileOpen;
 
 // `relabel` gives buttons their own texts, after the program's language.
 int ShowModal(wxMessageDialogBase& box, const std::function<void(wxMessageDialogBase&)>& relabel = {})
@@ -18,8 +17,6 @@ int ShowModal(wxMessageDialogBase& box, const std::function<void(wxMessageDialog
     UseProgramLanguageButtons(box);
     if (relabel)
         relabel(box);
-    if (g_whileOpen)
-        box.CallAfter(g_whileOpen); // once the box runs
     const int answer = box.ShowModal();
     if (g_afterEach)
         g_afterEach();
@@ -49,21 +46,17 @@ constexpr long kQuestionStyle = wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUES
 
 } // namespace
 
-ScopedMessageOwner::ScopedMessageOwner(wxWindow& owner, std::function<void()> afterEach,
-                                       std::function<void()> whileOpen)
-    : m_previousOwner(g_owner), m_previousAfterEach(std::move(g_afterEach)),
-      m_previousWhileOpen(std::move(g_whileOpen))
+ScopedMessageOwner::ScopedMessageOwner(wxWindow& owner, std::function<void()> afterEach)
+    : m_previousOwner(g_owner), m_previousAfterEach(std::move(g_afterEach))
 {
     g_owner = &owner;
     g_afterEach = std::move(afterEach);
-    g_whileOpen = std::move(whileOpen);
 }
 
 ScopedMessageOwner::~ScopedMessageOwner()
 {
     g_owner = m_previousOwner;
     g_afterEach = std::move(m_previousAfterEach);
-    g_whileOpen = std::move(m_previousWhileOpen);
 }
 
 void ShowMessageBox(const wxString& text, const wxString& caption)

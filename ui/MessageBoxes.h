@@ -29,13 +29,13 @@ Answer AskYesNoCancelForAll(const wxString& text, const wxString& caption, bool&
 bool AskGoOnWithBatch(const wxString& text, const wxString& caption);
 
 // While it lives, boxes and questions are owned by `owner`, and so centred
-// on it, `whileOpen` runs once each one is on the screen and `afterEach`
-// when it is closed. A batch uses it to keep its progress window beside
-// the boxes, in sight and taking Storno, and to give it the keyboard back.
+// on it, and `afterEach` runs when each one is closed. A batch uses it to
+// keep its progress window beside the boxes, in sight, and to give it the
+// keyboard back.
 class ScopedMessageOwner
 {
 public:
-    ScopedMessageOwner(wxWindow& owner, std::function<void()> afterEach, std::function<void()> whileOpen = {});
+    ScopedMessageOwner(wxWindow& owner, std::function<void()> afterEach);
     ~ScopedMessageOwner();
     ScopedMessageOwner(const ScopedMessageOwner&) = delete;
     ScopedMessageOwner& operator=(const ScopedMessageOwner&) = delete;
@@ -43,5 +43,4 @@ public:
 private:
     wxWindow* m_previousOwner;
     std::function<void()> m_previousAfterEach;
-    std::function<void()> m_previousWhileOpen;
 };
