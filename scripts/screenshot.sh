@@ -8,8 +8,9 @@
 #                                 the batch: which file, why, go on or stop
 #   docs/screenshot-summary.png   the batch's ending when not every file
 #                                 was written
-#   docs/screenshot-stopped.png   the ending of the same batch run again
-#                                 and stopped with Escape (Storno)
+#   docs/screenshot-stopped.png   the same batch run again, stopped with
+#                                 Escape (Storno) while the first overwrite
+#                                 question is open
 # Usage: scripts/screenshot.sh [path/to/heslovna]   (needs xvfb, xdotool, imagemagick)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,22 +82,24 @@ HOME="$inputs" XDG_CONFIG_HOME="$inputs/.config" xvfb-run -a -s "-screen 0 1024x
   xdotool windowfocus --sync "$summary"
   xdotool key Return
 
-  # Again, every copy there already: "Ano" with the check box for all,
-  # then Escape in the progress window.
+  # Again, every copy there already: while the first overwrite question
+  # is open, Escape in the progress window (Storno), then Enter (No).
   sleep 0.5
   main=$(find_window "^Heslovna$")
   xdotool windowfocus --sync "$main"
-  xdotool key shift+Tab shift+Tab shift+Tab ctrl+a BackSpace
-  xdotool key shift+Tab ctrl+a BackSpace
-  start_batch "$main"
+  xdotool key space
+  chooser=$(find_window "Vybrat soubor")
+  sleep 1
+  xdotool windowfocus --sync "$chooser"
+  xdotool key ctrl+a Return
   question=$(find_window "Cílový soubor existuje")
-  sleep 0.5
-  xdotool windowfocus --sync "$question"
-  xdotool key space Tab
-  xdotool key alt+a
   progress=$(find_window "Zpracování souborů")
+  sleep 0.5
   xdotool windowfocus --sync "$progress"
   xdotool key Escape
+  sleep 0.3
+  xdotool windowfocus --sync "$question"
+  xdotool key Return
   stopped=$(find_window "^Přerušeno$")
   sleep 0.5
   import -window "$stopped" "$1/screenshot-stopped.png"

@@ -338,8 +338,8 @@ TEST_F(StornoClickTest, StornoTakesAClickWhileAMessageIsOpen)
     EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
 }
 
-// The overwrite question is drawn by the toolkit, which disables every
-// other window while it is open: Storno takes a click all the same.
+// The overwrite question with its check box is drawn by the toolkit, not
+// by GTK: Storno takes a click while it is open all the same.
 class QuestionWhileStornoIsClicked : public wxModalDialogHook
 {
 public:
