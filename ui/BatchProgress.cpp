@@ -83,8 +83,11 @@ BatchProgress::~BatchProgress()
 
 void BatchProgress::ShowFile(size_t index, const wxString& path)
 {
-    m_counter->SetLabel(wxString::Format(wxString::FromUTF8(ui::text::kProgressFileOf),
-                                          static_cast<unsigned long>(index + 1), static_cast<unsigned long>(m_fileCount)));
+    // Once stopped, the files still shown are those in hand being finished.
+    if (!m_stopRequested)
+        m_counter->SetLabel(wxString::Format(wxString::FromUTF8(ui::text::kProgressFileOf),
+                                              static_cast<unsigned long>(index + 1),
+                                              static_cast<unsigned long>(m_fileCount)));
     m_fileName->SetLabel(wxFileName(path).GetFullName());
     m_gauge->SetValue(static_cast<int>(index));
     m_window->Update();

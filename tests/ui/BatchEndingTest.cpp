@@ -412,6 +412,21 @@ TEST_F(StornoClickTest, StornoTakesAClickWhileTheOverwriteQuestionIsOpen)
     EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
 }
 
+// After Storno the files in hand are still shown as they are finished,
+// and the window keeps saying so.
+TEST_F(BatchCommandTest, TheProgressKeepsSayingTheFilesInHandAreFinished)
+{
+    BatchProgress progress(m_dialog.get(), 4);
+    progress.ShowFile(0, "/tmp/a.pdf");
+    progress.Stop();
+    progress.ShowFile(1, "/tmp/b.pdf");
+    wxWindow* window = ProgressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TextsOf(window), (std::vector<std::string>{"Dokončuji rozpracované soubory…", "b.pdf"}));
+    EXPECT_FALSE(window->FindWindow(BatchProgress::kStopButtonName)->IsEnabled());
+    EXPECT_TRUE(progress.StopRequested());
+}
+
 TEST(BatchSummaryTextTest, CountsEveryKindOfEndingInCzechForms)
 {
     const heslovna::FileResult wrong(heslovna::Failure::WrongPassword);
