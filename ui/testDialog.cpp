@@ -13,13 +13,13 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
-#include <wx/utils.h>
 #include <wx/font.h>
 #include <wx/fontmap.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 // The identifiers are allocated in this order at start-up; the order and
 // the uneven numbers are part of the window's fixed layout.
@@ -101,25 +101,26 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
     PasswordRow->Add(PasswordAgainCtrl, 1, wxALL, kBorder);
     TextGrid->Add(PasswordRow, 1, wxALL | wxEXPAND, 0);
 
-    StrongCipherCheck = new wxCheckBox(this, ID_CHECKBOX1, ui::WithAccessKey(ui::text::kStrongCipher, ui::text::kStrongCipherKey),
+    StrongCipherCheck = new wxCheckBox(this, ID_CHECKBOX1,
+                                       ui::WithAccessKey(ui::text::kStrongCipher, ui::text::kStrongCipherKey),
                                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
     StrongCipherCheck->SetValue(false);
     TextGrid->Add(StrongCipherCheck, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     MainSizer->Add(TextGrid, 1, kCentred, kBorder);
 
     auto* ButtonColumn = new wxBoxSizer(wxVERTICAL);
-    EncryptButton = new wxButton(this, ID_BUTTON1, ui::WithAccessKey(ui::text::kEncryptButton, ui::text::kEncryptKey), wxDefaultPosition,
-                                 FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON1");
+    EncryptButton = new wxButton(this, ID_BUTTON1, ui::WithAccessKey(ui::text::kEncryptButton, ui::text::kEncryptKey),
+                                 wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON1");
     EncryptButton->SetFont(MakeEncryptButtonFont());
     ButtonColumn->Add(EncryptButton, 1, kCentred, kBorder);
-    DecryptButton = new wxButton(this, ID_BUTTON2, ui::WithAccessKey(ui::text::kDecryptButton, ui::text::kDecryptKey), wxDefaultPosition,
-                                 FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON2");
+    DecryptButton = new wxButton(this, ID_BUTTON2, ui::WithAccessKey(ui::text::kDecryptButton, ui::text::kDecryptKey),
+                                 wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON2");
     ButtonColumn->Add(DecryptButton, 1, kCentred, kBorder);
-    AboutButton = new wxButton(this, ID_BUTTON5, ui::WithAccessKey(ui::text::kAboutButton, ui::text::kAboutKey), wxDefaultPosition,
-                               FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON5");
+    AboutButton = new wxButton(this, ID_BUTTON5, ui::WithAccessKey(ui::text::kAboutButton, ui::text::kAboutKey),
+                               wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON5");
     ButtonColumn->Add(AboutButton, 1, kCentred, kBorder);
-    QuitButton = new wxButton(this, ID_BUTTON6, ui::WithAccessKey(ui::text::kQuitButton, ui::text::kQuitKey), wxDefaultPosition,
-                              FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON6");
+    QuitButton = new wxButton(this, ID_BUTTON6, ui::WithAccessKey(ui::text::kQuitButton, ui::text::kQuitKey),
+                              wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON6");
     ButtonColumn->Add(QuitButton, 1, kCentred, kBorder);
     MainSizer->Add(ButtonColumn, 0, wxALL, 0);
 

@@ -59,11 +59,10 @@ public:
     void OnAboutClick(wxCommandEvent& event);
     void OnQuitClick(wxCommandEvent& event);
 
-    // Where the file dialog opens the first time in a run.
-    static wxString FirstChooserFolder();
-
 private:
     bool ShowFileDialog(wxArrayString& paths);
+    // Where the file dialog opens the first time in a run.
+    static wxString FirstChooserFolder();
 
     wxBoxSizer* MainSizer = nullptr;
     wxButton* EncryptButton = nullptr;
