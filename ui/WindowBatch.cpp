@@ -109,10 +109,10 @@ void WindowBatch::ReportFailure(size_t index, const heslovna::FileResult& result
     m_tally.AddFailure(result);
     const std::string reason = ShortReason(result);
     if (m_row.reason != reason)
-        m_row = {reason, 0, false};
+        m_row = {reason, 0};
     ++m_row.length;
     // Once the batch is stopped, the files still in hand go to the summary.
-    if (!m_row.quiet && !StopRequested())
+    if (m_quietReasons.count(reason) == 0 && !StopRequested())
         TellAboutFailure(index, result);
 }
 
@@ -129,7 +129,7 @@ void WindowBatch::TellAboutFailure(size_t index, const heslovna::FileResult& res
     }
     if (m_row.length >= 2) {
         text += "\n\n" + SameFailureAgainText(m_row.length);
-        m_row.quiet = true;
+        m_quietReasons.insert(m_row.reason);
     }
     text += "\n\n" + RemainingFilesText(RemainingAfter(index));
     if (!AskGoOnWithBatch(text, caption))

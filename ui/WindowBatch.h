@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,12 @@ private:
     size_t RemainingAfter(size_t index) const { return m_paths.size() - index - 1; }
 
     // Failures with the same reason, one file after another: after the
-    // second the user is asked once whether to go on without a message
-    // for each further one.
+    // second the user is asked once whether to go on; going on, further
+    // files that fail for it have no message of their own.
     struct FailureRow
     {
         std::string reason;
         size_t length = 0;
-        bool quiet = false;
     };
 
     const wxArrayString& m_paths;
@@ -63,6 +63,7 @@ private:
     std::unique_ptr<wxBusyCursor> m_busy;
     BatchTally m_tally;
     FailureRow m_row;
+    std::set<std::string> m_quietReasons;
     bool m_stoppedByAnswer = false;
     // The answer given with "for every further file" ticked.
     std::optional<heslovna::batch::Answer> m_overwriteForAll;

@@ -108,6 +108,48 @@ INSTANTIATE_TEST_SUITE_P(Answers, WrongPasswordRowTest,
                                            WrongPasswordCase{"GoOnWithAll", wxID_OK, wxID_OK, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The batch of the walk-through: two hundred files, most of them locked
+// with another password, one damaged, two with copies there already. A
+// handful of answers runs it to a summary that says what became of each.
+TEST_F(BatchCommandTest, TwoHundredFilesEndWithAHandfulOfAnswers)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 200; ++i) {
+        const std::string number = std::to_string(i);
+        names.push_back("f" + std::string(3 - number.size(), '0') + number + ".pdf");
+    }
+    WriteLockedFiles(m_dir.Path(), std::vector<std::string>(names.begin(), names.begin() + 159));
+    WriteFile(m_dir / "f100.pdf", "garbage");
+    for (size_t i = 159; i < names.size(); ++i)
+        WriteSamplePdf(m_dir / names[i]);
+    WriteFile(m_dir / "f170_dec.pdf", "older output");
+    WriteFile(m_dir / "f180_dec.pdf", "older output");
+    m_chosen.clear();
+    for (const std::string& name : names)
+        m_chosen.Add(wxString::FromUTF8((m_dir / name).string()));
+    TypePasswords("spatne", "spatne");
+    m_dialog->SetWorkerCount(4);
+    const std::string again = AboutFile(m_dir / "f002.pdf", kWrongPassword) + "\n\n" +
+                              SameFailureAgainText(2).utf8_string() + "\n\n" + RemainingFilesText(198).utf8_string();
+    const std::string overwrite = Overwrite("f170_dec.pdf");
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); },
+                  FileMessage(m_dir / "f001.pdf", kWrongPassword, "Chyba", 199),
+                  ExpectMessage(again.c_str(), "Chyba"), // go on, the rest without a box each
+                  FileMessage(m_dir / "f100.pdf", kDamaged, "Chyba", 100),
+                  ExpectMessage(overwrite.c_str(), "Cílový soubor existuje", wxID_NO,
+                                [](wxMessageDialogBase& box) {
+                                    auto* rich = dynamic_cast<wxRichMessageDialog*>(&box);
+                                    ASSERT_NE(rich, nullptr);
+                                    rich->ShowCheckBox(rich->GetCheckBoxText(), true); // for all further files
+                                }),
+                  Summary("Dešifrováno 39 z 200 souborů. 158 souborů se nepodařilo zpracovat (nesprávné heslo). "
+                          "1 soubor se nepodařilo zpracovat (poškozený soubor). 2 soubory byly přeskočeny "
+                          "(existující cílové soubory nebyly přepsány)."));
+    EXPECT_EQ(ReadFile(m_dir / "f180_dec.pdf"), "older output");
+    EXPECT_EQ(PdfText(m_dir / "f200_dec.pdf"), PdfText(m_dir / "f200.pdf"));
+    EXPECT_FALSE(fs::exists(m_dir / "f001_dec.pdf"));
+}
+
 // A row is broken by a file that is written: the next failure has its own
 // message again.
 TEST_F(BatchCommandTest, AWrittenFileEndsARowOfFailures)
