@@ -380,6 +380,26 @@ TEST_F(StornoClickTest, StornoTakesAClickWhileAMessageIsOpen)
     EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
 }
 
+// Escape or the close box on a message about a file stops the batch, as
+// Storno does (GTK answers both with the delete event).
+TEST_F(StornoClickTest, EscapeAtAMessageAboutAFileStopsTheBatch)
+{
+    WriteFile(m_dir / "bad.pdf", "garbage");
+    Choose({"bad.pdf", "a.pdf", "b.pdf", "c.pdf"});
+    m_dialog->SetWorkerCount(1);
+    NativeDialogReader reader(GTK_RESPONSE_DELETE_EVENT);
+    RunModalScript(*m_dialog, {{"a click on Zašifrovat", [] { return true; },
+                                [this] {
+                                    wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(testDialog::ID_BUTTON1));
+                                    m_dialog->FindWindow(testDialog::ID_BUTTON1)->GetEventHandler()->ProcessEvent(click);
+                                }},
+                               {"the batch to end", [&] { return reader.shown.size() == 2 && !ProgressWindow(); }, {}}});
+    ASSERT_EQ(reader.shown.size(), 2u);
+    EXPECT_EQ(reader.shown[0].text, AboutFile(m_dir / "bad.pdf", kDamaged, 3));
+    EXPECT_EQ(reader.shown[1].text.rfind("Zpracování přerušeno: hotovo ", 0), 0u) << reader.shown[1].text;
+    EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
+}
+
 // The overwrite question with its check box is drawn by the toolkit, not
 // by GTK: Storno takes a click while it is open all the same.
 class QuestionWhileStornoIsClicked : public wxModalDialogHook
