@@ -16,6 +16,8 @@ packages=(
   # a window manager for the GUI tests about focus and stacking
   openbox x11-utils
   python3-pikepdf ghostscript
+  # what a screen reader is told, asked over AT-SPI on a session bus
+  python3-pyatspi at-spi2-core dbus-daemon
   libgtk-3-dev locales openssl
   # FAT, exFAT and NTFS through FUSE for the removable-media test
   dosfstools fusefat exfatprogs exfat-fuse ntfs-3g

@@ -61,6 +61,8 @@ public:
 
 private:
     bool ShowFileDialog(wxArrayString& paths);
+    // Where the file dialog opens the first time in a run.
+    static wxString FirstChooserFolder();
 
     wxBoxSizer* MainSizer = nullptr;
     wxButton* EncryptButton = nullptr;
@@ -79,6 +81,7 @@ private:
     wxTextCtrl* PasswordAgainCtrl = nullptr;
 
     FileChooser m_chooseFiles;
+    wxString m_chooserFolder; // of the last confirmed choice
     unsigned m_workerCount;
 
     wxDECLARE_EVENT_TABLE();
