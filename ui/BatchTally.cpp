@@ -48,6 +48,8 @@ std::string ShortReason(const heslovna::FileResult& result)
         return ui::text::kReasonAlreadyProtected;
     case Failure::NotDecrypted:
         return ui::text::kReasonNotDecrypted;
+    case Failure::InputChanged:
+        return ui::text::kReasonInputChanged;
     case Failure::EmptyPassword:
     case Failure::PasswordNotAscii:
     case Failure::PasswordRejected:
