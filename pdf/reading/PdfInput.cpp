@@ -273,8 +273,10 @@ bool PdfInput::PagesReadAsContent()
     const ContentReading reading = ReadPageContents(*m_objects, Trailer(), m_input->Size());
     if (reading.decodedTooLarge)
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
-    return reading.withContent == 0 ||
-           (reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent);
+    // Without page content, the other encrypted values must show the key.
+    if (reading.withContent == 0)
+        return !Encryption() || StringsReadAsText(*m_objects);
+    return reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent;
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
