@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true},
         // A key in doubt is proven by what is encrypted, page content or not.
         CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
-        CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable}),
+        CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},
+        CraftedCase{"odd_utf16_aes256", false, nullptr}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
                                                    ? "_protecting"

@@ -268,6 +268,19 @@ def doubtful_key(content):
     return build
 
 
+def odd_utf16_aes256(directory):
+    """AES-256 strings in UTF-16 with an odd number of bytes (a producer's
+    slip): the padding must go all the same."""
+    plain_path = os.path.join(directory, "plain.pdf")
+    with open(plain_path, "rb") as f:
+        data = f.read()
+    objects = objects_of(data)
+    objects[4] = b"<< /Title (Zkusebni dokument) /Author <FEFF004A0061006E00> >>\n"
+    with open(plain_path, "wb") as f:
+        f.write(rewritten(data, objects))
+    return protected(directory, "--encrypt", PASSWORD, PASSWORD, "256")
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -413,6 +426,7 @@ KINDS = {
     "string_escapes_in_object_stream": string_escapes_in_object_stream,
     "doubtful_key_annotation_only": doubtful_key("annotation"),
     "doubtful_key_attachment_only": doubtful_key("attachment"),
+    "odd_utf16_aes256": odd_utf16_aes256,
 }
 
 
