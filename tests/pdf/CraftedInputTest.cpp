@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A key in doubt is proven by what is encrypted, page content or not.
         CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
         CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},
-        CraftedCase{"odd_utf16_aes256", false, nullptr}),
+        CraftedCase{"odd_utf16_aes256", false, nullptr},
+        // Damage to one string is damage to that value, not to its object.
+        CraftedCase{"short_aes_string", false, nullptr, nullptr, "heslovna tests"}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
                                                    ? "_protecting"

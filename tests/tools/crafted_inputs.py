@@ -281,6 +281,15 @@ def odd_utf16_aes256(directory):
     return protected(directory, "--encrypt", PASSWORD, PASSWORD, "256")
 
 
+def short_aes_string(directory):
+    """One AES string of the document information four bytes short."""
+    data = aes128(directory)
+    objects = objects_of(data)
+    info = int(re.search(rb"/Info (\d+) 0 R", data).group(1))
+    objects[info] = re.sub(rb"/Title <([0-9a-f]+)([0-9a-f]{8})>", rb"/Title <\1>", objects[info])
+    return rewritten(data, objects)
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -427,6 +436,7 @@ KINDS = {
     "doubtful_key_annotation_only": doubtful_key("annotation"),
     "doubtful_key_attachment_only": doubtful_key("attachment"),
     "odd_utf16_aes256": odd_utf16_aes256,
+    "short_aes_string": short_aes_string,
 }
 
 
