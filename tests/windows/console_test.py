@@ -23,7 +23,7 @@ HELP_LINES = [
     "Návratový kód:",
     "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)",
 ]
-UNKNOWN = "Neznámý příkaz: zašifruj"
+UNKNOWN = "heslovna-cli: neznámý příkaz „zašifruj“ (příkazy jsou encrypt a decrypt)"
 
 
 def on_console(command):
