@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "DpiAwareness.h"
+#include "LaunchRequest.h"
 #include "MessageBoxes.h"
 #include "testDialog.h"
 #include "ToolkitLanguage.h"
@@ -16,7 +17,8 @@ wxIMPLEMENT_APP(testApp);
 
 bool testApp::OnInit()
 {
-    // The base class is not called on purpose: the command line is ignored.
+    // The base class is not called on purpose: its command-line parser
+    // would refuse what it does not know. Only a launch request is read.
     SetUpToolkitLanguage();
     wxInitAllImageHandlers();
     const DpiAwareness dpi;
@@ -32,6 +34,10 @@ bool testApp::OnInit()
     testDialog dialog(nullptr, -1);
     dialog.SetIcons(ApplicationIcons());
     SetTopWindow(&dialog);
+    wxArrayString arguments = argv.GetArguments();
+    arguments.RemoveAt(0); // the program's name
+    if (const std::optional<LaunchRequest> request = ParseLaunchRequest(arguments))
+        dialog.PresetBatch(request->kind, request->files);
     dialog.ShowModal();
     // Returning false ends the process without entering a main loop.
     return false;
