@@ -28,9 +28,13 @@
 
 namespace {
 
+// All of the input but one trailing line end, and a UTF-8 byte-order mark
+// at the start (Notepad's "UTF-8 with BOM"), which nobody types.
 std::string ReadPipedPassword(std::istream& in)
 {
     std::string password((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (password.rfind("\xEF\xBB\xBF", 0) == 0)
+        password.erase(0, 3);
     if (!password.empty() && password.back() == '\n') {
         password.pop_back();
         if (!password.empty() && password.back() == '\r')
@@ -115,8 +119,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::optional<std::string> typed =
-        cli::StandardInputIsTerminal() ? ReadTypedPassword(options) : ReadPipedPassword(std::cin);
+    const std::optional<std::string> typed = cli::StandardInputIsTerminal()
+                                                 ? ReadTypedPassword(options)
+                                                 : cli::PipedPasswordAsUtf8(ReadPipedPassword(std::cin));
     if (!typed)
         return 1;
     const std::string& password = *typed;

@@ -15,8 +15,15 @@ include(CheckLinkerFlag)
 # _FORTIFY_SOURCE needs optimisation; glibc warns without it.
 set(optimised $<NOT:$<CONFIG:Debug>>)
 
+set(compile_flags -fstack-protector-strong -fcf-protection)
+if(NOT WIN32)
+  # Not on Windows: mingw-w64's GCC 12 fails on it with an internal error
+  # in its SEH unwind code, and Windows programs probe every page of a
+  # large stack frame anyway (__chkstk), which is what the flag adds.
+  list(APPEND compile_flags -fstack-clash-protection)
+endif()
 set(HESLOVNA_HARDENING_COMPILE_FLAGS "")
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+foreach(flag ${compile_flags})
   string(MAKE_C_IDENTIFIER "HESLOVNA_HAS${flag}" supported)
   # -Werror: a flag the target ignores with a warning is not supported.
   check_cxx_compiler_flag("${flag} -Werror" ${supported})

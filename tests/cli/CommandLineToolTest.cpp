@@ -45,6 +45,16 @@ TEST_F(CommandLineToolTest, ProtectsAndUnprotectsManyFilesInOneRun)
     EXPECT_EQ(QpdfPageCount(m_dir / "a_enc_dec.pdf"), 3);
 }
 
+// A password file saved by Notepad as "UTF-8 with BOM": the mark is no
+// part of the password.
+TEST_F(CommandLineToolTest, ByteOrderMarkBeforeAPipedPasswordIsDropped)
+{
+    const CommandResult result = RunCommand("printf '\\357\\273\\277Žluťoučký kůň\\r\\n' | " + Quote(HESLOVNA_CLI) +
+                                            " encrypt --aes256 " + Quote(m_dir / "a.pdf"));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(PdfText(m_dir / "a_enc.pdf", "Žluťoučký kůň"), PdfText(m_dir / "a.pdf"));
+}
+
 TEST_F(CommandLineToolTest, ExistingOutputIsKeptUnlessForced)
 {
     WriteFile(m_dir / "a_enc.pdf", "keep me");

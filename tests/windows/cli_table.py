@@ -166,6 +166,20 @@ def main():
         t.check(name, code == 1 and NOT_PDFDOC in errors, f"exit {code}, {errors!r}")
         t.check(name, os.listdir(folder) == ["a.pdf"], "wrote: %s" % os.listdir(folder))
 
+    def password_in_console_code_page(name, folder):
+        # `echo Žluťoučký kůň| heslovna-cli ...` in a Czech console pipes
+        # code page 852, not UTF-8; "Heslo" is ASCII, the same in both.
+        password = "Žluťoučký kůň"
+        for strength, piped, want in (("--aes256", password.encode("cp852") + b" \r\n", password + " "),
+                                      ("--aes256", b"Heslo\r\n", "Heslo")):
+            source = os.path.join(folder, "a.pdf")
+            write_sample(source)
+            result = run([t.wine_run, t.cli, "encrypt", "--force", strength, source], input=piped)
+            output = source[:-4] + "_enc.pdf"
+            if t.check(name, result.returncode == 0, f"{piped!r}: exit {result.returncode}, {result.stderr!r}"):
+                protected_by(t, name, output, want, 6, "AESv3")
+                same_text(t, name, source, output, want)
+
     def command_line_conventions(name, folder):
         hint = "\nZkuste „heslovna-cli --help“.\n"
         for arguments, want_code, want_output, want_errors in (
@@ -186,6 +200,7 @@ def main():
                            ("wrong_password_writes_nothing", wrong_password),
                            ("existing_output_and_force", existing_output_and_force),
                            ("czech_password_needs_aes256", czech_password_needs_aes256),
+                           ("password_in_console_code_page", password_in_console_code_page),
                            ("command_line_conventions", command_line_conventions)]:
         t.case(name, function)
 
