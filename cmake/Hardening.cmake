@@ -32,6 +32,11 @@ foreach(flag ${compile_flags})
   endif()
 endforeach()
 add_compile_options(${HESLOVNA_HARDENING_COMPILE_FLAGS} $<${optimised}:-D_FORTIFY_SOURCE=2>)
+if(WIN32)
+  # mingw's stack protector and fortified functions live in libssp, which
+  # the compiler links (statically here) when told of the flag.
+  add_link_options(-fstack-protector-strong)
+endif()
 
 if(WIN32)
   set(link_flags -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
