@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "DpiAwareness.h"
+#include "LaunchGathering.h"
 #include "LaunchRequest.h"
 #include "MessageBoxes.h"
 #include "testDialog.h"
@@ -31,12 +32,19 @@ bool testApp::OnInit()
         return false;
     }
 
+    wxArrayString arguments = argv.GetArguments();
+    arguments.RemoveAt(0); // the program's name
+    std::optional<LaunchRequest> request = ParseLaunchRequest(arguments);
+    if (request) {
+        request = GatherLaunch(*request);
+        if (!request)
+            return false; // the files went to the window of another start
+    }
+
     testDialog dialog(nullptr, -1);
     dialog.SetIcons(ApplicationIcons());
     SetTopWindow(&dialog);
-    wxArrayString arguments = argv.GetArguments();
-    arguments.RemoveAt(0); // the program's name
-    if (const std::optional<LaunchRequest> request = ParseLaunchRequest(arguments))
+    if (request)
         dialog.PresetBatch(request->kind, request->files);
     dialog.ShowModal();
     // Returning false ends the process without entering a main loop.

@@ -99,8 +99,9 @@ window=$(wait_window Heslovna)
 [ -n "$window" ] || fail "the installed program did not start"
 before=$(sha256sum < "$target/heslovna.exe")
 "$wine_run" "$setup" /S && { press_konec "$window" $pid; fail "a silent update over a running Heslovna reported success"; }
-# _?= runs the uninstaller in place, so that its exit status is its own.
-"$wine_run" "$target/uninstall.exe" /S "_?=C:\Program Files\Heslovna" &&
+# _?= runs the uninstaller in place, so that its exit status is its own;
+# NSIS reads it only unquoted, which cmd passes on as written.
+(cd "$target" && WINEDEBUG=-all WINEPREFIX=$HESLOVNA_WINEPREFIX wine cmd /c 'uninstall.exe /S _?=C:\Program Files\Heslovna') &&
   { press_konec "$window" $pid; fail "a silent uninstallation of a running Heslovna reported success"; }
 [ "$(sha256sum < "$target/heslovna.exe")" = "$before" ] || fail "the running program's file changed"
 [ -f "$target/uninstall.exe" ] && [ -f "$shortcut" ] || fail "a refused run removed files"
