@@ -9,7 +9,7 @@ namespace {
 
 // How long the first start waits for the next one: Explorer starts them
 // one after another, each within a fraction of a second.
-constexpr DWORD kNextStartWait = 700; // ms
+constexpr DWORD kNextStartWait = 1000; // ms
 constexpr DWORD kJoinWait = 2000;     // ms a joining start waits for the pipe
 constexpr int kJoinAttempts = 3;
 

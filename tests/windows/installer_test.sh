@@ -91,6 +91,37 @@ for file in "${files[@]}"; do
 done
 echo "the Send-to command line protected ${#files[@]} files in one batch"
 
+# The right-click command as Explorer runs it for several selected files:
+# its registered command line once per file. One window takes them all.
+command=$(reg_query "$verbs\\Heslovna.OdstranitHeslo\\command" /ve)
+[[ $command == *'heslovna.exe" --decrypt "%1"'* ]] || fail "unexpected command line: $command"
+pids=()
+for file in "${files[@]}"; do
+  "$wine_run" "$target/heslovna.exe" --decrypt "${file%.pdf}_enc.pdf" &
+  pids+=($!)
+  sleep 0.2
+done
+window=$(wait_window Heslovna)
+[ -n "$window" ] || fail "no window for the right-click command"
+sleep 3 # the starts that joined have ended by now
+windows=$(xdotool search --onlyvisible --name '^Heslovna$' | wc -l)
+running=0
+for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=$((running + 1)); done
+[ "$windows" -eq 1 ] && [ "$running" -eq 1 ] || fail "$windows windows and $running starts for ${#files[@]} files"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH / 2)) 5
+xdotool type --delay 50 "heslo z Explorer"; xdotool key Tab; xdotool type --delay 50 "heslo z Explorer"; xdotool key Return
+done_box=$(wait_window Hotovo)
+[ -n "$done_box" ] || fail "no Hotovo after Enter"
+xdotool key Return
+sleep 1
+for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && { press_konec "$window" "$pid" || fail "the window did not close"; }; done
+for file in "${files[@]}"; do
+  [ "$(pdftotext -q "${file%.pdf}_enc_dec.pdf" -)" = "$(pdftotext -q "$file" -)" ] || fail "not the document: ${file%.pdf}_enc_dec.pdf"
+  qpdf --show-encryption "${file%.pdf}_enc_dec.pdf" | grep -q "File is not encrypted" || fail "still encrypted: ${file%.pdf}_enc_dec.pdf"
+done
+echo "the right-click command, started once per file, removed the password from ${#files[@]} files in one batch"
+
 # An update or an uninstallation while the program runs changes nothing
 # and says so with its exit status.
 "$wine_run" "$target/heslovna.exe" &
