@@ -7,18 +7,31 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
+; For all users (Program Files, administrator rights) or for the current
+; user only (its own Programs folder, no administrator rights): chosen on a
+; page, or with /AllUsers or /CurrentUser; an update and the uninstaller
+; keep the mode of the installation they find.
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR "Heslovna"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "Software\Heslovna"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallDir"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "Software\Heslovna"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallDir"
+!include "MultiUser.nsh"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Heslovna"
+; Win+R and "start heslovna" find the program by its name.
+!define APP_PATHS_KEY "Software\Microsoft\Windows\CurrentVersion\App Paths\heslovna.exe"
 ; The right-click commands on every .pdf file, whichever program opens it.
 !define PDF_VERBS_KEY "Software\Classes\SystemFileAssociations\.pdf\shell"
 
 Name "Heslovna"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Heslovna"
-InstallDirRegKey HKLM "Software\Heslovna" "InstallDir"
-RequestExecutionLevel admin
 BrandingText "Heslovna ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
@@ -41,6 +54,7 @@ VIAddVersionKey /LANG=1029 "LegalCopyright" "Copyright © 2026 vývojáři progr
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -92,12 +106,21 @@ FunctionEnd
 !insertmacro RefuseWhileRunning "un."
 
 Function .onInit
+  !insertmacro MULTIUSER_INIT
   Call RefuseWhileRunning
 FunctionEnd
 
 Function un.onInit
+  !insertmacro MULTIUSER_UNINIT
   Call un.RefuseWhileRunning
 FunctionEnd
+
+; Send to belongs to the current user in either mode.
+!macro BackToInstallModeContext
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    SetShellVarContext all
+  ${EndIf}
+!macroend
 
 ; A right-click command on .pdf files: Explorer starts the window with the
 ; file and the command preset. Shown for any number of selected files.
@@ -112,7 +135,6 @@ Section "Heslovna" SectionProgram
   SectionIn RO
   ; Again for a folder chosen on the directory page.
   Call RefuseWhileRunning
-  SetShellVarContext all
   SetOutPath "$INSTDIR"
   File "${STAGE}\heslovna.exe"
   File "${STAGE}\heslovna-cli.exe"
@@ -124,39 +146,38 @@ Section "Heslovna" SectionProgram
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
 
-  WriteRegStr HKLM "Software\Heslovna" "InstallDir" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Heslovna"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Vývojáři programu Heslovna"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\heslovna.exe,0"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr SHCTX "Software\Heslovna" "InstallDir" "$INSTDIR"
+  WriteRegStr SHCTX "${APP_PATHS_KEY}" "" "$INSTDIR\heslovna.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Heslovna"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Vývojáři programu Heslovna"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\heslovna.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S /$MultiUser.InstallMode'
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section "Položka v nabídce Start" SectionStartMenu
-  SetShellVarContext all
   CreateShortcut "$SMPROGRAMS\Heslovna.lnk" "$INSTDIR\heslovna.exe" "" "$INSTDIR\heslovna.exe" 0
 SectionEnd
 
 Section /o "Zástupce na ploše" SectionDesktop
-  SetShellVarContext all
   CreateShortcut "$DESKTOP\Heslovna.lnk" "$INSTDIR\heslovna.exe" "" "$INSTDIR\heslovna.exe" 0
 SectionEnd
 
 ; Send to hands every selected file to one start of the program, so that
 ; they make one batch.
 Section "Příkazy Zaheslovat PDF a Odstranit heslo z PDF (místní nabídka, Odeslat)" SectionCommands
-  SetShellVarContext all
   !insertmacro PdfVerb "Heslovna.Zaheslovat" "Zaheslovat PDF" "--encrypt"
   !insertmacro PdfVerb "Heslovna.OdstranitHeslo" "Odstranit heslo z PDF" "--decrypt"
   SetShellVarContext current
   CreateShortcut "$SENDTO\Zaheslovat PDF.lnk" "$INSTDIR\heslovna.exe" "--encrypt" "$INSTDIR\heslovna.exe" 0
   CreateShortcut "$SENDTO\Odstranit heslo z PDF.lnk" "$INSTDIR\heslovna.exe" "--decrypt" "$INSTDIR\heslovna.exe" 0
+  !insertmacro BackToInstallModeContext
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
@@ -167,7 +188,6 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"
-  SetShellVarContext all
   Delete "$SMPROGRAMS\Heslovna.lnk"
   Delete "$DESKTOP\Heslovna.lnk"
   DeleteRegKey SHCTX "${PDF_VERBS_KEY}\Heslovna.Zaheslovat"
@@ -175,7 +195,7 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SENDTO\Zaheslovat PDF.lnk"
   Delete "$SENDTO\Odstranit heslo z PDF.lnk"
-  SetShellVarContext all
+  !insertmacro BackToInstallModeContext
   Delete "$INSTDIR\heslovna.exe"
   Delete "$INSTDIR\heslovna-cli.exe"
   Delete "$INSTDIR\LICENSE.txt"
@@ -184,6 +204,7 @@ Section "Uninstall"
   RMDir "$INSTDIR\cs"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  DeleteRegKey HKLM "Software\Heslovna"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "Software\Heslovna"
+  DeleteRegKey SHCTX "${APP_PATHS_KEY}"
 SectionEnd

@@ -39,6 +39,8 @@ for entry in "Zaheslovat PDF" "Odstranit heslo z PDF"; do
 done
 reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Heslovna' /v EstimatedSize |
   grep -q REG_DWORD || fail "the uninstall entry has no EstimatedSize"
+reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\heslovna.exe' /ve | grep -qF 'heslovna.exe' ||
+  fail "no App Paths entry"
 
 "$here/gui_test.sh" "$wine_run" "$target/heslovna.exe" || fail "the installed program did not start and end"
 
@@ -153,4 +155,35 @@ for verb in Heslovna.Zaheslovat Heslovna.OdstranitHeslo; do
 done
 [ ! -e "$sendto/Zaheslovat PDF.lnk" ] && [ ! -e "$sendto/Odstranit heslo z PDF.lnk" ] ||
   fail "the uninstaller left the Send-to entries"
+for key in 'HKLM\Software\Heslovna' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Heslovna' \
+           'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\heslovna.exe'; do
+  WINEDEBUG=-all WINEPREFIX=$HESLOVNA_WINEPREFIX wine reg query "$key" >/dev/null 2>&1 && fail "the uninstaller left $key"
+done
+echo "uninstalled for all users, nothing left"
+
+# For the current user only: its own Programs folder, its own registry.
+"$wine_run" "$setup" /S /CurrentUser || fail "the per-user installer ended with status $?"
+WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver --wait
+user_target=$(ls -d "$drive_c"/users/*/AppData/Local/Programs/Heslovna 2>/dev/null | head -1)
+[ -n "$user_target" ] && [ -f "$user_target/heslovna.exe" ] || fail "not installed into the user's Programs folder"
+[ ! -e "$target" ] || fail "the per-user installation wrote into Program Files"
+user_verbs='HKCU\Software\Classes\SystemFileAssociations\.pdf\shell'
+reg_query "$user_verbs\\Heslovna.Zaheslovat\\command" /ve | grep -qF 'heslovna.exe" --encrypt "%1"' ||
+  fail "no per-user right-click command"
+reg_query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Heslovna' /v UninstallString |
+  grep -q CurrentUser || fail "no per-user uninstall entry"
+WINEDEBUG=-all WINEPREFIX=$HESLOVNA_WINEPREFIX wine reg query \
+  'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Heslovna' >/dev/null 2>&1 &&
+  fail "the per-user installation wrote a machine-wide uninstall entry"
+"$wine_run" "$user_target/uninstall.exe" /S
+for _ in $(seq 1 100); do [ -e "$user_target/heslovna.exe" ] || break; sleep 0.2; done
+WINEPREFIX=$HESLOVNA_WINEPREFIX wineserver --wait
+[ ! -e "$user_target" ] || fail "the per-user uninstaller left $(ls "$user_target")"
+for key in "$user_verbs\\Heslovna.Zaheslovat" 'HKCU\Software\Heslovna' \
+           'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Heslovna'; do
+  WINEDEBUG=-all WINEPREFIX=$HESLOVNA_WINEPREFIX wine reg query "$key" >/dev/null 2>&1 &&
+    fail "the per-user uninstaller left $key"
+done
+[ ! -e "$sendto/Zaheslovat PDF.lnk" ] || fail "the per-user uninstaller left the Send-to entries"
+echo "installed and uninstalled for the current user, nothing left"
 echo "passed"
