@@ -1,15 +1,18 @@
 #include "CliOptions.h"
 
+#include "PrintableName.h"
+
 #include <optional>
 
 namespace cli {
 
 namespace {
 
-// Quoted as Czech quotes a word: „--bogus“.
+// Quoted as Czech quotes a word: „--bogus“; control characters escaped,
+// so that an argument cannot fake a line of its own.
 std::string Quoted(const std::string& text)
 {
-    return "„" + text + "“";
+    return "„" + PrintableName(text) + "“";
 }
 
 ParsedOptions UsageError(std::string error)

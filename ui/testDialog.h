@@ -46,9 +46,10 @@ public:
     using FileChooser = std::function<bool(wxArrayString& paths)>;
     void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
 
-    // The window started for files: the command's button works on `files`
-    // instead of asking for them, and Enter presses it, so that typing the
-    // password twice and Enter runs the batch. The other button still asks.
+    // The window started for files: for as long as it is open, the
+    // command's button works on `files` instead of asking for them, and
+    // Enter presses it, so that typing the password twice and Enter runs
+    // the batch. The other button still asks.
     void PresetBatch(BatchKind kind, const wxArrayString& files);
 
     // How many files a batch works on at once: as many as there are cores,

@@ -129,6 +129,9 @@ const ConventionCase kConventionCases[] = {
     {"decrypt --force -h x.pdf", 2, "", "-h se zadává samotné, bez „decrypt“"},
     {"--version --help", 2, "", "--version se zadává samotné, bez „--help“"},
     {"bogus --version", 2, "", "--version se zadává samotné, bez „bogus“"},
+    // An argument cannot fake a line of its own.
+    {"\"-x$(printf '\\nheslovna-cli: Hotovo')\"", 2, "", "neznámá volba „-x\\nheslovna-cli: Hotovo“"},
+    {"\"$(printf 'a\\033[2J')\" x.pdf", 2, "", "neznámý příkaz „a\\x1B[2J“ (příkazy jsou encrypt a decrypt)"},
 };
 
 TEST_F(CommandLineToolTest, CommandLineFollowsGnuConventions)
