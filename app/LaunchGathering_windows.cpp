@@ -66,6 +66,38 @@ void AddSerialised(const std::wstring& text, wxArrayString& files)
     }
 }
 
+// The user a process runs as, in a buffer that holds its SID.
+std::vector<unsigned char> UserOf(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {};
+    const Handle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+        return {};
+    return user;
+}
+
+// Pipe names are shared by every user of the machine: a pipe of this name
+// made by someone else's process would learn the file names.
+bool ServedByThisUser(HANDLE connection)
+{
+    ULONG serverId = 0;
+    if (!GetNamedPipeServerProcessId(connection, &serverId))
+        return false;
+    const Handle server(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId));
+    if (!server.IsValid())
+        return false;
+    const std::vector<unsigned char> theirs = UserOf(server.Get());
+    const std::vector<unsigned char> ours = UserOf(GetCurrentProcess());
+    return !theirs.empty() && !ours.empty() &&
+           EqualSid(reinterpret_cast<const TOKEN_USER*>(theirs.data())->User.Sid,
+                    reinterpret_cast<const TOKEN_USER*>(ours.data())->User.Sid);
+}
+
 // Hands the files to the start that gathers; false when none takes them.
 bool HandOver(const std::wstring& pipe, const wxArrayString& files)
 {
@@ -77,6 +109,8 @@ bool HandOver(const std::wstring& pipe, const wxArrayString& files)
                 return false;
             continue;
         }
+        if (!ServedByThisUser(connection.Get()))
+            return false;
         const std::wstring text = Serialised(files);
         const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
         DWORD written = 0;
