@@ -139,6 +139,16 @@ before=$(sha256sum < "$target/heslovna.exe")
 [ "$(sha256sum < "$target/heslovna.exe")" = "$before" ] || fail "the running program's file changed"
 [ -f "$target/uninstall.exe" ] && [ -f "$shortcut" ] || fail "a refused run removed files"
 press_konec "$window" $pid || fail "the program did not close"
+# The same while heslovna-cli.exe runs (waiting for its password).
+mkfifo "$work/password"
+"$wine_run" "$target/heslovna-cli.exe" encrypt "$work/zkouška.pdf" < "$work/password" &
+exec 3> "$work/password"
+sleep 5
+"$wine_run" "$setup" /S && fail "a silent update over a running heslovna-cli.exe reported success"
+[ "$(sha256sum < "$target/heslovna.exe")" = "$before" ] || fail "the program's file changed while heslovna-cli.exe ran"
+exec 3>&- # an empty password: it ends, refusing it
+wait $! 2>/dev/null
+rm "$work/password"
 echo "refused to update or uninstall while running"
 
 "$wine_run" "$target/uninstall.exe" /S
