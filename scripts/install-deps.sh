@@ -23,8 +23,10 @@ packages=(
   dosfstools fusefat exfatprogs exfat-fuse ntfs-3g
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
-  # renders and checks the manual page of heslovna-cli
+  # renders and checks the manual pages
   man-db
+  # the .deb against Debian's policy, and the hardening of its programs
+  lintian devscripts
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev

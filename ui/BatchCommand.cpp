@@ -183,10 +183,10 @@ void RunDroppedBatch(testDialog& dialog, BatchKind kind, const wxArrayString& dr
 
 void testDialog::OnEncryptClick(wxCommandEvent&)
 {
-    RunBatch(*this, BatchKind::Encrypt, m_chooseFiles);
+    RunBatch(*this, BatchKind::Encrypt, ChooserFor(BatchKind::Encrypt));
 }
 
 void testDialog::OnDecryptClick(wxCommandEvent&)
 {
-    RunBatch(*this, BatchKind::Decrypt, m_chooseFiles);
+    RunBatch(*this, BatchKind::Decrypt, ChooserFor(BatchKind::Decrypt));
 }

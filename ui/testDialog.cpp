@@ -1,6 +1,7 @@
 #include "testDialog.h"
 
 #include "AboutText.h"
+#include "BatchCommand.h"
 #include "BatchDropTarget.h"
 #include "MessageBoxes.h"
 #include "NativeWindow.h"
@@ -179,6 +180,24 @@ wxString testDialog::FirstChooserFolder()
 {
     const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
     return wxDirExists(documents) ? documents : wxGetHomeDir();
+}
+
+void testDialog::PresetBatch(BatchKind kind, const wxArrayString& files)
+{
+    m_preset = PresetFiles{kind, files};
+    wxButton* command = kind == BatchKind::Encrypt ? EncryptButton : DecryptButton;
+    command->SetDefault();
+    PasswordCtrl->SetFocus();
+}
+
+testDialog::FileChooser testDialog::ChooserFor(BatchKind kind) const
+{
+    if (!m_preset || m_preset->kind != kind)
+        return m_chooseFiles;
+    return [files = m_preset->files](wxArrayString& paths) {
+        paths = files;
+        return true;
+    };
 }
 
 wxString testDialog::GetPasswordText() const { return PasswordCtrl->GetValue(); }

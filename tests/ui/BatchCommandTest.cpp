@@ -8,6 +8,7 @@
 #include "testDialog.h"
 #include "TestSupport.h"
 
+#include "BatchCommand.h"
 #include "BatchProgress.h"
 #include "BatchTally.h"
 #include "CountedTexts.h"
@@ -45,6 +46,31 @@ TEST_F(BatchCommandTest, EncryptsEveryChosenFileAndReportsCompletion)
     EXPECT_NE(QpdfEncryption(m_dir / "b_enc.pdf", "heslo").find("R = 4"), std::string::npos);
     EXPECT_EQ(static_cast<wxTextCtrl*>(m_dialog->FindWindow(testDialog::ID_TEXTCTRL2))->GetValue(), "heslo")
         << "the fields keep their contents";
+}
+
+// Started for files from a file manager: the preset command works on them
+// without asking, Enter presses its button, and the other command still
+// asks for its files.
+TEST_F(BatchCommandTest, PresetFilesGoToTheirCommandOnly)
+{
+    wxArrayString preset;
+    for (const char* name : {"a.pdf", "b.pdf"})
+        preset.Add(wxString::FromUTF8((m_dir / name).string()));
+    m_dialog->PresetBatch(BatchKind::Encrypt, preset);
+    EXPECT_EQ(m_dialog->GetDefaultItem(), m_dialog->FindWindow(testDialog::ID_BUTTON1)) << "Enter presses it";
+
+    Choose({"c.pdf"});
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(m_chooserCalls, 0);
+    EXPECT_EQ(PdfText(m_dir / "b_enc.pdf", "heslo"), PdfText(m_dir / "b.pdf"));
+    EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
+
+    Choose({"a_enc.pdf"});
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); }, ExpectMessage(kDecryptDone, kDone));
+    EXPECT_EQ(m_chooserCalls, 1);
+    EXPECT_EQ(m_dir.Entries(),
+              (std::vector<std::string>{"a.pdf", "a_enc.pdf", "a_enc_dec.pdf", "b.pdf", "b_enc.pdf", "c.pdf"}));
 }
 
 TEST_F(BatchCommandTest, StrongCipherBoxSelectsAes256)
