@@ -275,8 +275,29 @@ bool PdfInput::PagesReadAsContent()
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
     // Without page content, the other encrypted values must show the key.
     if (reading.withContent == 0)
-        return !Encryption() || StringsReadAsText(*m_objects);
+        return !Encryption() || EncryptedStringsShowTheKey();
     return reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent;
+}
+
+// AES strings show a key by their padding: with the right one every string
+// ends in valid padding, with a wrong one one in 256. Other strings must
+// read as text.
+bool PdfInput::EncryptedStringsShowTheKey()
+{
+    std::pair<size_t, size_t> padded;
+    for (const PdfObject* object : *m_objects) {
+        if (const auto* stored = dynamic_cast<const StoredObject*>(object)) {
+            try {
+                const auto [valid, strings] = stored->PaddedStrings();
+                padded.first += valid;
+                padded.second += strings;
+            } catch (const PdfError&) {
+            }
+        }
+    }
+    if (padded.second > 0)
+        return padded.first * 2 >= padded.second;
+    return StringsReadAsText(*m_objects);
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)

@@ -1,6 +1,7 @@
 #include "StoredObject.h"
 
 #include "StringRelexing.h"
+#include "security/ExactString.h"
 #include "bytes/KeywordFinder.h"
 #include "security/StandardCipher.h"
 
@@ -226,6 +227,36 @@ void StoredObject::RelexStrings(PdfVariant& value, const StringDecryption* strin
         return;
     if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(raw))
         UseLexedStrings(value, *lexed, strings, m_reference);
+}
+
+namespace {
+
+void CountPadded(const PdfVariant& value, const StringDecryption& strings, const PdfReference& owner,
+                 std::pair<size_t, size_t>& count, int depth)
+{
+    if (depth > 64)
+        return;
+    if (value.IsString() || value.IsHexString()) {
+        ++count.second;
+        count.first += strings.PaddedAfterDecryption(exact_string::BytesOf(value.GetString()), owner) ? 1 : 0;
+    } else if (value.IsArray()) {
+        for (const PdfObject& item : value.GetArray())
+            CountPadded(item, strings, owner, count, depth + 1);
+    } else if (value.IsDictionary()) {
+        for (const auto& [key, entry] : value.GetDictionary().GetKeys())
+            CountPadded(*entry, strings, owner, count, depth + 1);
+    }
+}
+
+} // namespace
+
+std::pair<size_t, size_t> StoredObject::PaddedStrings() const
+{
+    std::pair<size_t, size_t> count;
+    const StringDecryption* strings = Strings();
+    if (strings && strings->CalculateStreamOffset() == 16)
+        CountPadded(ValueAsStored(), *strings, m_reference, count, 0);
+    return count;
 }
 
 const StringDecryption* StoredObject::Strings() const

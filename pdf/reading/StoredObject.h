@@ -61,6 +61,9 @@ public:
                  PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr,
                  PoDoFo::pdf_long extentEnd = -1);
 
+    // How many of the AES strings of its value, as stored, decrypt to valid
+    // padding, of how many; a wrong key pads one in 256.
+    std::pair<size_t, size_t> PaddedStrings() const;
     // Nothing for an object of a document without encryption.
     StoredDecryption* Decryption() const { return m_decryption; }
     // Whether its value is decrypted as it is read: the document is

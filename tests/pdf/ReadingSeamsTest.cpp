@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 using namespace heslovna;
@@ -103,9 +104,13 @@ TEST(InputFileTest, FileChangedWhileReadGivesNoCopy)
         {"cut", [](const fs::path& input) { fs::resize_file(input, fs::file_size(input) / 2); }},
         {"same_size_rewritten",
          [](const fs::path& input) {
+             const fs::file_time_type written = fs::last_write_time(input);
              std::string bytes = ReadFile(input);
              bytes[bytes.size() / 2] ^= 0x20;
              WriteFile(input, bytes);
+             // A later time, as any save would give (a file system's clock
+             // may not tick within the test).
+             fs::last_write_time(input, written + std::chrono::seconds(2));
          }},
         {"replaced", [](const fs::path& input) {
              WriteFile(input.string() + ".new", ReadFile(input));

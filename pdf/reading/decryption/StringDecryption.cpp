@@ -40,6 +40,13 @@ standard_cipher::Bytes StringDecryption::Plain(const unsigned char* stored, size
     return standard_cipher::AesCbcDecrypt(key, stored, length).plain;
 }
 
+bool StringDecryption::PaddedAfterDecryption(const std::string& stored, const PdfReference& owner) const
+{
+    const standard_cipher::Bytes key = standard_cipher::ObjectKey(m_fileKey, owner, m_rValue, true);
+    return standard_cipher::AesCbcDecrypt(key, reinterpret_cast<const unsigned char*>(stored.data()), stored.size())
+        .padded;
+}
+
 std::string StringDecryption::Decrypted(const std::string& stored, const PdfReference& owner) const
 {
     const standard_cipher::Bytes plain =

@@ -35,6 +35,10 @@ public:
     // object `owner` (for values PoDoFo's parser read as stored).
     void DecryptBelow(PoDoFo::PdfObject& value, const PoDoFo::PdfReference& owner, int depth = 0) const;
 
+    // Whether AES data stored as `stored` in object `owner` ends in valid
+    // padding: with a wrong key one string in 256 does.
+    bool PaddedAfterDecryption(const std::string& stored, const PoDoFo::PdfReference& owner) const;
+
     // The plain bytes of a string stored as `stored` in object `owner`.
     std::string Decrypted(const std::string& stored, const PoDoFo::PdfReference& owner) const;
 
