@@ -53,6 +53,10 @@ void CommandLineBatch::Report(size_t index, const FileOutcome& outcome)
                                        "\" existuje, ponechán beze změny (--force jej přepíše)");
     case FileOutcome::Kind::OverwriteDeclined:
         return;
+    case FileOutcome::Kind::SameOutput:
+        return PrintProblem(index, std::string(kSameOutputBefore) + PrintableName(m_outputs[index]) +
+                                       kSameOutputMiddle + PrintableName(m_inputs[outcome.earlierFile]) +
+                                       kSameOutputAfter);
     case FileOutcome::Kind::RoutineRan:
         break;
     }

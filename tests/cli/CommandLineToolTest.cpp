@@ -60,6 +60,27 @@ TEST_F(CommandLineToolTest, ExistingOutputIsKeptUnlessForced)
     EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
 }
 
+// "a.PDF" and "a" would replace the copy of "a.pdf": they are refused,
+// with --force too, and say whose copy it is.
+TEST_F(CommandLineToolTest, FilesWhoseCopiesWouldShareANameAreRefusedAfterTheFirst)
+{
+    WriteSamplePdf(m_dir / "a.PDF", SampleOptions{2, "1.5", false});
+    WriteSamplePdf(m_dir / "a", SampleOptions{1, "1.5", false});
+    for (const char* force : {"", "--force "}) {
+        fs::remove(m_dir / "a_enc.pdf");
+        const CommandResult result = Cli(std::string("encrypt ") + force + Quote(m_dir / "a.pdf") + " " +
+                                             Quote(m_dir / "a.PDF") + " " + Quote(m_dir / "a"),
+                                         "heslo");
+        EXPECT_EQ(result.exitCode, 1) << force;
+        const std::string copy = (m_dir / "a_enc.pdf").string();
+        const std::string line = ": Kopie by se jmenovala \"" + copy + "\" stejně jako kopie dříve uvedeného souboru \"" +
+                                 (m_dir / "a.pdf").string() + "\" a přepsala by ji; soubor nebyl zpracován (ani s "
+                                 "--force; přejmenujte jej, nebo jej zpracujte zvlášť)\n";
+        EXPECT_EQ(result.output, (m_dir / "a.PDF").string() + line + (m_dir / "a").string() + line) << force;
+        EXPECT_EQ(PdfText(m_dir / "a_enc.pdf", "heslo"), PdfText(m_dir / "a.pdf")) << force;
+    }
+}
+
 TEST_F(CommandLineToolTest, EachFailingFileGetsOneLineWithTheProgramsMessage)
 {
     WriteFile(m_dir / "broken.pdf", "not a pdf");

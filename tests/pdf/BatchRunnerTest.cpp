@@ -6,6 +6,7 @@
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
 #include "RemoveProtection.h"
+#include "batch/SameOutput.h"
 #include "SignedDocumentPolicy.h"
 #include "TestSupport.h"
 #include "writing/SafeOutputFilePlatform.h"
@@ -124,10 +125,13 @@ public:
     }
     void Report(size_t index, const FileOutcome& outcome) override
     {
-        static const char* const kinds[] = {"ran", "input refused", "output kept", "overwrite declined"};
+        static const char* const kinds[] = {"ran", "input refused", "output kept", "overwrite declined",
+                                            "same output"};
         std::string report = std::string("report ") + kinds[static_cast<int>(outcome.kind)];
         if (outcome.kind == FileOutcome::Kind::RoutineRan)
             report += outcome.result.IsWritten() ? " written" : " failed";
+        if (outcome.kind == FileOutcome::Kind::SameOutput)
+            report += " as " + std::to_string(outcome.earlierFile);
         Log(report.c_str(), index);
     }
     bool StopRequested() override { return m_stop; }
@@ -309,6 +313,92 @@ TEST_F(BatchRunnerTest, OutputsThereAreKeptOrReplacedWithoutAQuestion)
     EXPECT_EQ(kept.written, (std::set<size_t>{0, 2}));
     const BatchRun replaced = Run(files, 3, frontEnd, ExistingOutput::Replace);
     EXPECT_EQ(replaced.written, (std::set<size_t>{0, 1, 2}));
+}
+
+// Outputs of one batch that name the same file, in a folder that tells
+// case apart (as the test's folder does); each later one names the first.
+TEST(SameOutputTest, LaterFilesWithAnEarlierFilesOutputAreFound)
+{
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir / "sub", dir / "link");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // input, output (under dir)
+        std::vector<std::optional<size_t>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"different outputs", {{"a.pdf", "a_enc.pdf"}, {"b.pdf", "b_enc.pdf"}}, {std::nullopt, std::nullopt}},
+        {"extension in another case", {{"a.pdf", "a_enc.pdf"}, {"a.PDF", "a_enc.pdf"}}, {std::nullopt, 0}},
+        {"no extension", {{"a", "a_enc.pdf"}, {"a.pdf", "a_enc.pdf"}, {"a.txt", "a_enc.pdf"}}, {std::nullopt, 0, 0}},
+        {"names in another case stay apart here",
+         {{"A.pdf", "A_enc.pdf"}, {"a.pdf", "a_enc.pdf"}}, {std::nullopt, std::nullopt}},
+        {"the same folder by another name",
+         {{"sub/a.pdf", "sub/a_enc.pdf"}, {"link/a.pdf", "link/a_enc.pdf"}, {"sub/../sub/a.pdf", "sub/a_enc.pdf"}},
+         {std::nullopt, 0, 0}},
+        {"same name in other folders", {{"a.pdf", "a_enc.pdf"}, {"sub/a.pdf", "sub/a_enc.pdf"}}, {std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BatchFile> files;
+        for (const auto& [input, output] : c.files) {
+            WriteFile(dir / input, "%PDF-1.4");
+            files.push_back({dir / input, dir / output});
+        }
+        EXPECT_EQ(EarlierFilesWithTheSameOutput(files), c.expected) << c.what;
+    }
+}
+
+TEST(SameOutputTest, CaseIsFoldedForTheLettersOfEuropeanAlphabets)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ABC_enc.pdf", "abc_enc.pdf"},
+        {"SMLOUVA Č. 5 ŘÍJEN ŽŮŽO_enc.pdf", "smlouva č. 5 říjen žůžo_enc.pdf"},
+        {"ÄÖÜ ÉÈ Ÿ Ł Ő", "äöü éè ÿ ł ő"},
+        {"ΑΒΓ ДЖЯ ЁЂ", "αβγ джя ёђ"},
+        {"× ß ı 日本", "× ß ı 日本"},
+        {"\xC3", "\xC3"}, // cut off: left as it is
+    };
+    for (const auto& [name, folded] : cases) {
+        EXPECT_EQ(FoldedCase(name), folded) << name;
+        EXPECT_EQ(FoldedCase(folded), folded) << folded;
+    }
+}
+
+// With --force too, and whether the first one is written or not: the later
+// file is refused and the first one's copy stays.
+TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefused)
+{
+    TempDir dir;
+    BatchRequest request;
+    const std::vector<std::string> names = {"a.pdf", "b.pdf", "a.PDF", "a"};
+    for (const std::string& name : names)
+        request.files.push_back({dir / name, dir / (name.substr(0, name.find('.')) + "_enc.pdf")});
+    for (const ExistingOutput existing : {ExistingOutput::Replace, ExistingOutput::Keep, ExistingOutput::Ask}) {
+        for (const unsigned workers : {1u, 4u}) {
+            fs::remove(dir / "a_enc.pdf");
+            fs::remove(dir / "b_enc.pdf");
+            request.workers = workers;
+            request.existingOutput = existing;
+            std::vector<std::string> writers;
+            std::mutex mutex;
+            RecordingFrontEnd frontEnd;
+            const BatchEnd end = RunBatch(
+                request,
+                [&](const BatchFile& file) {
+                    WriteFile(file.output, file.input.filename().string());
+                    const std::lock_guard lock(mutex);
+                    writers.push_back(file.input.filename().string());
+                    return FileResult::Written();
+                },
+                frontEnd);
+            EXPECT_EQ(end.written, 2u) << workers << " workers";
+            EXPECT_EQ(ReadFile(dir / "a_enc.pdf"), "a.pdf") << workers << " workers";
+            EXPECT_EQ(writers.size(), 2u) << workers << " workers";
+            EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), "report same output as 0 2"), 1);
+            EXPECT_EQ(frontEnd.calls.back(), "report same output as 0 3");
+        }
+    }
 }
 
 // The real routines side by side: every copy carries its own document,
