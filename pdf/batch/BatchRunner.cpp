@@ -5,6 +5,7 @@
 #include "SameOutput.h"
 #include "SignedDocumentPolicy.h"
 #include "TurnOrder.h"
+#include "WorkerLimit.h"
 
 #include <algorithm>
 #include <optional>
@@ -89,7 +90,8 @@ public:
         : m_request(request), m_frontEnd(frontEnd), m_schedule(request.files.size()),
           m_waitsTurn(FilesThatWaitTheirTurn(request.files)),
           m_sameOutputAs(EarlierFilesWithTheSameOutput(request.files)), m_settled(request.files.size()),
-          m_workerCount(std::clamp<unsigned>(request.workers, 1, static_cast<unsigned>(request.files.size()))),
+          m_workerCount(std::clamp<unsigned>(WorkersWithinLimits(request.workers), 1,
+                                             static_cast<unsigned>(request.files.size()))),
           m_workers(m_workerCount, m_schedule, request.files, routine)
     {
     }

@@ -78,7 +78,8 @@ struct BatchRequest
 {
     std::vector<BatchFile> files;
     ExistingOutput existingOutput = ExistingOutput::Ask;
-    // More are never started than there are files.
+    // More are never started than there are files, or than the system's
+    // limit on open files allows.
     unsigned workers = 1;
 };
 

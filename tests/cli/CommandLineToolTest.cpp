@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -79,6 +80,64 @@ TEST_F(CommandLineToolTest, FilesWhoseCopiesWouldShareANameAreRefusedAfterTheFir
         EXPECT_EQ(result.output, (m_dir / "a.PDF").string() + line + (m_dir / "a").string() + line) << force;
         EXPECT_EQ(PdfText(m_dir / "a_enc.pdf", "heslo"), PdfText(m_dir / "a.pdf")) << force;
     }
+}
+
+// Fifteen workers wanted under a limit of a few descriptors: the batch
+// takes fewer, and a file that still finds none says that the system ran
+// out, never that it is damaged; the others are written whole.
+TEST_F(CommandLineToolTest, ShortOfFileDescriptorsNoFileIsCalledDamaged)
+{
+    const std::string kShort =
+        ": Soubor se nepodařilo zpracovat, protože počítači došly prostředky (příliš mnoho otevřených souborů)";
+    std::vector<fs::path> inputs;
+    std::string arguments;
+    for (int i = 0; i < 20; ++i) {
+        inputs.push_back(m_dir / ("f" + std::to_string(i) + ".pdf"));
+        fs::copy_file(m_dir / (i % 2 ? "a.pdf" : "b.pdf"), inputs.back());
+        arguments += " " + Quote(inputs.back());
+    }
+    const TempDir elsewhere;
+    WriteFile(elsewhere / "password", "heslo");
+    for (const char* command : {"encrypt", "decrypt"}) {
+        size_t shortages = 0;
+        for (const int limit : {4, 6, 8, 12}) {
+            const std::string what = std::string(command) + ", limit " + std::to_string(limit);
+            // In a subshell, the password from a file redirected before the
+            // limit: the shell keeps copies of redirected descriptors above ten.
+            const CommandResult result = RunCommand("(exec < " + Quote(elsewhere / "password") + " && ulimit -n " +
+                                                    std::to_string(limit) + " && exec " + Quote(HESLOVNA_CLI) + " " +
+                                                    command + " --force -j 15" + arguments + ")");
+            std::set<std::string> refused;
+            std::istringstream lines(result.output);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t colon = line.find(": ");
+                EXPECT_EQ(line.substr(colon == std::string::npos ? 0 : colon), kShort) << what;
+                refused.insert(line.substr(0, colon));
+            }
+            shortages += refused.size();
+            EXPECT_EQ(result.exitCode, refused.empty() ? 0 : 1) << what;
+            if (limit == 12) {
+                EXPECT_TRUE(refused.empty()) << what << ": fewer workers fit";
+            }
+            const char* suffix = std::string(command) == "encrypt" ? "_enc.pdf" : "_dec.pdf";
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                const fs::path copy = fs::path(inputs[i]).replace_extension().concat(suffix);
+                if (!refused.count(inputs[i].string())) {
+                    EXPECT_EQ(PdfText(copy, "heslo"), PdfText(m_dir / (i % 2 ? "a.pdf" : "b.pdf"))) << what << copy;
+                }
+                fs::remove(copy);
+            }
+        }
+        EXPECT_GT(shortages, 0u) << command << ": a limit of four leaves no descriptor for the input";
+        if (std::string(command) == "encrypt") // the copies are removed: protect again for the next round
+            for (const fs::path& input : inputs)
+                fs::remove(input);
+        for (size_t i = 0; i < inputs.size() && std::string(command) == "encrypt"; ++i)
+            ASSERT_EQ(RunCommand("qpdf --encrypt heslo heslo 256 -- " + Quote(m_dir / (i % 2 ? "a.pdf" : "b.pdf")) +
+                                 " " + Quote(inputs[i])).exitCode, 0);
+    }
+    for (const std::string& name : m_dir.Entries())
+        EXPECT_EQ(name.find(".heslovna-"), std::string::npos) << name;
 }
 
 TEST_F(CommandLineToolTest, EachFailingFileGetsOneLineWithTheProgramsMessage)
