@@ -6,6 +6,7 @@
 #include "SignedDocumentPolicy.h"
 #include "TurnOrder.h"
 #include "WorkerLimit.h"
+#include "writing/StaleTemporarySweep.h"
 
 #include <algorithm>
 #include <optional>
@@ -235,6 +236,7 @@ BatchEnd RunBatch(const BatchRequest& request, const FileRoutine& routine, Batch
 {
     if (request.files.empty())
         return BatchEnd{};
+    const SweepEachFolderOnce sweepOnce;
     Batch batch(request, routine, frontEnd);
     return batch.Run();
 }

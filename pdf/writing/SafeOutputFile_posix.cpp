@@ -11,6 +11,7 @@
 
 #include "Descriptor_posix.h"
 #include "StaleTemporaries.h"
+#include "StaleTemporarySweep.h"
 #include "TemporaryName.h"
 
 #include <algorithm>
@@ -282,7 +283,10 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
     if (state.directory.Get() < 0)
         ThrowErrno("open folder");
     state.mode = ModeFrom(request.permissionsFrom);
-    RemoveStaleTemporaries(state.directory.Get());
+    struct stat folderStatus;
+    if (::fstat(state.directory.Get(), &folderStatus) != 0 ||
+        ClaimSweep(std::to_string(folderStatus.st_dev) + ":" + std::to_string(folderStatus.st_ino)))
+        RemoveStaleTemporaries(state.directory.Get());
 
 #ifdef O_TMPFILE
     // Reading back and linking go through /proc/self/fd.

@@ -10,6 +10,8 @@
 #include "SignedDocumentPolicy.h"
 #include "TestSupport.h"
 #include "writing/SafeOutputFilePlatform.h"
+#include "writing/StaleTemporarySweep.h"
+#include "writing/TemporaryName.h"
 
 #include <gtest/gtest.h>
 
@@ -401,6 +403,28 @@ TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefused)
     }
 }
 
+// Within a batch a folder is searched for leftovers once, by whichever
+// writer comes first; outside one at every save, and again by the next batch.
+TEST(StaleTemporarySweepTest, OncePerFolderWhileABatchRuns)
+{
+    EXPECT_TRUE(ClaimSweep("a"));
+    EXPECT_TRUE(ClaimSweep("a"));
+    {
+        const SweepEachFolderOnce batch;
+        std::atomic<int> claimed{0};
+        std::vector<std::thread> writers;
+        for (int i = 0; i < 8; ++i)
+            writers.emplace_back([&] { claimed += ClaimSweep("a") ? 1 : 0; });
+        for (std::thread& writer : writers)
+            writer.join();
+        EXPECT_EQ(claimed, 1);
+        EXPECT_TRUE(ClaimSweep("b"));
+        EXPECT_FALSE(ClaimSweep("b"));
+    }
+    const SweepEachFolderOnce nextBatch;
+    EXPECT_TRUE(ClaimSweep("a"));
+}
+
 // The real routines side by side: every copy carries its own document,
 // also where the temporary files have names (as on FAT or NTFS), each
 // known to the signal handler that removes them.
@@ -416,6 +440,8 @@ protected:
 TEST_P(ParallelRoutinesTest, ProtectAndRemoveProtectionOnFourWorkers)
 {
     TempDir dir;
+    // Left by a run that was killed: the batch's first save removes it.
+    WriteFile(dir / temporary_name::Make(), "stale");
     BatchRequest protecting;
     protecting.workers = 4;
     for (int pages = 1; pages <= 8; ++pages) {
