@@ -4,6 +4,9 @@
 
 #include "Failure.h"
 
+#include <cstddef>
+#include <string>
+
 namespace cli {
 
 inline constexpr const char* kPasswordNotAscii =
@@ -26,6 +29,9 @@ inline constexpr const char* kSameOutputAfter =
 inline constexpr const char* kSignedRefused =
     "Dokument je digitálně podepsán a v kopii by podpis nebyl platný; soubor nebyl zpracován "
     "(--allow-signed jej přesto zpracuje)";
+
+// After a signal stopped the batch: how many of the files were written.
+std::string InterruptedText(const char* signalName, size_t written, size_t files);
 
 // What the tool says about a failure: the window's text, except where that
 // points to a control of the window. Null when nothing is said.

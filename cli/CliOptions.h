@@ -41,7 +41,10 @@ inline constexpr const char* kUsage =
     "  0  všechny soubory byly zapsány\n"
     "  1  některý soubor nebyl zapsán (důvod je na standardním chybovém výstupu)\n"
     "     nebo heslo nešlo použít\n"
-    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n";
+    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n"
+    "  128+N  přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): soubory,\n"
+    "     které se právě zapisovaly, se dokončí, další se nezpracují; druhý signál\n"
+    "     ukončí program hned a rozpracované soubory odstraní\n";
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };
 
