@@ -42,11 +42,6 @@ inline constexpr const char* kSignedBefore = "Dokument \"";
 inline constexpr const char* kSignedAfter =
     "\" je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. Přejete si kopii přesto "
     "vytvořit?";
-inline constexpr const char* kSameOutputCaption = "Chyba";
-inline constexpr const char* kSameOutputBefore = "Kopie souboru \"";
-inline constexpr const char* kSameOutputMiddle = "\" by se jmenovala stejně jako kopie souboru \"";
-inline constexpr const char* kSameOutputAfter =
-    "\" vybraného dříve a přepsala by ji. Soubor nebyl zpracován; přejmenujte jej, nebo jej zpracujte zvlášť.";
 inline constexpr const char* kSkippedCaption = "Přeskočené soubory";
 inline constexpr const char* kSkippedOne = "1 soubor nebyl zpracován, protože nejde o PDF.";
 inline constexpr const char* kSkippedFew = "%lu soubory nebyly zpracovány, protože nejde o PDF.";

@@ -62,16 +62,12 @@ Answer WindowBatch::AskAboutSignedDocument(size_t index)
     return ::AskAboutSignedDocument(m_paths[index]);
 }
 
-void WindowBatch::Report(size_t index, const FileOutcome& outcome)
+void WindowBatch::Report(size_t, const FileOutcome& outcome)
 {
     if (outcome.kind == FileOutcome::Kind::RoutineRan)
-        return heslovna::ReportResult(outcome.result);
-    g_lastFileFailed = 1;
-    if (outcome.kind == FileOutcome::Kind::SameOutput)
-        ShowMessageBox(wxString::FromUTF8(ui::text::kSameOutputBefore) + m_paths[index] +
-                           wxString::FromUTF8(ui::text::kSameOutputMiddle) + m_paths[outcome.earlierFile] +
-                           wxString::FromUTF8(ui::text::kSameOutputAfter),
-                       wxString::FromUTF8(ui::text::kSameOutputCaption));
+        heslovna::ReportResult(outcome.result);
+    else
+        g_lastFileFailed = 1;
 }
 
 bool WindowBatch::StopRequested()

@@ -162,14 +162,15 @@ Batch::TakeUp Batch::TakeUpFile(size_t index, bool inTurn)
 {
     const BatchFile& file = m_request.files[index];
     const ExistingOutput existing = m_request.existingOutput;
-    if (!inTurn && (m_waitsTurn[index] ||
+    if (!inTurn && (m_waitsTurn[index] || m_sameOutputAs[index] ||
                     (existing == ExistingOutput::Ask && PresenceAt(file.output) == OutputPresence::Replaceable)))
         return TakeUp::WaitsTurn;
     if (m_frontEnd.RefusesInput(index)) {
         Settle(index, {FileOutcome::Kind::InputRefused, FileResult::Written()});
         return TakeUp::Taken;
     }
-    if (const std::optional<size_t> earlier = m_sameOutputAs[index]) {
+    const std::optional<size_t> earlier = m_sameOutputAs[index];
+    if (earlier && existing != ExistingOutput::Ask) {
         Settle(index, {FileOutcome::Kind::SameOutput, FileResult::Written(), *earlier});
         return TakeUp::Taken;
     }

@@ -38,7 +38,7 @@ struct FileOutcome
         InputRefused,      // the front end refused the input
         OutputKept,        // ExistingOutput::Keep
         OverwriteDeclined, // No or Cancel at the overwrite question
-        SameOutput,        // an earlier file of the batch has this output
+        SameOutput,        // an earlier file of the batch has this output (not with Ask)
     };
     Kind kind;
     FileResult result;
@@ -92,8 +92,9 @@ struct BatchEnd
 };
 
 // Runs the batch to its end. A file whose output an earlier file of the
-// batch has already is refused, so no copy replaces another of the same
-// batch. Files are handed out in order; one that needs
+// batch has already waits for its turn; then it meets the overwrite
+// question where there is one, and is refused otherwise, so that no copy
+// replaces another of the same batch unasked. Files are handed out in order; one that needs
 // the overwrite question or could touch an earlier file's input or output
 // waits for its turn, the others may go to an idle worker early. The
 // question about a signed document comes once the batch has come to the

@@ -1,8 +1,7 @@
 // Files of one batch whose copies would get the same name: "a.pdf" and
 // "a.PDF", "a" and "a.pdf", or "A.pdf" and "a.pdf" in a folder whose file
 // system does not tell case apart. The later copy would replace the earlier
-// one, so only the first file may have that output; the later ones are
-// refused whatever the answer about existing outputs.
+// one: without a question to ask, only the first file may have that output.
 #pragma once
 
 #include "BatchRunner.h"

@@ -367,9 +367,10 @@ TEST(SameOutputTest, CaseIsFoldedForTheLettersOfEuropeanAlphabets)
     }
 }
 
-// With --force too, and whether the first one is written or not: the later
-// file is refused and the first one's copy stays.
-TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefused)
+// Without a question to ask (--force, or outputs kept): the later file is
+// refused and the first one's copy stays. With the question, the later
+// file waits for the earlier one and meets it.
+TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefusedOrAsked)
 {
     TempDir dir;
     BatchRequest request;
@@ -378,6 +379,7 @@ TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefused)
         request.files.push_back({dir / name, dir / (name.substr(0, name.find('.')) + "_enc.pdf")});
     for (const ExistingOutput existing : {ExistingOutput::Replace, ExistingOutput::Keep, ExistingOutput::Ask}) {
         for (const unsigned workers : {1u, 4u}) {
+            const std::string what = std::to_string(static_cast<int>(existing)) + ", " + std::to_string(workers);
             fs::remove(dir / "a_enc.pdf");
             fs::remove(dir / "b_enc.pdf");
             request.workers = workers;
@@ -385,6 +387,7 @@ TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefused)
             std::vector<std::string> writers;
             std::mutex mutex;
             RecordingFrontEnd frontEnd;
+            frontEnd.overwriteAnswers = {{2, Answer::No}, {3, Answer::No}};
             const BatchEnd end = RunBatch(
                 request,
                 [&](const BatchFile& file) {
@@ -394,11 +397,14 @@ TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefused)
                     return FileResult::Written();
                 },
                 frontEnd);
-            EXPECT_EQ(end.written, 2u) << workers << " workers";
-            EXPECT_EQ(ReadFile(dir / "a_enc.pdf"), "a.pdf") << workers << " workers";
-            EXPECT_EQ(writers.size(), 2u) << workers << " workers";
-            EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), "report same output as 0 2"), 1);
-            EXPECT_EQ(frontEnd.calls.back(), "report same output as 0 3");
+            EXPECT_EQ(end.written, 2u) << what;
+            EXPECT_EQ(ReadFile(dir / "a_enc.pdf"), "a.pdf") << what;
+            EXPECT_EQ(writers.size(), 2u) << what;
+            const std::vector<std::string> refused = {"report same output as 0 2", "report same output as 0 3"};
+            const std::vector<std::string> asked = {"overwrite? 2", "report overwrite declined 2", "overwrite? 3",
+                                                    "report overwrite declined 3"};
+            for (const std::string& call : existing == ExistingOutput::Ask ? asked : refused)
+                EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), call), 1) << what << ": " << call;
         }
     }
 }
