@@ -3,6 +3,7 @@
 #include "writing/UnfinishedFiles.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -21,11 +22,21 @@ bool g_caught[std::size(kSignals)] = {};
 std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
+// Said at once, as a long file may take a while to finish.
+constexpr char kStopping[] =
+    "Přerušuji: soubory, které se právě zapisují, se dokončí, další se nezpracují (další signál ukončí "
+    "program hned)\n";
+
 extern "C" void StopOrEnd(int signal)
 {
     int none = 0;
-    if (g_signal.compare_exchange_strong(none, signal))
-        return; // the batch stops at its own pace
+    if (g_signal.compare_exchange_strong(none, signal)) {
+        // The batch stops at its own pace.
+        const int savedErrno = errno;
+        [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+        errno = savedErrno;
+        return;
+    }
     heslovna::unfinished_files::RemoveAllNow();
     ::signal(signal, SIG_DFL);
     ::raise(signal);

@@ -14,8 +14,7 @@ const char* MessageFor(heslovna::Failure failure)
 std::string InterruptedText(const char* signalName, size_t written, size_t files)
 {
     return std::string("Zpracování přerušeno signálem ") + signalName + ": zapsáno " + std::to_string(written) +
-           " z " + std::to_string(files) +
-           "; rozpracované soubory byly dokončeny, další se nezpracovaly a nic nezůstalo napůl zapsáno";
+           " z " + std::to_string(files) + "; nic nezůstalo zapsáno napůl";
 }
 
 } // namespace cli

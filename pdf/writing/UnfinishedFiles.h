@@ -6,12 +6,16 @@
 
 #include <filesystem>
 
+#include <signal.h>
+
 namespace heslovna::unfinished_files {
 
 // Held while a named file is created, from before its name is registered
 // until it exists: a signal that ends the process waits for the creations
-// under way, and none starts after it. Throws std::system_error (EINTR)
-// once the process is ending.
+// under way, and none starts after it. Meanwhile the thread takes none of
+// those signals itself (another thread, or this one afterwards, does), so
+// no creation is cut off half-way. Throws std::system_error (EINTR) once
+// the process is ending.
 class Creation
 {
 public:
@@ -19,6 +23,9 @@ public:
     ~Creation();
     Creation(const Creation&) = delete;
     Creation& operator=(const Creation&) = delete;
+
+private:
+    sigset_t m_previousMask;
 };
 
 // The slot that names `path` until Forget(); -1 when the name is too long

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -64,9 +65,15 @@ void RemoveOnSignals()
 
 Creation::Creation()
 {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &m_previousMask);
     ++g_creating;
     if (g_ending) {
         --g_creating;
+        ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
         throw std::system_error(EINTR, std::generic_category(), "ending");
     }
 }
@@ -74,6 +81,7 @@ Creation::Creation()
 Creation::~Creation()
 {
     --g_creating;
+    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
 }
 
 int Register(const std::filesystem::path& path)

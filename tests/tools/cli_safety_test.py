@@ -4,6 +4,7 @@ writes, typed at a terminal, given hostile file names, and watched by strace.
 
     cli_safety_test.py HESLOVNA_CLI WORK_FOLDER
 """
+import contextlib
 import os
 import pty
 import re
@@ -63,28 +64,52 @@ def writing_into(pid, folder, source):
     return False
 
 
+def whole_copy(path, pages):
+    """Whether qpdf finds the copy sound, with `pages` pages."""
+    checked = subprocess.run(["qpdf", "--check", path], capture_output=True)
+    counted = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
+    return checked.returncode == 0 and counted.stdout.strip() == str(pages)
+
+
 def killed_while_writing(cli, work):
+    """Signals while the one file of a run is written: the first SIGINT,
+    SIGTERM or SIGHUP lets it be finished (whole) and then ends the run by
+    the signal; a second one, SIGKILL or the file size limit end it at once,
+    and leave nothing."""
     folder, source = folder_with(work, "kill", "velky.pdf", large_pdf(80))
-    cases = [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
-             ("SIGKILL", signal.SIGKILL), ("file size limit", None)]
-    for name, sig in cases:
-        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (40 << 20, 40 << 20))) if sig is None else None
+    cases = [("SIGINT", [signal.SIGINT]), ("SIGTERM", [signal.SIGTERM]), ("SIGHUP", [signal.SIGHUP]),
+             ("SIGINT twice", [signal.SIGINT, signal.SIGINT]), ("SIGKILL", [signal.SIGKILL]),
+             ("file size limit", [])]
+    for name, signals in cases:
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (40 << 20, 40 << 20))) if not signals else None
         process = subprocess.Popen([cli, "decrypt", "--force", source], stdin=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, preexec_fn=limit)
+                                   stderr=subprocess.PIPE, preexec_fn=limit)
         process.stdin.write(b"heslo")
         process.stdin.close()
         caught = False
         deadline = time.time() + 60
-        while sig is not None and process.poll() is None and time.time() < deadline:
+        while signals and process.poll() is None and time.time() < deadline:
             if writing_into(process.pid, folder, source):
-                process.send_signal(sig)
+                for sig in signals:
+                    process.send_signal(sig)
+                    time.sleep(0.005)
                 caught = True
                 break
             time.sleep(0.002)
+        stderr = process.stderr.read().decode("utf-8", "replace")
         process.wait(timeout=120)
-        check(sig is None or caught, f"{name}: never saw the output being written")
+        check(not signals or caught, f"{name}: never saw the output being written")
         check(process.returncode != 0, f"{name}: the run was not interrupted")
-        check(sorted(os.listdir(folder)) == ["velky.pdf"], f"{name}: left {sorted(os.listdir(folder))}")
+        left = sorted(os.listdir(folder))
+        if len(signals) == 1 and signals[0] != signal.SIGKILL:
+            check(process.returncode == -signals[0], f"{name}: ended with {process.returncode}")
+            check(left == ["velky.pdf", "velky_dec.pdf"] and whole_copy(os.path.join(folder, "velky_dec.pdf"), 1),
+                  f"{name}: the copy being written was not finished: {left} {stderr!r}")
+            check("zapsáno 1 z 1" in stderr, f"{name}: said {stderr!r}")
+            with contextlib.suppress(OSError):
+                os.remove(os.path.join(folder, "velky_dec.pdf"))
+        else:
+            check(left == ["velky.pdf"], f"{name}: left {left}")
     shutil.rmtree(folder)
 
 
