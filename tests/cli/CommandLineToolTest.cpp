@@ -87,6 +87,14 @@ TEST_F(CommandLineToolTest, FilesWhoseCopiesWouldShareANameAreRefusedAfterTheFir
 // out, never that it is damaged; the others are written whole.
 TEST_F(CommandLineToolTest, ShortOfFileDescriptorsNoFileIsCalledDamaged)
 {
+    // LIMIT PROGRAM ARGUMENTS...: runs the program with descriptors 0 to 2
+    // only and at most LIMIT of them.
+    const char* const kLimitedRun =
+        "import os, resource, sys\n"
+        "limit = int(sys.argv[1])\n"
+        "os.closerange(3, 1 << 16)\n"
+        "resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))\n"
+        "os.execv(sys.argv[2], sys.argv[2:])\n";
     const std::string kShort =
         ": Soubor se nepodařilo zpracovat, protože počítači došly prostředky (příliš mnoho otevřených souborů)";
     std::vector<fs::path> inputs;
@@ -102,11 +110,11 @@ TEST_F(CommandLineToolTest, ShortOfFileDescriptorsNoFileIsCalledDamaged)
         size_t shortages = 0;
         for (const int limit : {4, 6, 8, 12}) {
             const std::string what = std::string(command) + ", limit " + std::to_string(limit);
-            // In a subshell, the password from a file redirected before the
-            // limit: the shell keeps copies of redirected descriptors above ten.
-            const CommandResult result = RunCommand("(exec < " + Quote(elsewhere / "password") + " && ulimit -n " +
-                                                    std::to_string(limit) + " && exec " + Quote(HESLOVNA_CLI) + " " +
-                                                    command + " --force -j 15" + arguments + ")");
+            // Only the standard descriptors are passed on, whatever the test
+            // runner holds open, so that the limit means the same everywhere.
+            const CommandResult result = RunCommand(
+                "python3 -c " + Quote(kLimitedRun) + " " + std::to_string(limit) + " " + Quote(HESLOVNA_CLI) + " " +
+                command + " --force -j 15" + arguments + " < " + Quote(elsewhere / "password"));
             std::set<std::string> refused;
             std::istringstream lines(result.output);
             for (std::string line; std::getline(lines, line);) {
