@@ -62,7 +62,8 @@ private:
 // descriptors, threads) rather than found fault with the file or folder.
 bool IsResourceShortage(std::error_code reason);
 
-// Failure::OutOfResources for a shortage, `otherwise` for any other reason.
+// Failure::OutOfResources for a shortage, `otherwise` for any other
+// reason; either with the reason.
 FileResult SystemFailure(std::error_code reason, Failure otherwise);
 
 // The system's reason for a failed save in words, in Czech where it is one

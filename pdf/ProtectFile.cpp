@@ -56,7 +56,9 @@ FileResult ProtectFile(const std::filesystem::path& input, const std::filesystem
         return FileResult(Failure::OutOfResources, std::make_error_code(std::errc::not_enough_memory));
     } catch (const std::system_error& error) {
         // The file could not be opened: gone, a folder, or no descriptor left.
-        return SystemFailure(error.code(), Failure::Unreadable);
+        if (IsResourceShortage(error.code()))
+            return FileResult(Failure::OutOfResources, error.code());
+        return Failure::Unreadable;
     } catch (...) {
         // Reading failed outside the parser (missing file, a directory, I/O).
         return Failure::Unreadable;

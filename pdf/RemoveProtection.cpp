@@ -61,7 +61,9 @@ FileResult RemoveProtection(const std::filesystem::path& input, const std::files
     } catch (const std::bad_alloc&) {
         return FileResult(Failure::OutOfResources, std::make_error_code(std::errc::not_enough_memory));
     } catch (const std::system_error& error) {
-        return SystemFailure(error.code(), Failure::Unreadable);
+        if (IsResourceShortage(error.code()))
+            return FileResult(Failure::OutOfResources, error.code());
+        return Failure::Unreadable;
     } catch (...) {
         return Failure::Unreadable;
     }
