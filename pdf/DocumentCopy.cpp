@@ -79,6 +79,9 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
             written = WriteToTemporaryFile(
                 writer, OutputFileRequest{output, document.Path(), settings.replaceExisting}, version);
         }
+        // What was read is one version of the file, or no copy of it.
+        if (!document.File().UnchangedSinceOpened())
+            return Failure::InputChanged;
         input.reset();
         VerifyAndCommit(written, ExpectedOutput{*pages, settings.password});
     } catch (const std::system_error& error) {

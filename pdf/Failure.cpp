@@ -32,6 +32,8 @@ FailureMessage MessageFor(Failure failure)
         return {kSaveFailed, kErrorCaption};
     case Failure::NotDecrypted:
         return {kDecryptSaveFailed, kErrorCaption};
+    case Failure::InputChanged:
+        return {kInputChanged, kErrorCaption};
     case Failure::OutOfResources:
         return {kOutOfResources, kErrorCaption};
     case Failure::SignedDocumentDeclined:

@@ -21,6 +21,7 @@ enum class Failure
     NotSaved,               // protecting: writing, reading back or renaming failed
     NotDecrypted,           // removing: an encryption beyond reach, or saving failed
     SignedDocumentDeclined, // the signed-document policy said no; it spoke for itself
+    InputChanged,           // the input was written to while it was read
     OutOfResources,         // no memory, file descriptors or threads left: nothing is known of the file
 };
 

@@ -22,6 +22,9 @@ inline constexpr const char* kOutOfResourcesBrief = "Soubor se nepodařilo zprac
 inline constexpr const char* kUnreadable =
     "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.";
 
+inline constexpr const char* kInputChanged =
+    "Soubor se během čtení změnil, kopie proto nebyla uložena. Zkuste to znovu, až bude soubor uložen celý.";
+
 inline constexpr const char* kEmptyPassword = "Heslo nesmí být prázdné";
 inline constexpr const char* kPasswordNotAscii =
     "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). Pro 128bit šifrování "

@@ -7,8 +7,10 @@ Usage: crafted_inputs.py KIND DIR   writes DIR/plain.pdf (the document) and
 """
 import os
 import re
+import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdf_samples  # noqa: E402
@@ -124,6 +126,230 @@ def iv_only_stream(directory):
     return with_table(replace_stream(data, first_content(data), bytes(range(16))))
 
 
+def freed_by_update(directory):
+    """An update takes the last page out of the page tree and frees it and
+    its content; an outline item still points at the page. Written over the
+    plain sample, whose last page is objects 10 and 11."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        data = f.read()
+    objects = objects_of(data)
+    assert b"Strana 3" in objects[11]
+    objects[5] = b"<< /Type /Outlines /First 12 0 R /Last 12 0 R /Count 1 >>\n"
+    objects[12] = b"<< /Title (Kapitola 3) /Parent 5 0 R /Dest [10 0 R /Fit] >>\n"
+    body = b"%PDF-1.4\n"
+    for number in sorted(objects):
+        body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+    trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0).replace(b"/Size 12", b"/Size 13")
+    original = with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+    previous = int(re.search(rb"startxref\n(\d+)", original).group(1))
+    pages = len(original)
+    update = original + b"2 0 obj\n<< /Type /Pages /Kids [6 0 R 8 0 R] /Count 2 >>\nendobj\n"
+    table = len(update)
+    update += (b"xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n10 2\n0000000011 00001 f \n"
+               b"0000000000 00001 f \ntrailer\n<< /Size 13 /Root 1 0 R /Info 4 0 R /Prev %d >>\n"
+               b"startxref\n%d\n%%%%EOF\n" % (pages, previous, table))
+    return update
+
+
+def wrong_length(value, rc4=False):
+    """Page 1's content declares the length `value`; the table is intact.
+    With `rc4`, in an RC4-encrypted file."""
+    def build(directory):
+        if rc4:
+            data = protected(directory, "--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n")
+        else:
+            with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+                data = f.read()
+        objects = objects_of(data)
+        number = first_content(data)
+        objects[number] = re.sub(rb"/Length \d+", b"/Length " + value, objects[number], count=1)
+        return rewritten(data, objects)
+    return build
+
+
+XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+       b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+       b' xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Metadata v otevrene podobe</dc:title>'
+       b'</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+
+def clear_metadata(rc4):
+    """The XMP stream stored in the clear though the file declares its
+    metadata encrypted, as some producers write it."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        with open(plain_path, "rb") as f:
+            objects = objects_of(f.read())
+        objects[1] = objects[1].replace(b"/Type /Catalog", b"/Type /Catalog /Metadata 12 0 R")
+        objects[12] = b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(XMP) + XMP + b"\nendstream\n"
+        with open(plain_path, "rb") as f:
+            data = rewritten(f.read().replace(b"/Size 12", b"/Size 13"), objects)
+        with open(plain_path, "wb") as f:
+            f.write(data)
+        cipher = ["--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n"] if rc4 else \
+            ["--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"]
+        data = protected(directory, *cipher)
+        number = int(re.search(rb"/Metadata (\d+) 0 R", data).group(1))
+        return with_table(replace_stream(data, number, XMP))
+    return build
+
+
+ESCAPED_INFO = (b"<< /Title (On \\markboth \\% 100\\%) /Subject (radek jedna\r\nradek dva\rtri)"
+                b" /Keywords (\\101\\102\\7\\\r\npokracovani) /Author (heslovna tests) >>")
+
+
+def string_escapes(encrypted):
+    """Literal strings with an undefined escape, unescaped line breaks, octal
+    codes and a continued line; with `encrypted`, RC4 ciphertext written as
+    literal strings whose bytes are escaped the same ways."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        with open(plain_path, "rb") as f:
+            data = f.read()
+        objects = objects_of(data)
+        objects[4] = ESCAPED_INFO + b"\n"
+        data = rewritten(data, objects)
+        with open(plain_path, "wb") as f:
+            f.write(data)
+        if not encrypted:
+            return data
+        data = protected(directory, "--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n")
+
+        def literal(match):
+            out = b"("
+            for byte in bytes.fromhex(match.group(1).decode()):
+                char = bytes([byte])
+                out += {b"(": b"\\(", b")": b"\\)", b"\\": b"\\\\", b"\r": b"\\r"}.get(char, char)
+                if char in b"aeiou":
+                    out = out[:-1] + b"\\" + char  # undefined escapes: the character itself
+            return out + b")"
+        objects = objects_of(data)
+        for number in objects:
+            if number != encrypt_number(data):
+                objects[number] = re.sub(rb"<([0-9a-f]+)>", literal, objects[number])
+        return rewritten(data, objects)
+    return build
+
+
+def rewritten(data, objects):
+    """The file's header and trailer around `objects`, behind a new table."""
+    body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
+    for number in sorted(objects):
+        body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+    trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
+    return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+
+
+def objects_of(data):
+    return {int(m.group(1)): m.group(2)
+            for m in re.finditer(rb"(?m)^(\d+) 0 obj\n?(.*?)endobj", data, re.S)}
+
+
+def encryption_in_object_stream(decoy):
+    """The encryption dictionary inside an object stream stored in the
+    clear, as readers accept it; with `decoy`, another dictionary that the
+    empty password opens stands first in the file, where a reader taking the
+    member's index for a file offset finds it."""
+    def build(directory):
+        data = aes128(directory)
+        objects = objects_of(data)
+        trailer = re.search(rb"trailer\s*<<(.*?)>>\s*startxref", data, re.S).group(1)
+        encrypt = encrypt_number(data)
+        keep = b" ".join(m.group(0) for m in re.finditer(rb"/(?:Root|Info) \d+ 0 R|/ID\s*\[[^]]*\]", trailer))
+        size = max(objects) + 1
+        container, xref = size, size + 1
+        out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+        if decoy:
+            same_id = os.path.join(directory, "same-id.pdf")
+            qpdf(["--password=" + PASSWORD, "--decrypt"], os.path.join(directory, "source.pdf"), same_id)
+            other_path = os.path.join(directory, "other.pdf")
+            qpdf(["--encrypt", "", "vlastnik", "128", "--use-aes=y", "--"], same_id, other_path)
+            with open(other_path, "rb") as f:
+                other = f.read()
+            out += b"%d 0 obj\n" % (size + 2) + objects_of(other)[encrypt_number(other)] + b"endobj\n"
+        positions = {}
+        for number in sorted(objects):
+            if number != encrypt:
+                positions[number] = len(out)
+                out += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+        header = b"%d 0\n" % encrypt
+        packed = zlib.compress(header + objects[encrypt].strip() + b"\n")
+        positions[container] = len(out)
+        out += (b"%d 0 obj\n<< /Type /ObjStm /N 1 /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+                % (container, len(header), len(packed)) + packed + b"\nendstream\nendobj\n")
+        positions[xref] = len(out)
+        rows = struct.pack(">BIH", 0, 0, 65535) + b"".join(
+            struct.pack(">BIH", 2, container, 0) if n == encrypt else
+            struct.pack(">BIH", 1, positions[n], 0) if n in positions else struct.pack(">BIH", 0, 0, 0)
+            for n in range(1, xref + 1))
+        out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] %s /Encrypt %d 0 R /Length %d >>\nstream\n"
+                % (xref, xref + 1, keep, encrypt, len(rows)) + rows +
+                b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % positions[xref])
+        return bytes(out)
+    return build
+
+
+def rc4(key, data):
+    state, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out, i, j = bytearray(), 0, 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def object_key(file_key, number, aes):
+    import hashlib
+    salt = b"sAlT" if aes else b""
+    return hashlib.md5(file_key + number.to_bytes(3, "little") + b"\0\0" + salt).digest()[:16]
+
+
+def aes_to_rc4(file_key, number, stored):
+    """Data AES-128 encrypted for object `number`, encrypted with RC4 instead."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    decryptor = Cipher(algorithms.AES(object_key(file_key, number, True)), modes.CBC(stored[:16])).decryptor()
+    plain = decryptor.update(stored[16:]) + decryptor.finalize()
+    return rc4(object_key(file_key, number, False), plain[:-plain[-1]])
+
+
+def filters_apart(rc4_part):
+    """Strings and streams under different crypt filters, one of them RC4
+    (`rc4_part`: "strings" or "streams"), the other AES-128 as /StdCF."""
+    def build(directory):
+        data = aes128(directory)
+        shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + PASSWORD,
+                                os.path.join(directory, "source.pdf")], capture_output=True, check=True).stdout
+        file_key = bytes.fromhex(re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode())
+        encrypt = encrypt_number(data)
+        objects = objects_of(data)
+        for number, body in objects.items():
+            if number == encrypt:
+                continue
+            if rc4_part == "strings":
+                body = re.sub(rb"<([0-9a-f]+)>", lambda m: b"<" + aes_to_rc4(
+                    file_key, number, bytes.fromhex(m.group(1).decode())).hex().encode() + b">", body)
+            else:
+                stream = re.search(rb"/Length (\d+) >>\nstream\n", body)
+                if stream:
+                    end = stream.end() + int(stream.group(1))
+                    plain = aes_to_rc4(file_key, number, body[stream.end():end])
+                    body = b"<< /Length %d >>\nstream\n" % len(plain) + plain + b"\n" + body[end:]
+            objects[number] = body
+        cf = objects[encrypt]
+        assert b"/StdCF" in cf
+        cf = cf.replace(b"/CF <<", b"/CF << /RcCF << /CFM /V2 /Length 16 /AuthEvent /DocOpen >>")
+        cf = cf.replace(b"/StrF /StdCF" if rc4_part == "strings" else b"/StmF /StdCF",
+                        b"/StrF /RcCF" if rc4_part == "strings" else b"/StmF /RcCF")
+        objects[encrypt] = cf
+        return rewritten(data, objects)
+    return build
+
+
 KINDS = {
     "cut_download_50": cut_download(50),
     "cut_download_75": cut_download(75),
@@ -134,6 +360,19 @@ KINDS = {
     "clear_stream_behind_broken_startxref": clear_stream(False),
     "key_length_missing": key_length_missing,
     "iv_only_stream": iv_only_stream,
+    "encryption_in_object_stream": encryption_in_object_stream(False),
+    "encryption_in_object_stream_behind_decoy": encryption_in_object_stream(True),
+    "strings_under_their_own_rc4_filter": filters_apart("strings"),
+    "streams_under_their_own_rc4_filter": filters_apart("streams"),
+    "freed_by_update": freed_by_update,
+    "length_zero": wrong_length(b"0"),
+    "length_short": wrong_length(b"10"),
+    "length_negative": wrong_length(b"-5"),
+    "length_short_rc4": wrong_length(b"10", rc4=True),
+    "metadata_in_the_clear_aes": clear_metadata(False),
+    "metadata_in_the_clear_rc4": clear_metadata(True),
+    "string_escapes": string_escapes(False),
+    "string_escapes_rc4_ciphertext": string_escapes(True),
 }
 
 
