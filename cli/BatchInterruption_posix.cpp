@@ -24,7 +24,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler")
 
 // Said at once, as a long file may take a while to finish.
 constexpr char kStopping[] =
-    "Přerušuji: soubory, které se právě zapisují, se dokončí, další se nezpracují (další signál ukončí "
+    "heslovna-cli: Přerušuji: soubory, které se právě zapisují, se dokončí, další se nezpracují (další signál ukončí "
     "program hned)\n";
 
 extern "C" void StopOrEnd(int signal)

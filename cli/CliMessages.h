@@ -9,6 +9,10 @@
 
 namespace cli {
 
+// Every line the tool writes to standard error starts with its name, as
+// with GNU tools, so that a script's log says where a line comes from.
+inline constexpr const char* kMessagePrefix = "heslovna-cli: ";
+
 inline constexpr const char* kPasswordNotAscii =
     "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). Pro 128bit šifrování "
     "použijte jen písmena bez diakritiky, číslice a běžné symboly, nebo zvolte silné 256bit šifrování "

@@ -74,7 +74,7 @@ void CommandLineBatch::Report(size_t index, const FileOutcome& outcome)
 // One line naming the file it concerns.
 void CommandLineBatch::PrintProblem(size_t index, const std::string& text) const
 {
-    std::cerr << PrintableName(m_inputs[index]) << ": " << text << '\n';
+    std::cerr << kMessagePrefix << PrintableName(m_inputs[index]) << ": " << text << '\n';
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 //   heslovna-cli --help | --version
 //
 // The password is read from standard input. Outputs go beside each input.
+// Every message on standard error starts with "heslovna-cli: ".
 
 #include "BatchInterruption.h"
 #include "CliMessages.h"
@@ -28,9 +29,13 @@
 
 namespace {
 
+// All of the input but one trailing line end, and a UTF-8 byte-order mark
+// at the start (Notepad's "UTF-8 with BOM"), which nobody types.
 std::string ReadPipedPassword(std::istream& in)
 {
     std::string password((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (password.rfind("\xEF\xBB\xBF", 0) == 0)
+        password.erase(0, 3);
     if (!password.empty() && password.back() == '\n') {
         password.pop_back();
         if (!password.empty() && password.back() == '\r')
@@ -48,6 +53,20 @@ const char* RefusalOf(const heslovna::ProtectionPassword& password)
 }
 
 constexpr int kTypingAttempts = 3;
+
+constexpr const char* kVersion =
+    "heslovna-cli (Heslovna) " HESLOVNA_VERSION "\n"
+    "Copyright © 2026 vývojáři programu Heslovna\n"
+    "Licence GPLv2+: GNU GPL verze 2 nebo novější\n"
+    "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+    "Toto je svobodný software: smíte ho měnit a dále šířit.\n"
+    "Není poskytována ŽÁDNÁ ZÁRUKA, v rozsahu povoleném zákonem.\n";
+
+// A problem that is not about one file, on one line.
+void PrintProblem(const std::string& text)
+{
+    std::cerr << cli::kMessagePrefix << text << '\n';
+}
 
 // Typed at a terminal: hidden, and twice when protecting so that a typing
 // error cannot lock the files. A password that differs the second time,
@@ -68,7 +87,7 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
                 return password;
             problem = cli::kPasswordsDiffer;
         }
-        std::cerr << problem << (attempt < kTypingAttempts ? std::string(" ") + cli::kTryAgain : "") << '\n';
+        PrintProblem(problem + (attempt < kTypingAttempts ? std::string(" ") + cli::kTryAgain : ""));
     }
     return std::nullopt;
 }
@@ -78,16 +97,18 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
 int main(int argc, char** argv)
 {
     const cli::CommandLine commandLine(argc, argv);
-    const cli::ParsedOptions options = cli::ParseOptions(commandLine.Count(), commandLine.Arguments());
+    const cli::ParsedOptions options =
+        cli::ParseOptions(commandLine.Count(), commandLine.Arguments(), cli::ConventionalHelpSpelling());
     switch (options.action) {
     case cli::Action::ShowHelp:
         std::cout << cli::kUsage;
         return 0;
     case cli::Action::ShowVersion:
-        std::cout << "heslovna-cli " HESLOVNA_VERSION "\n";
+        std::cout << kVersion;
         return 0;
     case cli::Action::UsageError:
-        std::cerr << options.error << '\n' << cli::kUsage;
+        PrintProblem(options.error);
+        std::cerr << cli::kUsageHint << '\n';
         return 2;
     case cli::Action::Run:
         break;
@@ -95,12 +116,13 @@ int main(int argc, char** argv)
 
     const heslovna::CryptoProviders crypto;
     if (!crypto.Loaded()) {
-        std::cerr << crypto.ErrorText() << '\n';
+        PrintProblem(crypto.ErrorText());
         return 1;
     }
 
-    const std::optional<std::string> typed =
-        cli::StandardInputIsTerminal() ? ReadTypedPassword(options) : ReadPipedPassword(std::cin);
+    const std::optional<std::string> typed = cli::StandardInputIsTerminal()
+                                                 ? ReadTypedPassword(options)
+                                                 : cli::PipedPasswordAsUtf8(ReadPipedPassword(std::cin));
     if (!typed)
         return 1;
     const std::string& password = *typed;
@@ -109,7 +131,7 @@ int main(int argc, char** argv)
                                                                          : heslovna::Strength::Aes128);
     if (options.encrypt) {
         if (const char* refusal = RefusalOf(prepared)) {
-            std::cerr << refusal << '\n';
+            PrintProblem(refusal);
             return 1;
         }
     }
@@ -130,7 +152,7 @@ int main(int argc, char** argv)
     };
     const heslovna::batch::BatchEnd end = heslovna::batch::RunBatch(request, routine, batch);
     if (interruption.Signal()) {
-        std::cerr << cli::InterruptedText(interruption.SignalName(), end.written, request.files.size()) << '\n';
+        PrintProblem(cli::InterruptedText(interruption.SignalName(), end.written, request.files.size()));
         interruption.EndBySignal();
     }
     return batch.AllWritten() ? 0 : 1;

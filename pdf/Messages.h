@@ -41,7 +41,7 @@ inline constexpr const char* kPasswordSpecialCharacter =
     "Napište prosím heslo znovu běžnými znaky.";
 
 // Why the system did not let a file be saved.
-inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat (je jen pro čtení nebo chybí oprávnění)";
+inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat, je jen pro čtení nebo chybí oprávnění";
 inline constexpr const char* kReasonDiskFull = "na disku není dost místa";
 inline constexpr const char* kReasonNameRefused = "souborový systém nepřijal název souboru";
 inline constexpr const char* kReasonNameTaken = "pod jménem výstupu už je jiný soubor nebo odkaz";

@@ -6,6 +6,7 @@
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
 #include "ObjectStreamMember.h"
+#include "ObjectStreamStrings.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -136,6 +137,8 @@ void PdfInput::AfterObjectsRead()
         ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }
+    if (m_chain && !m_attempt.rebuilt)
+        RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.
@@ -270,8 +273,10 @@ bool PdfInput::PagesReadAsContent()
     const ContentReading reading = ReadPageContents(*m_objects, Trailer(), m_input->Size());
     if (reading.decodedTooLarge)
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
-    return reading.withContent == 0 ||
-           (reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent);
+    // Without page content, the other encrypted values must show the key.
+    if (reading.withContent == 0)
+        return !Encryption() || StringsReadAsText(*m_objects);
+    return reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent;
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)

@@ -88,7 +88,7 @@ TEST_P(ParallelBatchTest, SameMessagesAndFilesAsOneAtATime)
     const Run serial = RunWith("-j 1", serialDir);
     std::string expected;
     for (const std::string& line : GetParam().problems)
-        expected += line + "\n";
+        expected += "heslovna-cli: " + line + "\n";
     EXPECT_EQ(serial.result.output, expected);
     EXPECT_EQ(serial.result.exitCode, 1);
     for (const auto& [name, copy] : serial.copies) {

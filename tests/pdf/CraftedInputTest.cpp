@@ -166,7 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
         // character, line breaks read as LF, also in ciphertext.
         CraftedCase{"string_escapes", true, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes", false, nullptr, nullptr, nullptr, true},
-        CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr}),
+        CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr},
+        CraftedCase{"string_escapes_in_object_stream", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true},
+        // A key in doubt is proven by what is encrypted, page content or not.
+        CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
+        CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},
+        CraftedCase{"odd_utf16_aes256", false, nullptr},
+        // Damage to one string is damage to that value, not to its object.
+        CraftedCase{"short_aes_string", false, nullptr, nullptr, "heslovna tests"}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
                                                    ? "_protecting"

@@ -161,7 +161,7 @@ def interrupted_batches(cli, folder, protected, password=b"heslo", copies=8, che
         process.wait(timeout=600)
         check(process.returncode == -signals[0], f"{what}: ended with {process.returncode}: {stderr!r}")
         if len(signals) == 1:
-            check(f"Zpracování přerušeno signálem {name}: zapsáno " in stderr, f"{what}: said {stderr!r}")
+            check(f"heslovna-cli: Zpracování přerušeno signálem {name}: zapsáno " in stderr, f"{what}: said {stderr!r}")
         copies_left = sorted(n for n in os.listdir(folder) if n.startswith("davka") and n.endswith("_dec.pdf"))
         check(len(copies_left) < copies, f"{what}: every file was taken up: {copies_left}")
         for copy in copies_left:

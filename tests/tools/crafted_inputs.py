@@ -231,6 +231,65 @@ def string_escapes(encrypted):
     return build
 
 
+def string_escapes_in_object_stream(directory):
+    """The escaped document information inside an object stream."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        objects = objects_of(f.read())
+    # Numbers 4 (the information's) and 12 stay empty; it is number 13, in the stream.
+    plain = [objects[n].rstrip(b"\n") for n in range(1, 12) if n != 4] + [b"null"]
+    plain.insert(3, b"null")
+    data = pdf_samples.pdf_with_object_stream(plain, [ESCAPED_INFO], root=1)
+    return data.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 13 0 R")
+
+
+def doubtful_key(content):
+    """AES-256 with a damaged /UE: the password still opens it, the key it
+    gives is wrong and /Perms says so. The pages have no content to show
+    that; the text is in an annotation, or only in an attachment."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        annotation = b" /Annots [4 0 R]" if content == "annotation" else b""
+        objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+                   b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]" + annotation + b" >>",
+                   b"<< /Type /Annot /Subtype /Text /Rect [72 700 92 720] /Contents (Poznamka v anotaci) >>"]
+        with open(plain_path, "wb") as f:
+            f.write(pdf_samples.build_pdf(objects))
+        if content == "attachment":
+            attachment = os.path.join(directory, "priloha.txt")
+            with open(attachment, "wb") as f:
+                f.write(b"Obsah prilohy, jen text.\n" * 40)
+            qpdf(["--add-attachment", attachment, "--"], plain_path, plain_path + ".new")
+            os.replace(plain_path + ".new", plain_path)
+        data = protected(directory, "--encrypt", PASSWORD, PASSWORD, "256")
+        user_key = re.search(rb"/UE <([0-9a-f]{64})>", data)
+        damaged = user_key.group(1)[:10] + (b"0" if user_key.group(1)[10:11] != b"0" else b"1") + user_key.group(1)[11:]
+        return data[:user_key.start(1)] + damaged + data[user_key.end(1):]
+    return build
+
+
+def odd_utf16_aes256(directory):
+    """AES-256 strings in UTF-16 with an odd number of bytes (a producer's
+    slip): the padding must go all the same."""
+    plain_path = os.path.join(directory, "plain.pdf")
+    with open(plain_path, "rb") as f:
+        data = f.read()
+    objects = objects_of(data)
+    objects[4] = b"<< /Title (Zkusebni dokument) /Author <FEFF004A0061006E00> >>\n"
+    with open(plain_path, "wb") as f:
+        f.write(rewritten(data, objects))
+    return protected(directory, "--encrypt", PASSWORD, PASSWORD, "256")
+
+
+def short_aes_string(directory):
+    """One AES string of the document information four bytes short."""
+    data = aes128(directory)
+    objects = objects_of(data)
+    info = int(re.search(rb"/Info (\d+) 0 R", data).group(1))
+    objects[info] = re.sub(rb"/Title <([0-9a-f]+)([0-9a-f]{8})>", rb"/Title <\1>", objects[info])
+    return rewritten(data, objects)
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -373,6 +432,11 @@ KINDS = {
     "metadata_in_the_clear_rc4": clear_metadata(True),
     "string_escapes": string_escapes(False),
     "string_escapes_rc4_ciphertext": string_escapes(True),
+    "string_escapes_in_object_stream": string_escapes_in_object_stream,
+    "doubtful_key_annotation_only": doubtful_key("annotation"),
+    "doubtful_key_attachment_only": doubtful_key("attachment"),
+    "odd_utf16_aes256": odd_utf16_aes256,
+    "short_aes_string": short_aes_string,
 }
 
 
