@@ -25,8 +25,9 @@ inline constexpr const char* kUsage =
     "  --allow-signed  zpracuje i digitálně podepsaný dokument (podpis v kopii\n"
     "                  nebude platný; originál si ho ponechá)\n"
     "  -j, --jobs N    zpracuje až N souborů najednou (výchozí: tolik, kolik má\n"
-    "                  počítač jader; -j 1 jeden po druhém); zprávy i výsledek\n"
-    "                  jsou stejné jako při zpracování jednoho po druhém\n"
+    "                  počítač jader; -j 1 jeden po druhém; méně, nestačí-li\n"
+    "                  limit otevřených souborů); zprávy i výsledek jsou stejné\n"
+    "                  jako při zpracování jednoho po druhém\n"
     "  --              konec voleb: vše další jsou soubory, i když začínají \"-\"\n"
     "  -h, --help      vypíše tuto nápovědu (ve Windows také /?)\n"
     "  --version       vypíše verzi programu a jeho licenci\n"
@@ -40,7 +41,10 @@ inline constexpr const char* kUsage =
     "  0  všechny soubory byly zapsány\n"
     "  1  některý soubor nebyl zapsán (důvod je na standardním chybovém výstupu)\n"
     "     nebo heslo nešlo použít\n"
-    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n";
+    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n"
+    "  128+N  přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): soubory,\n"
+    "     které se právě zapisovaly, se dokončí, další se nezpracují; druhý signál\n"
+    "     ukončí program hned a rozpracované soubory odstraní\n";
 
 // What follows a usage error's own line, as GNU tools point to their help.
 inline constexpr const char* kUsageHint = "Zkuste „heslovna-cli --help“.";

@@ -7,6 +7,7 @@
 // The password is read from standard input. Outputs go beside each input.
 // Every message on standard error starts with "heslovna-cli: ".
 
+#include "BatchInterruption.h"
 #include "CliMessages.h"
 #include "CliOptions.h"
 #include "CommandLine.h"
@@ -135,9 +136,11 @@ int main(int argc, char** argv)
         }
     }
 
+    // From here on a signal stops the batch instead of ending the program.
+    cli::BatchInterruption interruption;
     cli::CommandLineBatch batch(options.files,
                                 options.encrypt ? heslovna::kEncryptedSuffix : heslovna::kDecryptedSuffix,
-                                options.allowSigned);
+                                options.allowSigned, interruption);
     heslovna::batch::BatchRequest request;
     request.files = batch.Files();
     request.existingOutput = options.force ? heslovna::batch::ExistingOutput::Replace
@@ -147,6 +150,10 @@ int main(int argc, char** argv)
         return options.encrypt ? heslovna::ProtectFile(file.input, file.output, prepared, prepared, 0)
                                : heslovna::RemoveProtection(file.input, file.output, password);
     };
-    heslovna::batch::RunBatch(request, routine, batch);
+    const heslovna::batch::BatchEnd end = heslovna::batch::RunBatch(request, routine, batch);
+    if (interruption.Signal()) {
+        PrintProblem(cli::InterruptedText(interruption.SignalName(), end.written, request.files.size()));
+        interruption.EndBySignal();
+    }
     return batch.AllWritten() ? 0 : 1;
 }

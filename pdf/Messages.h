@@ -14,6 +14,11 @@ inline constexpr const char* kWrongPassword = "Nebylo zadáno správné heslo";
 inline constexpr const char* kDecryptSaveFailed =
     "Soubor se nepodařilo uložit. Program je primárně určen k dešifrování souborů, které byly tímto programem "
     "rovněž zašifrovány. Použité šifrování ve Vašem souboru nemusí být podporováno.";
+inline constexpr const char* kOutOfResources =
+    "Soubor se nepodařilo zpracovat, protože počítači došly prostředky (paměť nebo otevřené soubory). Soubor "
+    "samotný může být v pořádku; zkuste to znovu s méně soubory najednou.";
+// The same for the command line, where the system's reason follows.
+inline constexpr const char* kOutOfResourcesBrief = "Soubor se nepodařilo zpracovat, protože počítači došly prostředky";
 inline constexpr const char* kUnreadable =
     "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.";
 
@@ -43,6 +48,9 @@ inline constexpr const char* kReasonNameTaken = "pod jménem výstupu už je jin
 inline constexpr const char* kReasonFolderInTheWay = "pod jménem výstupu je složka";
 inline constexpr const char* kReasonTargetInUse = "výstupní soubor má otevřený jiný program";
 inline constexpr const char* kReasonDeviceError = "chyba zařízení při zápisu";
+inline constexpr const char* kReasonTooManyOpenFiles = "příliš mnoho otevřených souborů";
+inline constexpr const char* kReasonNoMemory = "nedostatek paměti";
+inline constexpr const char* kReasonSystemResources = "nedostatek systémových prostředků";
 
 } // namespace messages
 

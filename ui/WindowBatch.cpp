@@ -90,6 +90,7 @@ void WindowBatch::Report(size_t index, const FileOutcome& outcome)
         return;
     case FileOutcome::Kind::OutputKept:
     case FileOutcome::Kind::OverwriteDeclined:
+    case FileOutcome::Kind::SameOutput: // only without the question, which the window always asks
         m_tally.AddKeptOutput();
         break;
     case FileOutcome::Kind::InputRefused:

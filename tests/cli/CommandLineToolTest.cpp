@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -68,6 +69,98 @@ TEST_F(CommandLineToolTest, ExistingOutputIsKeptUnlessForced)
     const CommandResult forced = Cli("encrypt --force " + Quote(m_dir / "a.pdf"), "heslo");
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
+}
+
+// "a.PDF" and "a" would replace the copy of "a.pdf": they are refused,
+// with --force too, and say whose copy it is.
+TEST_F(CommandLineToolTest, FilesWhoseCopiesWouldShareANameAreRefusedAfterTheFirst)
+{
+    WriteSamplePdf(m_dir / "a.PDF", SampleOptions{2, "1.5", false});
+    WriteSamplePdf(m_dir / "a", SampleOptions{1, "1.5", false});
+    for (const char* force : {"", "--force "}) {
+        fs::remove(m_dir / "a_enc.pdf");
+        const CommandResult result = Cli(std::string("encrypt ") + force + Quote(m_dir / "a.pdf") + " " +
+                                             Quote(m_dir / "a.PDF") + " " + Quote(m_dir / "a"),
+                                         "heslo");
+        EXPECT_EQ(result.exitCode, 1) << force;
+        const std::string copy = (m_dir / "a_enc.pdf").string();
+        const std::string line = ": Kopie by se jmenovala \"" + copy + "\" stejně jako kopie dříve uvedeného souboru \"" +
+                                 (m_dir / "a.pdf").string() + "\" a přepsala by ji; soubor nebyl zpracován (ani s "
+                                 "--force; přejmenujte jej, nebo jej zpracujte zvlášť)\n";
+        EXPECT_EQ(result.output, "heslovna-cli: " + (m_dir / "a.PDF").string() + line + "heslovna-cli: " +
+                                     (m_dir / "a").string() + line)
+            << force;
+        EXPECT_EQ(PdfText(m_dir / "a_enc.pdf", "heslo"), PdfText(m_dir / "a.pdf")) << force;
+    }
+}
+
+// Fifteen workers wanted under a limit of a few descriptors: the batch
+// takes fewer, and a file that still finds none says that the system ran
+// out, never that it is damaged; the others are written whole.
+TEST_F(CommandLineToolTest, ShortOfFileDescriptorsNoFileIsCalledDamaged)
+{
+    // LIMIT PROGRAM ARGUMENTS...: runs the program with descriptors 0 to 2
+    // only and at most LIMIT of them.
+    const char* const kLimitedRun =
+        "import os, resource, sys\n"
+        "limit = int(sys.argv[1])\n"
+        "os.closerange(3, 1 << 16)\n"
+        "resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))\n"
+        "os.execv(sys.argv[2], sys.argv[2:])\n";
+    const std::string kShort =
+        ": Soubor se nepodařilo zpracovat, protože počítači došly prostředky (příliš mnoho otevřených souborů)";
+    std::vector<fs::path> inputs;
+    std::string arguments;
+    for (int i = 0; i < 20; ++i) {
+        inputs.push_back(m_dir / ("f" + std::to_string(i) + ".pdf"));
+        fs::copy_file(m_dir / (i % 2 ? "a.pdf" : "b.pdf"), inputs.back());
+        arguments += " " + Quote(inputs.back());
+    }
+    const TempDir elsewhere;
+    WriteFile(elsewhere / "password", "heslo");
+    for (const char* command : {"encrypt", "decrypt"}) {
+        size_t shortages = 0;
+        for (const int limit : {4, 6, 8, 12}) {
+            const std::string what = std::string(command) + ", limit " + std::to_string(limit);
+            // Only the standard descriptors are passed on, whatever the test
+            // runner holds open, so that the limit means the same everywhere.
+            const CommandResult result = RunCommand(
+                "python3 -c " + Quote(kLimitedRun) + " " + std::to_string(limit) + " " + Quote(HESLOVNA_CLI) + " " +
+                command + " --force -j 15" + arguments + " < " + Quote(elsewhere / "password"));
+            std::set<std::string> refused;
+            std::istringstream lines(result.output);
+            for (std::string line; std::getline(lines, line);) {
+                const std::string program = "heslovna-cli: ";
+                EXPECT_EQ(line.rfind(program, 0), 0u) << what << ": " << line;
+                line.erase(0, program.size());
+                const size_t colon = line.find(": ");
+                EXPECT_EQ(line.substr(colon == std::string::npos ? 0 : colon), kShort) << what;
+                refused.insert(line.substr(0, colon));
+            }
+            shortages += refused.size();
+            EXPECT_EQ(result.exitCode, refused.empty() ? 0 : 1) << what;
+            if (limit == 12) {
+                EXPECT_TRUE(refused.empty()) << what << ": fewer workers fit";
+            }
+            const char* suffix = std::string(command) == "encrypt" ? "_enc.pdf" : "_dec.pdf";
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                const fs::path copy = fs::path(inputs[i]).replace_extension().concat(suffix);
+                if (!refused.count(inputs[i].string())) {
+                    EXPECT_EQ(PdfText(copy, "heslo"), PdfText(m_dir / (i % 2 ? "a.pdf" : "b.pdf"))) << what << copy;
+                }
+                fs::remove(copy);
+            }
+        }
+        EXPECT_GT(shortages, 0u) << command << ": a limit of four leaves no descriptor for the input";
+        if (std::string(command) == "encrypt") // the copies are removed: protect again for the next round
+            for (const fs::path& input : inputs)
+                fs::remove(input);
+        for (size_t i = 0; i < inputs.size() && std::string(command) == "encrypt"; ++i)
+            ASSERT_EQ(RunCommand("qpdf --encrypt heslo heslo 256 -- " + Quote(m_dir / (i % 2 ? "a.pdf" : "b.pdf")) +
+                                 " " + Quote(inputs[i])).exitCode, 0);
+    }
+    for (const std::string& name : m_dir.Entries())
+        EXPECT_EQ(name.find(".heslovna-"), std::string::npos) << name;
 }
 
 TEST_F(CommandLineToolTest, EachFailingFileGetsOneLineWithTheProgramsMessage)

@@ -59,7 +59,8 @@ void StringDecryption::Decrypt(const unsigned char* in, pdf_long inLength, unsig
     const standard_cipher::Bytes plain = Plain(in, static_cast<size_t>(std::max<pdf_long>(inLength, 0)), m_curReference);
     // PoDoFo has room for the stored length less the vector (rounded up to
     // a block); the plain text never needs more.
-    std::memcpy(out, plain.data(), plain.size());
+    if (!plain.empty()) // an empty vector's data() may be null
+        std::memcpy(out, plain.data(), plain.size());
     outLength = static_cast<pdf_long>(plain.size());
 }
 
