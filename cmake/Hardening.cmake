@@ -5,9 +5,12 @@
 # non-executable data. Sanitizer and fuzzer builds leave them out: they
 # instrument the same places themselves.
 option(HESLOVNA_HARDENING "Build with Debian's hardening flags (optimised builds)" ON)
+# Whether this build has them: the packaging test checks them only then.
+set(HESLOVNA_HARDENED OFF)
 if(NOT HESLOVNA_HARDENING OR HESLOVNA_SANITIZE OR HESLOVNA_SANITIZE_THREAD OR HESLOVNA_FUZZ OR MSVC)
   return()
 endif()
+set(HESLOVNA_HARDENED ON)
 
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)

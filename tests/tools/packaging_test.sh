@@ -2,10 +2,12 @@
 # Validates the desktop entry and AppStream data, builds the Debian package
 # and checks what it holds and depends on, that lintian finds nothing wrong
 # with it and that its programs are built with Debian's hardening flags.
-# Usage: packaging_test.sh SOURCE_DIR BUILD_DIR
+# Usage: packaging_test.sh SOURCE_DIR BUILD_DIR [hardened|plain]
+# (a sanitizer build is "plain": it leaves the hardening flags out)
 set -euo pipefail
 source_dir=$1
 build_dir=$2
+hardening=${3:-hardened}
 passes=0
 failures=0
 check() {
@@ -57,6 +59,7 @@ check test -z "$lintian_said"
 # are read instead from the compiler switches recorded in the unstripped
 # programs (every C++ unit in them), and from main beginning with endbr64.
 for program in heslovna heslovna-cli; do
+  [ "$hardening" = hardened ] || break
   check hardening-check --nocfprotection "$work/root/usr/bin/$program"
   producers=$(readelf --debug-dump=info "$build_dir/$program" 2>/dev/null | sed -n 's/.*DW_AT_producer.*: GNU C++/GNU C++/p' | sort -u)
   check test -n "$producers"
