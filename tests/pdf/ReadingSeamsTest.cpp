@@ -112,10 +112,12 @@ TEST(InputFileTest, FileChangedWhileReadGivesNoCopy)
              // may not tick within the test).
              fs::last_write_time(input, written + std::chrono::seconds(2));
          }},
+#ifndef _WIN32 // Windows does not let a file open for reading be replaced
         {"replaced", [](const fs::path& input) {
              WriteFile(input.string() + ".new", ReadFile(input));
              fs::rename(input.string() + ".new", input);
          }},
+#endif
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
