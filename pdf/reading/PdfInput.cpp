@@ -9,6 +9,7 @@
 #include "StoredObject.h"
 #include "TrailerBridge.h"
 #include "XrefReconstruction.h"
+#include "bytes/EndGuardedDevice.h"
 #include "reading/decryption/DamagedStreamDecryption.h"
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
@@ -86,8 +87,7 @@ void PdfInput::Open(const ReadAttempt& attempt)
 void PdfInput::ParseOpened()
 {
     try {
-        // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
-        m_parser->ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+        m_parser->ParseFile(bytes::GuardedDevice(m_file.get()), true);
     } catch (const PdfError& e) {
         // PoDoFo tried the empty password with the handler strings and the
         // identifier as it read them; with their exact bytes it may open.
@@ -127,7 +127,7 @@ void PdfInput::AfterObjectsRead()
     if (m_attempt.handover) {
         if (m_parser->GetEncrypt())
             m_storedDecryption = std::make_unique<StoredDecryption>(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()));
-        ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
+        ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }
     RemoveDuplicateObjects(*m_objects);

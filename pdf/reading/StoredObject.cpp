@@ -1,5 +1,6 @@
 #include "StoredObject.h"
 
+#include "bytes/StreamExtent.h"
 #include "security/StandardCipher.h"
 
 #include <cstring>
@@ -176,7 +177,8 @@ PdfEncrypt* StoredObject::StreamEncryption()
 }
 
 // As PoDoFo's parser object reads stream data: spaces, then one end of
-// line after "stream", then /Length bytes (a number, or an object holding one).
+// line after "stream", then /Length bytes (a number, or an object holding
+// one), never past the stream's own end.
 void StoredObject::ReadStream()
 {
     PdfInputDevice& device = *m_device.Device();
@@ -198,7 +200,7 @@ void StoredObject::ReadStream()
     }
     if (!length || !length->IsNumber())
         PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
-    const auto size = static_cast<pdf_long>(length->GetNumber());
+    const auto size = static_cast<pdf_long>(bytes::BoundedStreamLength(device, data, length->GetNumber()));
     PdfEncrypt* encryption = StreamEncryption();
     device.Seek(data);
     PdfDeviceInputStream reader(&device);

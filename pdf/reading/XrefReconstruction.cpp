@@ -7,6 +7,7 @@
 #include "PreflightCheck.h"
 #include "XrefChain.h"
 #include "bytes/CappedInflate.h"
+#include "bytes/EndGuardedDevice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -334,7 +335,7 @@ bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, c
     // the file, once for every such object.
     const long long windowEnd = std::min({nextHeader, fileSize, header.offset + kMaxObjectText});
     std::istringstream window(ReadBytes(in, header.offset, static_cast<size_t>(std::max(0LL, windowEnd - header.offset))));
-    const PdfRefCountedInputDevice device(new PdfInputDevice(&window));
+    const PdfRefCountedInputDevice device = bytes::GuardedDevice(&window);
     const PdfRefCountedBuffer buffer(4096);
     PdfParserObject object(&scratch, device, buffer, 0);
     object.SetLoadOnDemand(false);
