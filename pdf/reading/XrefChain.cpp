@@ -1,6 +1,7 @@
 #include "XrefChain.h"
 
 #include "ObjectLocator.h"
+#include "bytes/FilterChain.h"
 
 #include <algorithm>
 #include <cctype>
@@ -105,7 +106,7 @@ std::optional<Section> ReadTable(std::istream& in, long long offset, long long f
     return section;
 }
 
-std::optional<Section> ReadStream(std::istream& in, long long offset)
+std::optional<Section> ReadStream(std::istream& in, long long offset, bytes::InflateBudget& budget)
 {
     try {
         PdfVecObjects scratch;
@@ -113,12 +114,11 @@ std::optional<Section> ReadStream(std::istream& in, long long offset)
         const PdfObject* type = parsed->IsDictionary() ? parsed->GetDictionary().GetKey(PdfName::KeyType) : nullptr;
         if (!type || !type->IsName() || type->GetName() != PdfName("XRef") || !parsed->HasStream())
             return std::nullopt;
-        char* raw = nullptr;
-        pdf_long length = 0;
-        parsed->GetStream()->GetFilteredCopy(&raw, &length);
-        const std::unique_ptr<char, decltype(&podofo_free)> data(raw, &podofo_free);
+        const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
+        if (decoded.status != bytes::DecodedChain::Status::Complete)
+            return std::nullopt;
         Section section;
-        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), raw, static_cast<size_t>(length))) {
+        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
             XrefEntry entry;
             if (row.type == 1 && row.third >= 0 && row.third <= 65535) {
                 entry.kind = XrefEntry::Kind::Direct;
@@ -232,6 +232,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
     chain.newestSection = *next;
     std::set<long long> visited;
     std::vector<long long> pending{*next};
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
     while (!pending.empty()) {
         const long long offset = pending.back();
         pending.pop_back();
@@ -239,7 +240,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
             continue; // a loop, or more sections than any file has
         std::optional<Section> section = ReadTable(in, offset, file.Size());
         if (!section)
-            section = ReadStream(in, offset);
+            section = ReadStream(in, offset, budget);
         if (!section) {
             if (!chain.trailer)
                 return std::nullopt;

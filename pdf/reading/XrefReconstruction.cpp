@@ -6,7 +6,7 @@
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
 #include "XrefChain.h"
-#include "bytes/CappedInflate.h"
+#include "bytes/FilterChain.h"
 #include "bytes/EndGuardedDevice.h"
 
 #include <algorithm>
@@ -448,24 +448,18 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
                       std::vector<Definition>& definitions)
 {
     const PdfDictionary& dictionary = stream.dictionary->GetDictionary();
-    const PdfObject* filter = dictionary.GetKey(PdfName::KeyFilter);
-    if (filter && filter->IsArray() && filter->GetArray().size() == 1)
-        filter = &filter->GetArray()[0];
     const PdfObject* count = dictionary.GetKey(PdfName("N"));
     const PdfObject* first = dictionary.GetKey(PdfName("First"));
-    if (!count || !count->IsNumber() || !first || !first->IsNumber() || dictionary.HasKey(PdfName("DecodeParms")) ||
-        (filter && !(filter->IsName() && filter->GetName() == PdfName("FlateDecode"))))
+    if (!count || !count->IsNumber() || !first || !first->IsNumber() || dictionary.HasKey(PdfName("DecodeParms")))
         return;
     const auto& extent = *stream.stream;
     if (extent.dataEnd - extent.dataStart > kMaxObjectStream)
         return;
     std::string data = ReadBytes(in, extent.dataStart, static_cast<size_t>(extent.dataEnd - extent.dataStart));
-    if (filter) {
-        bytes::Inflated inflated = bytes::InflateCapped(data, budget);
-        if (inflated.status == bytes::Inflated::Status::OverLimit)
-            return;
-        data = std::move(inflated.data); // what decodes of a damaged stream still lists objects
-    }
+    bytes::DecodedChain decoded = bytes::DecodeChain(data, bytes::FilterNames(dictionary), budget);
+    if (decoded.status == bytes::DecodedChain::Status::OverLimit || decoded.status == bytes::DecodedChain::Status::Unsupported)
+        return;
+    data = std::move(decoded.data); // what decodes of a damaged stream still lists objects
     const long long firstOffset = first->GetNumber();
     if (firstOffset < 0 || firstOffset > static_cast<long long>(data.size()) || count->GetNumber() < 0)
         return;
@@ -508,16 +502,16 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
 }
 
 // Objects in object streams as a surviving cross-reference stream lists them.
-void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Definition>& definitions)
+void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBudget& budget,
+                    std::vector<Definition>& definitions)
 {
     try {
         PdfVecObjects scratch;
         const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(xref.definition.offset), false);
-        char* raw = nullptr;
-        pdf_long length = 0;
-        parsed->GetStream()->GetFilteredCopy(&raw, &length);
-        const std::unique_ptr<char, decltype(&podofo_free)> data(raw, &podofo_free);
-        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), raw, static_cast<size_t>(length))) {
+        const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
+        if (decoded.status != bytes::DecodedChain::Status::Complete)
+            return;
+        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
             if (row.type != 2 || row.number == 0 || row.second <= 0 || row.second > PdfParser::GetMaxObjectCount())
                 continue;
             Definition definition;
@@ -628,7 +622,7 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
     std::vector<Definition> inStreams;
     for (const ParsedObject& object : found.objects)
         if (object.xrefStream)
-            ReadXrefStream(in, object, inStreams);
+            ReadXrefStream(in, object, budget, inStreams);
     if (!encrypted)
         for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)

@@ -1,11 +1,13 @@
 // Inputs crafted so that a careless reader writes something other than the
 // document: a download cut short, a stray encryption dictionary, a shadow
 // object, an unencrypted stream where an encrypted one belongs, a missing
-// key length, an empty AES stream. Each must give the document's own text
-// (judged by pdftotext and qpdf, against qpdf's reading of the same input)
-// or be refused with nothing written; a wrong password never gives a copy.
+// key length, an empty AES stream, decompression bombs behind chains of
+// filters. Each must give the document's own text (judged by pdftotext and
+// qpdf, against qpdf's reading of the same input) or be refused with
+// nothing written, in bounded memory; a wrong password never gives a copy.
 #include "DecryptPdf.h"
 #include "EncryptPdf.h"
+#include "ChildMemory.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -18,6 +20,9 @@ using namespace testing_support;
 namespace {
 
 constexpr const char* kPassword = "heslo";
+// Far below what a bomb takes unchecked (gigabytes), far above what the
+// decode budget of a small input allows.
+constexpr long kMemoryBoundKiB = 192 * 1024;
 
 struct CraftedCase
 {
@@ -41,18 +46,21 @@ protected:
         ASSERT_EQ(made.exitCode, 0) << made.output;
     }
 
+    void RunRoutine(const std::string& password, MessageRecorder& recorder)
+    {
+        const ScopedMessageReporter reporting(recorder);
+        if (GetParam().protect)
+            EncryptPdf(Input(), Output(), password, password, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+        else
+            DecryptPdf(Input(), Output(), password);
+    }
+
     // The routine's messages; the output is written or nothing is.
     std::vector<std::string> Run(const std::string& password)
     {
         MessageRecorder recorder;
         g_lastFileFailed = 0;
-        {
-            const ScopedMessageReporter reporting(recorder);
-            if (GetParam().protect)
-                EncryptPdf(Input(), Output(), password, password, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
-            else
-                DecryptPdf(Input(), Output(), password);
-        }
+        RunRoutine(password, recorder);
         std::vector<std::string> texts;
         for (const auto& [text, caption] : recorder.messages)
             texts.push_back(text);
@@ -88,6 +96,18 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     EXPECT_EQ(RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(Output())).exitCode, 0);
 }
 
+TEST_P(CraftedInputTest, MemoryStaysBounded)
+{
+    const std::optional<long> growth = ChildMemoryGrowthKiB([this] {
+        MessageRecorder recorder;
+        RunRoutine(kPassword, recorder);
+    });
+    if (!growth) {
+        GTEST_SKIP() << "no child process to measure";
+    }
+    EXPECT_LT(*growth, kMemoryBoundKiB);
+}
+
 TEST_P(CraftedInputTest, WrongPasswordNeverGivesACopy)
 {
     if (GetParam().protect) {
@@ -118,7 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The key length the password opens, as qpdf chooses it.
         CraftedCase{"key_length_missing", false, nullptr},
         // Only its initialisation vector: an empty stream.
-        CraftedCase{"iv_only_stream", false, nullptr}),
+        CraftedCase{"iv_only_stream", false, nullptr},
+        // Flate under Flate under ASCIIHex: gigabytes from kilobytes, in
+        // the streams PoDoFo decodes itself and in the content checked.
+        CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_xref_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_content_of_cut_file", true, messages::kUnreadable}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.kind); });
 
 } // namespace

@@ -1,0 +1,44 @@
+// A stream's filter chain decoded under the input's decode budget, whatever
+// the filters: every stage's output is charged, so no chain of cheap
+// filters (Flate under ASCIIHex under Flate, run-length under LZW…) makes
+// gigabytes from kilobytes. Used before any decoder without a limit (ours
+// or PoDoFo's) is given the data, and where the data itself is needed.
+#pragma once
+
+#include "CappedInflate.h"
+
+#include <podofo/podofo.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace heslovna::bytes {
+
+struct DecodedChain
+{
+    enum class Status
+    {
+        Complete,    // every filter decoded its input to its end
+        Damaged,     // a filter stopped on bad data
+        OverLimit,   // the budget would be exceeded
+        Unsupported, // a filter we do not decode (images); data is the input to it
+    } status = Status::Damaged;
+    std::string data; // before any predictor (which never lengthens it)
+};
+
+// The filter names of a stream dictionary's /Filter (a name or an array of
+// names, abbreviations included), in the order they are applied to decode.
+std::vector<std::string> FilterNames(const PoDoFo::PdfDictionary& dictionary);
+// The same from a dictionary's text, for scanners that have no parsed one.
+std::vector<std::string> FilterNames(std::string_view dictionaryText);
+
+// Decodes `data` through `filters`, charging every stage to `budget`.
+DecodedChain DecodeChain(std::string_view data, const std::vector<std::string>& filters, InflateBudget& budget);
+
+// A stream object's data as a reader gets it (with PoDoFo applying any
+// predictor), decoded only after its chain decoded within `budget`.
+// Complete is the only status whose data is the stream's decoded data.
+DecodedChain DecodeStreamData(const PoDoFo::PdfObject& stream, InflateBudget& budget);
+
+} // namespace heslovna::bytes
