@@ -86,9 +86,10 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     ASSERT_TRUE(messages.empty()) << messages.front();
     const std::string outputPassword = crafted.protect ? kPassword : "";
     // qpdf's reading of the same input is the reference; its text is the
-    // document's own.
+    // document's own (exit 3: read with warnings, such as a wrong /Length).
     const fs::path reference = m_dir / "reference.pdf";
-    ASSERT_EQ(RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode, 0);
+    const int made = RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode;
+    ASSERT_TRUE(made == 0 || made == 3) << made;
     const std::string text = PdfText(Output(), outputPassword);
     EXPECT_NE(text.find("Strana 2, radek 0"), std::string::npos) << text;
     EXPECT_EQ(text, PdfText(reference));
@@ -139,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"key_length_missing", false, nullptr},
         // Only its initialisation vector: an empty stream.
         CraftedCase{"iv_only_stream", false, nullptr},
+        // A /Length far past the file's end, under each decrypting
+        // stream: the data ends at its "endstream".
+        CraftedCase{"length_beyond_file_aes", false, nullptr},
+        CraftedCase{"length_beyond_file_rc4", false, nullptr},
         // Flate under Flate under ASCIIHex: gigabytes from kilobytes, in
         // the streams PoDoFo decodes itself and in the content checked.
         CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},

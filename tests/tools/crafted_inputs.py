@@ -126,6 +126,17 @@ def iv_only_stream(directory):
     return with_table(replace_stream(data, first_content(data), bytes(range(16))))
 
 
+def length_beyond_file(*encryption):
+    """Page 1's content declares a /Length of a terabyte (the table intact):
+    the data ends at its "endstream", as qpdf reads it."""
+    def build(directory):
+        data = protected(directory, *encryption)
+        number = first_content(data)
+        data = re.sub(rb"(\n%d 0 obj\n<<.*?/Length )\d+" % number, rb"\g<1>999999999999", data, count=1, flags=re.S)
+        return with_table(data)
+    return build
+
+
 # Decompression bombs through a chain of filters other than Flate alone: the
 # stored bytes are Flate of Flate of ASCIIHex, a few kilobytes that decode
 # to 512 MiB of hex digits and then to 256 MiB of spaces.
@@ -213,6 +224,9 @@ KINDS = {
     "clear_stream_behind_broken_startxref": clear_stream(False),
     "key_length_missing": key_length_missing,
     "iv_only_stream": iv_only_stream,
+    "length_beyond_file_aes": length_beyond_file("--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"),
+    "length_beyond_file_rc4": length_beyond_file("--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128",
+                                                 "--use-aes=n"),
     "bomb_in_object_stream": lambda directory: bomb_in(True, False),
     "bomb_in_xref_stream": lambda directory: bomb_in(False, True),
     "bomb_in_content_of_cut_file": bomb_in_content_of_cut_file,

@@ -286,7 +286,7 @@ std::vector<std::string> FilterNames(std::string_view text)
     if (at == std::string_view::npos)
         return names;
     const bool array = text[at] == '[';
-    const size_t end = array ? text.find(']', at) : text.find_first_of(" \t\r\n\f>[", text.find('/', at) + 1);
+    const size_t end = array ? text.find(']', at) : text.find_first_of(" \t\r\n\f/<>[(", at + 1);
     const std::string_view value = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     for (size_t name = value.find('/'); name != std::string_view::npos; name = value.find('/', name + 1)) {
         const size_t nameEnd = value.find_first_of(" \t\r\n\f/]>", name + 1);
