@@ -567,7 +567,25 @@ DirectObjects ReadDirectObjects(std::istream& in, long long fileSize, const Scan
 // Phase 3: the trailer, each entry from the newest "trailer" dictionary or
 // cross-reference stream that has it (a linearized file's last trailer may
 // lack what its first-page trailer holds). Nothing when none survives.
-std::optional<PdfObject> MergeTrailers(std::istream& in, const ScanResult& scan, const DirectObjects& found)
+// Where the trailer dictionary after `at` must have ended: at the next
+// "trailer" keyword or object header. A dictionary left open (a string
+// never closed) is then read only up to there, not to the end of the file
+// once for each of thousands of keywords.
+long long TrailerWindowEnd(const ScanResult& scan, long long at, long long fileSize)
+{
+    long long end = std::min(fileSize, at + kMaxRepairedText);
+    const auto trailer = std::upper_bound(scan.trailers.begin(), scan.trailers.end(), at);
+    if (trailer != scan.trailers.end())
+        end = std::min(end, *trailer - 7);
+    const auto header = std::upper_bound(scan.headers.begin(), scan.headers.end(), at,
+                                         [](long long offset, const Header& h) { return offset < h.offset; });
+    if (header != scan.headers.end())
+        end = std::min(end, header->offset);
+    return std::max(end, at);
+}
+
+std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, const ScanResult& scan,
+                                       const DirectObjects& found)
 {
     PdfVecObjects scratch;
     std::vector<std::pair<long long, std::unique_ptr<PdfObject>>> trailers;
@@ -575,7 +593,8 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, const ScanResult& scan,
         if (found.InsideStream(at))
             continue;
         try {
-            const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(at), true);
+            std::istringstream window(ReadBytes(in, at, static_cast<size_t>(TrailerWindowEnd(scan, at, fileSize) - at)));
+            const auto parsed = ParseObjectAt(window, scratch, 0, true);
             if (parsed->IsDictionary())
                 trailers.emplace_back(at, std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
         } catch (const PdfError&) {
@@ -830,7 +849,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     std::istream& in = *stream;
     const ScanResult scan = ScanFile(in);
     DirectObjects found = ReadDirectObjects(in, file.Size(), scan);
-    const std::optional<PdfObject> merged = MergeTrailers(in, scan, found);
+    const std::optional<PdfObject> merged = MergeTrailers(in, file.Size(), scan, found);
     const PdfObject* trailer = merged ? &*merged : nullptr;
     const bool encrypted = !options.withoutEncryption &&
                            (DirectEntry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
