@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace heslovna {
@@ -17,6 +18,7 @@ namespace {
 
 constexpr long long kStartxrefWindow = 1024;
 constexpr int kMaxSections = 1024;
+constexpr long long kMaxTrailerText = 1 << 20; // a trailer dictionary, encryption dictionary within included
 
 // Tokens of a classic cross-reference table, read from the stream.
 class TableReader
@@ -95,8 +97,19 @@ std::optional<Section> ReadTable(std::istream& in, long long offset, long long f
         }
     }
     try {
+        // Its own bytes only: a dictionary left open must not make each of
+        // up to kMaxSections tables read on to the end of the file.
+        const long long at = reader.Position();
+        if (at < 0 || at > fileSize)
+            return std::nullopt;
+        std::string text(static_cast<size_t>(std::min(kMaxTrailerText, fileSize - at)), '\0');
+        in.clear();
+        in.seekg(at);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        std::istringstream dictionary(text);
         PdfVecObjects scratch;
-        const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(reader.Position()), true);
+        const auto parsed = ParseObjectAt(dictionary, scratch, 0, true);
         if (!parsed->IsDictionary())
             return std::nullopt;
         section.trailer = std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
