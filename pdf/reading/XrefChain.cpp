@@ -224,7 +224,7 @@ std::vector<XrefStreamRow> XrefStreamRows(const PdfDictionary& dictionary, const
     size_t at = 0;
     for (const auto& [start, count] : sections) {
         for (long long i = 0; i < count && at + rowSize <= length; ++i, at += rowSize) {
-            const long long number = start + i;
+            const long long number = start > LLONG_MAX - i ? -1 : start + i; // /Index may say anything
             if (number < 0 || number > PdfParser::GetMaxObjectCount())
                 continue;
             rows.push_back({static_cast<pdf_objnum>(number), field(at, w[0], 1), field(at + w[0], w[1], 0),
