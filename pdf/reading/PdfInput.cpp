@@ -5,6 +5,7 @@
 #include "DocumentInspection.h"
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
+#include "ObjectStreamBudget.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -378,6 +379,8 @@ void PdfInput::ParseFile()
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_chain = ReadXrefChain(*m_input);
+    if (m_chain && (m_chain->decodedTooLarge || !ObjectStreamsWithinBudget(*m_input, *m_chain)))
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb the parser would decode
     TrustTheChain(std::move(preflight.encryptionDictionaries));
     if (const PdfObject* named = NamedEncryptionDictionary(); named && KeyLengthMissing(*named)) {
         if (ChooseKeyLength("") == KeyLength::NoneOpens) {

@@ -119,7 +119,7 @@ std::optional<Section> ReadTable(std::istream& in, long long offset, long long f
     return section;
 }
 
-std::optional<Section> ReadStream(std::istream& in, long long offset, bytes::InflateBudget& budget)
+std::optional<Section> ReadStream(std::istream& in, long long offset, bytes::InflateBudget& budget, bool& tooLarge)
 {
     try {
         PdfVecObjects scratch;
@@ -128,6 +128,7 @@ std::optional<Section> ReadStream(std::istream& in, long long offset, bytes::Inf
         if (!type || !type->IsName() || type->GetName() != PdfName("XRef") || !parsed->HasStream())
             return std::nullopt;
         const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
+        tooLarge = tooLarge || !bytes::KnownWithinBudget(decoded);
         if (decoded.status != bytes::DecodedChain::Status::Complete)
             return std::nullopt;
         Section section;
@@ -253,7 +254,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
             continue; // a loop, or more sections than any file has
         std::optional<Section> section = ReadTable(in, offset, file.Size());
         if (!section)
-            section = ReadStream(in, offset, budget);
+            section = ReadStream(in, offset, budget, chain.decodedTooLarge);
         if (!section) {
             if (!chain.trailer)
                 return std::nullopt;

@@ -457,8 +457,8 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
         return;
     std::string data = ReadBytes(in, extent.dataStart, static_cast<size_t>(extent.dataEnd - extent.dataStart));
     bytes::DecodedChain decoded = bytes::DecodeChain(data, bytes::FilterNames(dictionary), budget);
-    if (decoded.status == bytes::DecodedChain::Status::OverLimit || decoded.status == bytes::DecodedChain::Status::Unsupported)
-        return;
+    if (!bytes::KnownWithinBudget(decoded))
+        return; // its members stay unlisted: the parser never decodes it
     data = std::move(decoded.data); // what decodes of a damaged stream still lists objects
     const long long firstOffset = first->GetNumber();
     if (firstOffset < 0 || firstOffset > static_cast<long long>(data.size()) || count->GetNumber() < 0)

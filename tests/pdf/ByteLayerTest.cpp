@@ -435,6 +435,10 @@ TEST(FilterChainTest, EveryFilterDecodesAndEveryStageIsCharged)
         {{"ASCIIHexDecode"}, "48 65\n6C6c6F>", Status::Complete, "Hello"},
         {{"ASCIIHexDecode"}, "486>", Status::Complete, "H`"},
         {{"ASCIIHexDecode"}, "48x>", Status::Damaged, "H"},
+        {{"ASCIIHexDecode"}, "48> 65", Status::Damaged, "H"}, // PoDoFo reads on past '>'
+        // Damage before the last filter: what the later ones get depends on
+        // the decoder, so nothing is known of their size.
+        {{"ASCIIHexDecode", "FlateDecode"}, "78x9c>", Status::Undecided, "x"},
         {{"ASCII85Decode"}, "87cURD]i,\"Ebo7~>", Status::Complete, "Hello World"},
         {{"ASCII85Decode"}, "z~>", Status::Complete, std::string(4, '\0')},
         {{"RunLengthDecode"}, std::string("\x04Hello\xfe" "a\x80", 9), Status::Complete, "Helloaaa"},

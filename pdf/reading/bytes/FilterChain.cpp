@@ -66,9 +66,16 @@ DecodedChain AsciiHex(std::string_view in, size_t limit)
 {
     StageOutput out(limit);
     int high = -1;
-    for (const char c : in) {
-        if (c == '>')
+    for (size_t at = 0; at < in.size(); ++at) {
+        const char c = in[at];
+        if (c == '>') {
+            // PoDoFo's decoder reads on past the end marker: what follows
+            // must be blank for both readings to agree.
+            for (size_t rest = at + 1; rest < in.size(); ++rest)
+                if (!IsPdfWhitespace(in[rest]))
+                    return out.Finish(false);
             break;
+        }
         if (IsPdfWhitespace(c))
             continue;
         const int value = HexValue(c);
@@ -299,9 +306,11 @@ std::vector<std::string> FilterNames(std::string_view text)
 DecodedChain DecodeChain(std::string_view data, const std::vector<std::string>& filters, InflateBudget& budget)
 {
     DecodedChain result{Status::Complete, std::string(data)};
-    for (const std::string& filter : filters) {
-        DecodedChain stage = DecodeStage(filter, result.data, budget);
+    for (size_t at = 0; at < filters.size(); ++at) {
+        DecodedChain stage = DecodeStage(filters[at], result.data, budget);
         budget.Spend(stage.data.size());
+        if (stage.status == Status::Damaged && at + 1 < filters.size())
+            stage.status = Status::Undecided;
         if (stage.status != Status::Complete)
             return stage;
         result = std::move(stage);

@@ -23,6 +23,10 @@ struct DecodedChain
         Damaged,     // a filter stopped on bad data
         OverLimit,   // the budget would be exceeded
         Unsupported, // a filter we do not decode (images); data is the input to it
+        // A filter before the last stopped on bad data: a more lenient
+        // decoder (PoDoFo's reads on) gives the later ones other input, of
+        // a size not known here.
+        Undecided,
     } status = Status::Damaged;
     std::string data; // before any predictor (which never lengthens it)
 };
@@ -35,6 +39,14 @@ std::vector<std::string> FilterNames(std::string_view dictionaryText);
 
 // Decodes `data` through `filters`, charging every stage to `budget`.
 DecodedChain DecodeChain(std::string_view data, const std::vector<std::string>& filters, InflateBudget& budget);
+
+// Whether any decoder (PoDoFo's too) stays within the budget on data that
+// decoded so: known only when the chain completed, or stopped in its last
+// filter.
+inline bool KnownWithinBudget(const DecodedChain& decoded)
+{
+    return decoded.status == DecodedChain::Status::Complete || decoded.status == DecodedChain::Status::Damaged;
+}
 
 // A stream object's data as a reader gets it (with PoDoFo applying any
 // predictor), decoded only after its chain decoded within `budget`.
