@@ -1,5 +1,6 @@
 #include "FilterChain.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
