@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the streams PoDoFo decodes itself and in the content checked.
         CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},
         CraftedCase{"bomb_in_xref_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_object_stream_typed_by_reference", true, messages::kUnreadable},
         CraftedCase{"bomb_in_content_of_cut_file", true, messages::kUnreadable}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.kind); });
 

@@ -177,13 +177,14 @@ PAGE_OBJECTS = [
 ]
 
 
-def bomb_in(object_stream_bomb, xref_bomb):
+def bomb_in(object_stream_bomb, xref_bomb, stream_type=b"/ObjStm"):
     """The page objects in an object stream (objects 3 to 5), listed by a
-    cross-reference stream; either one may be the bomb."""
+    cross-reference stream; either one may be the bomb. The stream's /Type
+    may be given some other way than by its name."""
     header = b" ".join(b"%d %d" % (3 + i, sum(len(o) + 1 for o in PAGE_OBJECTS[:i]))
                        for i in range(len(PAGE_OBJECTS))) + b"\n"
     members = header + b"".join(o + b"\n" for o in PAGE_OBJECTS)
-    entries = b"/Type /ObjStm /N %d /First %d" % (len(PAGE_OBJECTS), len(header))
+    entries = b"/Type %s /N %d /First %d" % (stream_type, len(PAGE_OBJECTS), len(header))
     if object_stream_bomb:
         container = stream_object(1, entries, chain_bomb(members))
     else:
@@ -229,6 +230,8 @@ KINDS = {
                                                  "--use-aes=n"),
     "bomb_in_object_stream": lambda directory: bomb_in(True, False),
     "bomb_in_xref_stream": lambda directory: bomb_in(False, True),
+    # Named only through a reference: no scan of the bytes knows it for one.
+    "bomb_in_object_stream_typed_by_reference": lambda directory: bomb_in(True, False, b"6 0 R"),
     "bomb_in_content_of_cut_file": bomb_in_content_of_cut_file,
 }
 
