@@ -129,8 +129,8 @@ std::optional<Section> ReadStream(std::istream& in, long long offset, bytes::Inf
             return std::nullopt;
         const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
         tooLarge = tooLarge || !bytes::KnownWithinBudget(decoded);
-        if (decoded.status != bytes::DecodedChain::Status::Complete)
-            return std::nullopt;
+        if (!bytes::KnownWithinBudget(decoded))
+            return std::nullopt; // a damaged stream still lists what decodes of it
         Section section;
         for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
             XrefEntry entry;

@@ -509,8 +509,8 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBu
         PdfVecObjects scratch;
         const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(xref.definition.offset), false);
         const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
-        if (decoded.status != bytes::DecodedChain::Status::Complete)
-            return;
+        if (!bytes::KnownWithinBudget(decoded))
+            return; // a damaged stream still lists what decodes of it
         for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
             if (row.type != 2 || row.number == 0 || row.second <= 0 || row.second > PdfParser::GetMaxObjectCount())
                 continue;

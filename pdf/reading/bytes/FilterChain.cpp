@@ -329,11 +329,16 @@ DecodedChain DecodeStreamData(const PoDoFo::PdfObject& stream, InflateBudget& bu
     DecodedChain decoded = DecodeChain(std::string_view(raw, static_cast<size_t>(length)),
                                        FilterNames(stream.GetDictionary()), budget);
     stored.reset();
-    if (decoded.status != Status::Complete || !stream.GetDictionary().HasKey(PoDoFo::PdfName("DecodeParms")))
+    if (!KnownWithinBudget(decoded) || !stream.GetDictionary().HasKey(PoDoFo::PdfName("DecodeParms")))
         return decoded;
     // A predictor never lengthens what the chain gave: PoDoFo's decoding
-    // of the same chain is bounded now.
-    data->GetFilteredCopy(&raw, &length);
+    // of the same chain is bounded now (of a damaged one too, which it
+    // decodes as far as it goes).
+    try {
+        data->GetFilteredCopy(&raw, &length);
+    } catch (const PoDoFo::PdfError&) {
+        return decoded; // the data before the predictor, as damaged
+    }
     const std::unique_ptr<char, decltype(&PoDoFo::podofo_free)> filtered(raw, &PoDoFo::podofo_free);
     decoded.data.assign(raw, static_cast<size_t>(length));
     return decoded;

@@ -50,7 +50,7 @@ inline bool KnownWithinBudget(const DecodedChain& decoded)
 
 // A stream object's data as a reader gets it (with PoDoFo applying any
 // predictor), decoded only after its chain decoded within `budget`.
-// Complete is the only status whose data is the stream's decoded data.
+// Complete gives the stream's decoded data, Damaged what decodes of it.
 DecodedChain DecodeStreamData(const PoDoFo::PdfObject& stream, InflateBudget& budget);
 
 } // namespace heslovna::bytes
