@@ -434,10 +434,14 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
         repaired->GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(data.size()));
         parsed.stream = StreamExtent{dataStart, dataEnd, endstream};
     }
-    PdfObject object(*repaired);
+    std::string serialized;
+    try {
+        serialized = Serialized(PdfObject(*repaired));
+    } catch (const PdfError&) {
+        return false; // a value PoDoFo reads but cannot write (such as an over-long name)
+    }
     parsed.definition.repaired = std::to_string(header.number) + " " + std::to_string(header.generation) + " obj\n" +
-                                 Serialized(object) + (parsed.stream ? "\nstream\n" + data + "\nendstream" : "") +
-                                 "\nendobj\n";
+                                 serialized + (parsed.stream ? "\nstream\n" + data + "\nendstream" : "") + "\nendobj\n";
     if (repaired->IsDictionary())
         Describe(*repaired, parsed);
     return true;
