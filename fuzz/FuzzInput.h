@@ -13,17 +13,38 @@
 
 namespace heslovna::fuzzing {
 
-inline std::filesystem::path InputPath()
+// The file of this process, removed when it exits (fork mode starts a
+// process for every job).
+class InputFileName
 {
-    static const std::filesystem::path path = [] {
+public:
+    InputFileName()
+    {
         const std::filesystem::path memory("/dev/shm");
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::is_directory(memory, error)
                                                  ? memory
                                                  : std::filesystem::temp_directory_path();
-        return folder / ("heslovna-fuzz-input-" + std::to_string(getpid()) + ".pdf");
-    }();
-    return path;
+        m_path = folder / ("heslovna-fuzz-input-" + std::to_string(getpid()) + ".pdf");
+    }
+    ~InputFileName()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    InputFileName(const InputFileName&) = delete;
+    InputFileName& operator=(const InputFileName&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline const std::filesystem::path& InputPath()
+{
+    static const InputFileName name;
+    return name.Path();
 }
 
 inline InputFile WriteInput(const uint8_t* data, size_t size)
