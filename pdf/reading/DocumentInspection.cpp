@@ -3,7 +3,7 @@
 #include "ContentCheck.h"
 #include "LoadedObjectLimit.h"
 #include "StoredObject.h"
-#include "bytes/CappedInflate.h"
+#include "bytes/FilterChain.h"
 
 #include <algorithm>
 #include <memory>
@@ -241,27 +241,6 @@ struct DecodedTooLarge
 {
 };
 
-// How many FlateDecode layers the stream's /Filter names, when it names
-// nothing else and no predictor: those are decoded under the budget.
-std::optional<int> FlateLayers(const PdfObject& stream)
-{
-    const PdfDictionary& dictionary = stream.GetDictionary();
-    const PdfObject* filter = dictionary.GetKey(PdfName::KeyFilter);
-    if (!filter)
-        return 0;
-    if (dictionary.HasKey(PdfName("DecodeParms")))
-        return std::nullopt;
-    const PdfName flate("FlateDecode");
-    if (filter->IsName())
-        return filter->GetName() == flate ? std::optional<int>(1) : std::nullopt;
-    if (!filter->IsArray())
-        return std::nullopt;
-    for (const PdfObject& name : filter->GetArray())
-        if (!name.IsName() || name.GetName() != flate)
-            return std::nullopt;
-    return static_cast<int>(filter->GetArray().size());
-}
-
 // The stream's data as its filters decode it, charged to `budget`; throws
 // PdfError when the filters fail, DecodedTooLarge beyond the budget.
 std::string DecodedStream(PdfVecObjects& objects, const PdfObject* value, bytes::InflateBudget& budget)
@@ -269,28 +248,12 @@ std::string DecodedStream(PdfVecObjects& objects, const PdfObject* value, bytes:
     const PdfObject* object = Resolve(objects, value);
     if (!object || !object->HasStream())
         return std::string();
-    PdfStream* stream = const_cast<PdfObject*>(object)->GetStream();
-    char* data = nullptr;
-    pdf_long length = 0;
-    const std::optional<int> layers = FlateLayers(*object);
-    if (layers)
-        stream->GetCopy(&data, &length);
-    else
-        stream->GetFilteredCopy(&data, &length); // other filters expand little
-    const std::unique_ptr<char, decltype(&podofo_free)> held(data, &podofo_free);
-    const std::string_view stored(data, static_cast<size_t>(length));
-    if (!layers || *layers == 0) {
-        if (stored.size() > budget.StreamLimit())
-            throw DecodedTooLarge{};
-        budget.Spend(stored.size());
-        return std::string(stored);
-    }
-    bytes::Inflated inflated = bytes::InflateLayers(stored, *layers, budget);
-    if (inflated.status == bytes::Inflated::Status::OverLimit)
+    bytes::DecodedChain decoded = bytes::DecodeStreamData(*object, budget);
+    if (decoded.status == bytes::DecodedChain::Status::OverLimit)
         throw DecodedTooLarge{};
-    if (inflated.status == bytes::Inflated::Status::Damaged)
+    if (decoded.status != bytes::DecodedChain::Status::Complete)
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "content does not decode");
-    return std::move(inflated.data);
+    return std::move(decoded.data);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ObjectLocator.h"
 
+#include "bytes/EndGuardedDevice.h"
+
 #include <algorithm>
 
 namespace heslovna {
@@ -10,7 +12,7 @@ std::unique_ptr<PdfParserObject> ParseObjectAt(std::istream& file, PdfVecObjects
                                                bool bareValue)
 {
     file.clear();
-    const PdfRefCountedInputDevice device(new PdfInputDevice(&file));
+    const PdfRefCountedInputDevice device = bytes::GuardedDevice(&file);
     const PdfRefCountedBuffer buffer(4096);
     auto parsed = std::make_unique<PdfParserObject>(&owner, device, buffer, offset);
     parsed->SetLoadOnDemand(false);

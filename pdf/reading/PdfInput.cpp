@@ -5,12 +5,14 @@
 #include "DocumentInspection.h"
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
+#include "ObjectStreamBudget.h"
 #include "ObjectStreamMember.h"
 #include "ObjectStreamStrings.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
 #include "XrefReconstruction.h"
+#include "bytes/EndGuardedDevice.h"
 #include "reading/decryption/DamagedStreamDecryption.h"
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
@@ -89,8 +91,7 @@ void PdfInput::Open(const ReadAttempt& attempt)
 void PdfInput::ParseOpened()
 {
     try {
-        // PdfRefCountedInputDevice takes ownership of the device, not of the stream.
-        m_parser->ParseFile(PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())), true);
+        m_parser->ParseFile(bytes::GuardedDevice(m_file.get()), true);
     } catch (const PdfError& e) {
         // PoDoFo tried the empty password with the handler strings and the
         // identifier as it read them; with their exact bytes it may open.
@@ -134,7 +135,7 @@ void PdfInput::AfterObjectsRead()
             m_storedDecryption = std::make_unique<StoredDecryption>(
                 const_cast<PdfEncrypt&>(*handler), StringMethod(settings.value_or(EncryptionSettings{}), *handler));
         }
-        ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
+        ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }
     if (m_chain && !m_attempt.rebuilt)
@@ -424,6 +425,8 @@ void PdfInput::ParseFile()
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_chain = ReadXrefChain(*m_input);
+    if (m_chain && (m_chain->decodedTooLarge || !ObjectStreamsWithinBudget(*m_input, *m_chain)))
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb the parser would decode
     TrustTheChain(std::move(preflight.encryptionDictionaries));
     if (const PdfObject* named = NamedEncryptionDictionary(); named && KeyLengthMissing(*named)) {
         if (ChooseKeyLength("") == KeyLength::NoneOpens) {

@@ -1,6 +1,6 @@
 #include "PreflightScan.h"
 
-#include "bytes/CappedInflate.h"
+#include "bytes/FilterChain.h"
 #include "bytes/KeywordFinder.h"
 #include "bytes/ObjectSyntax.h"
 #include "bytes/StructureRecorder.h"
@@ -153,35 +153,12 @@ private:
         m_streamBytes.clear();
         m_streamTail.clear();
         // PoDoFo decodes object streams and cross-reference streams itself
-        // while it parses; their Flate layers are decoded here first, held
-        // to the budget.
+        // while it parses, with no limit; their filters are decoded here
+        // first, whatever they are, held to the budget.
         const bool objectStream = m_dictionary.find("/ObjStm") != std::string::npos;
         const bool xrefStream = m_dictionary.find("/XRef") != std::string::npos;
-        m_flateLayers = objectStream || xrefStream ? FlateLayers(m_dictionary) : 0;
+        m_filters = objectStream || xrefStream ? bytes::FilterNames(m_dictionary) : std::vector<std::string>();
         m_scanDecoded = objectStream;
-    }
-
-    // How many FlateDecode filters the dictionary's /Filter names, when it
-    // names only those; 0 otherwise.
-    static int FlateLayers(const std::string& dictionary)
-    {
-        const size_t key = dictionary.find("/Filter");
-        if (key == std::string::npos)
-            return 0;
-        size_t at = dictionary.find_first_not_of(" \t\r\n\f", key + 7);
-        if (at == std::string::npos)
-            return 0;
-        const bool array = dictionary[at] == '[';
-        const size_t end = array ? dictionary.find(']', at) : dictionary.find_first_of(" \t\r\n\f/>[", at + 1);
-        const std::string value = dictionary.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        int layers = 0;
-        for (size_t name = value.find('/'); name != std::string::npos; name = value.find('/', name + 1)) {
-            const size_t nameEnd = value.find_first_of(" \t\r\n\f/]", name + 1);
-            if (value.compare(name, nameEnd == std::string::npos ? std::string::npos : nameEnd - name, "/FlateDecode") != 0)
-                return 0;
-            ++layers;
-        }
-        return layers;
     }
 
     // Stream data is skipped in bulk up to "endstream"; the few bytes before
@@ -201,7 +178,7 @@ private:
             consumed = at == std::string_view::npos ? length : at + kEndLength;
         }
         const bool ended = at != std::string_view::npos;
-        const bool keep = m_flateLayers > 0;
+        const bool keep = !m_filters.empty();
         if (keep && m_streamBytes.size() < kMaxObjectStream)
             m_streamBytes.append(data, std::min(consumed, kMaxObjectStream - m_streamBytes.size()));
         if (ended) {
@@ -226,13 +203,13 @@ private:
             data.remove_prefix(1);
         if (!data.empty() && data.front() == '\n')
             data.remove_prefix(1);
-        const bytes::Inflated decoded = bytes::InflateLayers(data, m_flateLayers, *m_budget);
+        const bytes::DecodedChain decoded = bytes::DecodeChain(data, m_filters, *m_budget);
         m_streamBytes.clear();
-        if (decoded.status == bytes::Inflated::Status::OverLimit) {
+        if (decoded.status == bytes::DecodedChain::Status::OverLimit) {
             m_findings.decodedTooLarge = true;
             return;
         }
-        if (!m_scanDecoded)
+        if (!m_scanDecoded || decoded.status == bytes::DecodedChain::Status::Unsupported)
             return;
         NestingScanner inner(m_limit, false, *m_budget);
         inner.Feed(decoded.data.data(), decoded.data.size());
@@ -264,7 +241,7 @@ private:
     bool m_greaterPending = false;
     bool m_escape = false;
     int m_parentheses = 0;
-    int m_flateLayers = 0;    // of the stream being read
+    std::vector<std::string> m_filters; // of the stream being read, when it is decoded
     bool m_scanDecoded = false; // whether its decoded data holds objects
     bytes::InflateBudget* m_budget;
     bytes::StructureRecorder* m_recorder; // none for decoded streams

@@ -1,8 +1,9 @@
 #include "StoredObject.h"
 
 #include "StringRelexing.h"
-#include "security/ExactString.h"
 #include "bytes/KeywordFinder.h"
+#include "bytes/StreamExtent.h"
+#include "security/ExactString.h"
 #include "security/StandardCipher.h"
 
 #include <algorithm>
@@ -317,7 +318,8 @@ PdfEncrypt* StoredObject::StreamEncryption()
 }
 
 // As PoDoFo's parser object reads stream data: spaces, then one end of
-// line after "stream", then /Length bytes (a number, or an object holding one).
+// line after "stream", then /Length bytes (a number, or an object holding
+// one), never past the stream's own end.
 std::streamoff StoredObject::DataStart() const
 {
     PdfInputDevice& device = *m_device.Device();
@@ -355,7 +357,9 @@ void StoredObject::ReadStream()
     if (length && length->IsReference())
         length = m_pOwner->GetObject(length->GetReference());
     const pdf_long declared = length && length->IsNumber() ? static_cast<pdf_long>(length->GetNumber()) : -1;
-    const pdf_long size = DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd);
+    // Never past the input's end, whatever length was settled on.
+    const auto size = static_cast<pdf_long>(bytes::BoundedStreamLength(
+        device, data, DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd)));
     PdfEncrypt* encryption = StreamEncryption();
     device.Seek(data);
     PdfDeviceInputStream reader(&device);

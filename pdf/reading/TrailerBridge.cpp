@@ -44,12 +44,17 @@ std::optional<TrailerBridge> BridgeForDistantTrailer(const InputFile& input)
     if (std::sscanf(tail.c_str() + startxref + 9, " %lld", &previousXref) != 1 || previousXref < 0)
         return std::nullopt;
 
-    // The trailer dictionary as it stands in the file.
-    const long long dictionaryOffset = size - static_cast<long long>(tail.size()) + static_cast<long long>(keyword) + 7;
+    // The trailer dictionary as it stands in the file, read from its own
+    // bytes only: those between the keyword and "startxref".
+    const long long tailStart = size - static_cast<long long>(tail.size());
+    InputView dictionaryBytes;
+    dictionaryBytes.fileStart = tailStart + static_cast<long long>(keyword) + 7;
+    dictionaryBytes.fileEnd = tailStart + static_cast<long long>(startxref);
     PdfObject trailer;
     try {
         PdfVecObjects scratch;
-        trailer = static_cast<const PdfVariant&>(*ParseObjectAt(file, scratch, static_cast<pdf_long>(dictionaryOffset), true));
+        const std::unique_ptr<std::istream> dictionary = input.Open(dictionaryBytes);
+        trailer = static_cast<const PdfVariant&>(*ParseObjectAt(*dictionary, scratch, 0, true));
     } catch (const PdfError&) {
         return std::nullopt;
     }

@@ -1,11 +1,13 @@
 #include "XrefChain.h"
 
 #include "ObjectLocator.h"
+#include "bytes/FilterChain.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace heslovna {
@@ -16,6 +18,7 @@ namespace {
 
 constexpr long long kStartxrefWindow = 1024;
 constexpr int kMaxSections = 1024;
+constexpr long long kMaxTrailerText = 1 << 20; // a trailer dictionary, encryption dictionary within included
 
 // Tokens of a classic cross-reference table, read from the stream.
 class TableReader
@@ -94,8 +97,19 @@ std::optional<Section> ReadTable(std::istream& in, long long offset, long long f
         }
     }
     try {
+        // Its own bytes only: a dictionary left open must not make each of
+        // up to kMaxSections tables read on to the end of the file.
+        const long long at = reader.Position();
+        if (at < 0 || at > fileSize)
+            return std::nullopt;
+        std::string text(static_cast<size_t>(std::min(kMaxTrailerText, fileSize - at)), '\0');
+        in.clear();
+        in.seekg(at);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        std::istringstream dictionary(text);
         PdfVecObjects scratch;
-        const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(reader.Position()), true);
+        const auto parsed = ParseObjectAt(dictionary, scratch, 0, true);
         if (!parsed->IsDictionary())
             return std::nullopt;
         section.trailer = std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
@@ -105,7 +119,7 @@ std::optional<Section> ReadTable(std::istream& in, long long offset, long long f
     return section;
 }
 
-std::optional<Section> ReadStream(std::istream& in, long long offset)
+std::optional<Section> ReadStream(std::istream& in, long long offset, bytes::InflateBudget& budget, bool& tooLarge)
 {
     try {
         PdfVecObjects scratch;
@@ -113,12 +127,12 @@ std::optional<Section> ReadStream(std::istream& in, long long offset)
         const PdfObject* type = parsed->IsDictionary() ? parsed->GetDictionary().GetKey(PdfName::KeyType) : nullptr;
         if (!type || !type->IsName() || type->GetName() != PdfName("XRef") || !parsed->HasStream())
             return std::nullopt;
-        char* raw = nullptr;
-        pdf_long length = 0;
-        parsed->GetStream()->GetFilteredCopy(&raw, &length);
-        const std::unique_ptr<char, decltype(&podofo_free)> data(raw, &podofo_free);
+        const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
+        tooLarge = tooLarge || !bytes::KnownWithinBudget(decoded);
+        if (!bytes::KnownWithinBudget(decoded))
+            return std::nullopt; // a damaged stream still lists what decodes of it
         Section section;
-        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), raw, static_cast<size_t>(length))) {
+        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
             XrefEntry entry;
             if (row.type == 1 && row.third >= 0 && row.third <= 65535) {
                 entry.kind = XrefEntry::Kind::Direct;
@@ -229,7 +243,7 @@ std::vector<XrefStreamRow> XrefStreamRows(const PdfDictionary& dictionary, const
     size_t at = 0;
     for (const auto& [start, count] : sections) {
         for (long long i = 0; i < count && at + rowSize <= length; ++i, at += rowSize) {
-            const long long number = start + i;
+            const long long number = start > LLONG_MAX - i ? -1 : start + i; // /Index may say anything
             if (number < 0 || number > PdfParser::GetMaxObjectCount())
                 continue;
             rows.push_back({static_cast<pdf_objnum>(number), field(at, w[0], 1), field(at + w[0], w[1], 0),
@@ -251,6 +265,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
     chain.newestSection = *next;
     std::set<long long> visited;
     std::vector<long long> pending{*next};
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
     while (!pending.empty()) {
         const long long offset = pending.back();
         pending.pop_back();
@@ -258,7 +273,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
             continue; // a loop, or more sections than any file has
         std::optional<Section> section = ReadTable(in, offset, file.Size());
         if (!section)
-            section = ReadStream(in, offset);
+            section = ReadStream(in, offset, budget, chain.decodedTooLarge);
         if (!section) {
             if (!chain.trailer)
                 return std::nullopt;

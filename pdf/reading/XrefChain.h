@@ -45,6 +45,10 @@ struct XrefChain
     // A classic table names a cross-reference stream (/XRefStm) beside it:
     // which of the two lists an object is up to the reader.
     bool hybrid = false;
+    // A cross-reference stream decodes to more than the input's budget
+    // allows, or to an unknown amount (PoDoFo's parser would decode it with
+    // no limit).
+    bool decodedTooLarge = false;
 };
 
 // One entry of a cross-reference stream, its fields as stored.

@@ -6,7 +6,8 @@
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
 #include "XrefChain.h"
-#include "bytes/CappedInflate.h"
+#include "bytes/FilterChain.h"
+#include "bytes/EndGuardedDevice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -334,7 +335,7 @@ bool ParseDirect(std::istream& in, long long fileSize, PdfVecObjects& scratch, c
     // the file, once for every such object.
     const long long windowEnd = std::min({nextHeader, fileSize, header.offset + kMaxObjectText});
     std::istringstream window(ReadBytes(in, header.offset, static_cast<size_t>(std::max(0LL, windowEnd - header.offset))));
-    const PdfRefCountedInputDevice device(new PdfInputDevice(&window));
+    const PdfRefCountedInputDevice device = bytes::GuardedDevice(&window);
     const PdfRefCountedBuffer buffer(4096);
     PdfParserObject object(&scratch, device, buffer, 0);
     object.SetLoadOnDemand(false);
@@ -433,10 +434,14 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
         repaired->GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(data.size()));
         parsed.stream = StreamExtent{dataStart, dataEnd, endstream};
     }
-    PdfObject object(*repaired);
+    std::string serialized;
+    try {
+        serialized = Serialized(PdfObject(*repaired));
+    } catch (const PdfError&) {
+        return false; // a value PoDoFo reads but cannot write (such as an over-long name)
+    }
     parsed.definition.repaired = std::to_string(header.number) + " " + std::to_string(header.generation) + " obj\n" +
-                                 Serialized(object) + (parsed.stream ? "\nstream\n" + data + "\nendstream" : "") +
-                                 "\nendobj\n";
+                                 serialized + (parsed.stream ? "\nstream\n" + data + "\nendstream" : "") + "\nendobj\n";
     if (repaired->IsDictionary())
         Describe(*repaired, parsed);
     return true;
@@ -447,24 +452,18 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
                       std::vector<Definition>& definitions)
 {
     const PdfDictionary& dictionary = stream.dictionary->GetDictionary();
-    const PdfObject* filter = dictionary.GetKey(PdfName::KeyFilter);
-    if (filter && filter->IsArray() && filter->GetArray().size() == 1)
-        filter = &filter->GetArray()[0];
     const PdfObject* count = dictionary.GetKey(PdfName("N"));
     const PdfObject* first = dictionary.GetKey(PdfName("First"));
-    if (!count || !count->IsNumber() || !first || !first->IsNumber() || dictionary.HasKey(PdfName("DecodeParms")) ||
-        (filter && !(filter->IsName() && filter->GetName() == PdfName("FlateDecode"))))
+    if (!count || !count->IsNumber() || !first || !first->IsNumber() || dictionary.HasKey(PdfName("DecodeParms")))
         return;
     const auto& extent = *stream.stream;
     if (extent.dataEnd - extent.dataStart > kMaxObjectStream)
         return;
     std::string data = ReadBytes(in, extent.dataStart, static_cast<size_t>(extent.dataEnd - extent.dataStart));
-    if (filter) {
-        bytes::Inflated inflated = bytes::InflateCapped(data, budget);
-        if (inflated.status == bytes::Inflated::Status::OverLimit)
-            return;
-        data = std::move(inflated.data); // what decodes of a damaged stream still lists objects
-    }
+    bytes::DecodedChain decoded = bytes::DecodeChain(data, bytes::FilterNames(dictionary), budget);
+    if (!bytes::KnownWithinBudget(decoded))
+        return; // its members stay unlisted: the parser never decodes it
+    data = std::move(decoded.data); // what decodes of a damaged stream still lists objects
     const long long firstOffset = first->GetNumber();
     if (firstOffset < 0 || firstOffset > static_cast<long long>(data.size()) || count->GetNumber() < 0)
         return;
@@ -507,16 +506,16 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
 }
 
 // Objects in object streams as a surviving cross-reference stream lists them.
-void ReadXrefStream(std::istream& in, const ParsedObject& xref, std::vector<Definition>& definitions)
+void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBudget& budget,
+                    std::vector<Definition>& definitions)
 {
     try {
         PdfVecObjects scratch;
         const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(xref.definition.offset), false);
-        char* raw = nullptr;
-        pdf_long length = 0;
-        parsed->GetStream()->GetFilteredCopy(&raw, &length);
-        const std::unique_ptr<char, decltype(&podofo_free)> data(raw, &podofo_free);
-        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), raw, static_cast<size_t>(length))) {
+        const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
+        if (!bytes::KnownWithinBudget(decoded))
+            return; // a damaged stream still lists what decodes of it
+        for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
             if (row.type != 2 || row.number == 0 || row.second <= 0 || row.second > PdfParser::GetMaxObjectCount())
                 continue;
             Definition definition;
@@ -572,7 +571,25 @@ DirectObjects ReadDirectObjects(std::istream& in, long long fileSize, const Scan
 // Phase 3: the trailer, each entry from the newest "trailer" dictionary or
 // cross-reference stream that has it (a linearized file's last trailer may
 // lack what its first-page trailer holds). Nothing when none survives.
-std::optional<PdfObject> MergeTrailers(std::istream& in, const ScanResult& scan, const DirectObjects& found)
+// Where the trailer dictionary after `at` must have ended: at the next
+// "trailer" keyword or object header. A dictionary left open (a string
+// never closed) is then read only up to there, not to the end of the file
+// once for each of thousands of keywords.
+long long TrailerWindowEnd(const ScanResult& scan, long long at, long long fileSize)
+{
+    long long end = std::min(fileSize, at + kMaxRepairedText);
+    const auto trailer = std::upper_bound(scan.trailers.begin(), scan.trailers.end(), at);
+    if (trailer != scan.trailers.end())
+        end = std::min(end, *trailer - 7);
+    const auto header = std::upper_bound(scan.headers.begin(), scan.headers.end(), at,
+                                         [](long long offset, const Header& h) { return offset < h.offset; });
+    if (header != scan.headers.end())
+        end = std::min(end, header->offset);
+    return std::max(end, at);
+}
+
+std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, const ScanResult& scan,
+                                       const DirectObjects& found)
 {
     PdfVecObjects scratch;
     std::vector<std::pair<long long, std::unique_ptr<PdfObject>>> trailers;
@@ -580,7 +597,8 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, const ScanResult& scan,
         if (found.InsideStream(at))
             continue;
         try {
-            const auto parsed = ParseObjectAt(in, scratch, static_cast<pdf_long>(at), true);
+            std::istringstream window(ReadBytes(in, at, static_cast<size_t>(TrailerWindowEnd(scan, at, fileSize) - at)));
+            const auto parsed = ParseObjectAt(window, scratch, 0, true);
             if (parsed->IsDictionary())
                 trailers.emplace_back(at, std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
         } catch (const PdfError&) {
@@ -627,7 +645,7 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
     std::vector<Definition> inStreams;
     for (const ParsedObject& object : found.objects)
         if (object.xrefStream)
-            ReadXrefStream(in, object, inStreams);
+            ReadXrefStream(in, object, budget, inStreams);
     if (!encrypted)
         for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)
@@ -836,7 +854,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     std::istream& in = *stream;
     const ScanResult scan = ScanFile(in);
     DirectObjects found = ReadDirectObjects(in, file.Size(), scan);
-    const std::optional<PdfObject> merged = MergeTrailers(in, scan, found);
+    const std::optional<PdfObject> merged = MergeTrailers(in, file.Size(), scan, found);
     const PdfObject* trailer = merged ? &*merged : nullptr;
     const bool encrypted = !options.withoutEncryption &&
                            (DirectEntry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),

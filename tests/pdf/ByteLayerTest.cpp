@@ -7,8 +7,11 @@
 #include "reading/DocumentInspection.h"
 #include "reading/bytes/CachedFile.h"
 #include "reading/bytes/CappedInflate.h"
+#include "reading/bytes/EndGuardedDevice.h"
+#include "reading/bytes/FilterChain.h"
 #include "reading/bytes/KeywordFinder.h"
 #include "reading/bytes/ObjectSyntax.h"
+#include "reading/bytes/StreamExtent.h"
 #include "reading/bytes/StructureRecorder.h"
 #include "reading/bytes/ValueSyntax.h"
 
@@ -17,6 +20,7 @@
 
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -414,4 +418,112 @@ TEST(CappedInflateTest, EachStreamAndTheirSumAreHeldToTheBudget)
     EXPECT_EQ(cut.status, Status::Damaged);
     EXPECT_EQ(bytes::InflateBudget::ForInput(2500).PerStream(), 16u << 20);
     EXPECT_EQ(bytes::InflateBudget::ForInput(100LL << 30).PerStream(), 64u << 20);
+}
+
+TEST(FilterChainTest, EveryFilterDecodesAndEveryStageIsCharged)
+{
+    using Status = bytes::DecodedChain::Status;
+    struct Case
+    {
+        std::vector<std::string> filters;
+        std::string stored;
+        Status status;
+        std::string decoded;
+    };
+    const std::string lzwExample("\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", 9); // the format's own example
+    const std::vector<Case> cases = {
+        {{"ASCIIHexDecode"}, "48 65\n6C6c6F>", Status::Complete, "Hello"},
+        {{"ASCIIHexDecode"}, "486>", Status::Complete, "H`"},
+        {{"ASCIIHexDecode"}, "48x>", Status::Damaged, "H"},
+        {{"ASCIIHexDecode"}, "48> 65", Status::Damaged, "H"}, // PoDoFo reads on past '>'
+        // Damage before the last filter: what the later ones get depends on
+        // the decoder, so nothing is known of their size.
+        {{"ASCIIHexDecode", "FlateDecode"}, "78x9c>", Status::Undecided, "x"},
+        {{"ASCII85Decode"}, "87cURD]i,\"Ebo7~>", Status::Complete, "Hello World"},
+        {{"ASCII85Decode"}, "z~>", Status::Complete, std::string(4, '\0')},
+        {{"RunLengthDecode"}, std::string("\x04Hello\xfe" "a\x80", 9), Status::Complete, "Helloaaa"},
+        {{"LZWDecode"}, lzwExample, Status::Complete, "-----A---B"},
+        {{"FlateDecode", "ASCIIHexDecode"}, Deflate("48656C6C6F>"), Status::Complete, "Hello"},
+        {{"Crypt", "FlateDecode"}, Deflate("x"), Status::Complete, "x"},
+        {{"FlateDecode"}, "not zlib", Status::Damaged, ""},
+        {{"DCTDecode"}, "image", Status::Unsupported, "image"},
+    };
+    for (const Case& c : cases) {
+        bytes::InflateBudget budget(1000, 2000);
+        const bytes::DecodedChain decoded = bytes::DecodeChain(c.stored, c.filters, budget);
+        EXPECT_EQ(decoded.status, c.status) << c.filters.front();
+        if (c.status != Status::Damaged || !c.decoded.empty()) {
+            EXPECT_EQ(decoded.data, c.decoded) << c.filters.front();
+        }
+    }
+
+    // Run-length and hex both expand past one stream's share; a chain's
+    // stages are summed in the total.
+    std::string repeats;
+    for (int i = 0; i < 10; ++i)
+        repeats += std::string("\x81" "a", 2); // 128 of 'a' each
+    bytes::InflateBudget budget(1000, 3000);
+    EXPECT_EQ(bytes::DecodeChain(repeats, {"RunLengthDecode"}, budget).status, Status::OverLimit);
+    bytes::InflateBudget total(1000, 1500);
+    const std::string hex(1800, '6');
+    EXPECT_EQ(bytes::DecodeChain(Deflate(hex.substr(0, 900)), {"FlateDecode", "ASCIIHexDecode"}, total).status,
+              Status::Complete); // 900 + 450 charged
+    EXPECT_EQ(bytes::DecodeChain(Deflate(hex.substr(0, 400)), {"FlateDecode"}, total).status, Status::OverLimit);
+}
+
+TEST(FilterChainTest, NamesComeFromTheDictionaryOrItsText)
+{
+    PoDoFo::PdfDictionary dictionary;
+    PoDoFo::PdfArray names;
+    names.push_back(PoDoFo::PdfName("Fl"));
+    names.push_back(PoDoFo::PdfName("AHx"));
+    dictionary.AddKey(PoDoFo::PdfName::KeyFilter, names);
+    const std::vector<std::string> expected{"FlateDecode", "ASCIIHexDecode"};
+    EXPECT_EQ(bytes::FilterNames(dictionary), expected);
+    EXPECT_EQ(bytes::FilterNames(std::string_view("<< /Type /ObjStm /Filter [/Fl/AHx] /N 3 >>")), expected);
+    EXPECT_EQ(bytes::FilterNames(std::string_view("<</Filter/FlateDecode/Length 5>>")),
+              std::vector<std::string>{"FlateDecode"});
+    EXPECT_TRUE(bytes::FilterNames(std::string_view("<< /Length 5 >>")).empty());
+}
+
+TEST(StreamExtentTest, ALengthThatOverrunsEndsAtTheStreamsOwnEnd)
+{
+    // Data starts at 7, right after "stream\n"; 10 bytes of it.
+    const std::string file = "stream\n0123456789\nendstream\nendobj\n2 0 obj\n<< >>\nstream\nxy\nendstream\n";
+    struct Case
+    {
+        long long declared;
+        long long bounded;
+    };
+    const std::vector<Case> cases = {
+        {10, 10},           // right
+        {4, 4},             // short: left as declared
+        {1LL << 40, 10},    // far past the file's end
+        {30, 10},           // into the next object
+        {0, 0},
+        {-5, -5},           // the parser refuses it as it is
+    };
+    for (const Case& c : cases) {
+        std::istringstream stream(file);
+        PoDoFo::PdfInputDevice device(&stream);
+        EXPECT_EQ(bytes::BoundedStreamLength(device, 7, c.declared), c.bounded) << c.declared;
+    }
+    // No "endstream" at all: the input's end.
+    std::istringstream cut("stream\n0123456789");
+    PoDoFo::PdfInputDevice device(&cut);
+    EXPECT_EQ(bytes::BoundedStreamLength(device, 7, 1000), 10);
+}
+
+TEST(EndGuardedDeviceTest, ASecondEmptyReadAtTheEndIsRefused)
+{
+    std::istringstream stream("abc");
+    bytes::EndGuardedDevice device(&stream);
+    char buffer[8];
+    EXPECT_EQ(device.Read(buffer, sizeof buffer), 3);
+    EXPECT_EQ(device.Read(buffer, sizeof buffer), 0); // the end, as a reader learns it
+    EXPECT_THROW(device.Read(buffer, sizeof buffer), PoDoFo::PdfError);
+    device.Clear();
+    device.Seek(1);
+    EXPECT_EQ(device.Read(buffer, sizeof buffer), 2); // a seek starts afresh
+    EXPECT_EQ(device.Read(buffer, sizeof buffer), 0);
 }

@@ -1,11 +1,13 @@
 // Inputs crafted so that a careless reader writes something other than the
 // document: a download cut short, a stray encryption dictionary, a shadow
 // object, an unencrypted stream where an encrypted one belongs, a missing
-// key length, an empty AES stream. Each must give the document's own text
-// (judged by pdftotext and qpdf, against qpdf's reading of the same input)
-// or be refused with nothing written; a wrong password never gives a copy.
+// key length, an empty AES stream, decompression bombs behind chains of
+// filters. Each must give the document's own text (judged by pdftotext and
+// qpdf, against qpdf's reading of the same input) or be refused with
+// nothing written, in bounded memory; a wrong password never gives a copy.
 #include "DecryptPdf.h"
 #include "EncryptPdf.h"
+#include "ChildMemory.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -18,6 +20,9 @@ using namespace testing_support;
 namespace {
 
 constexpr const char* kPassword = "heslo";
+// Far below what a bomb takes unchecked (gigabytes), far above what the
+// decode budget of a small input allows.
+constexpr long kMemoryBoundKiB = 192 * 1024;
 
 struct CraftedCase
 {
@@ -47,18 +52,21 @@ protected:
         ASSERT_EQ(made.exitCode, 0) << made.output;
     }
 
+    void RunRoutine(const std::string& password, MessageRecorder& recorder)
+    {
+        const ScopedMessageReporter reporting(recorder);
+        if (GetParam().protect)
+            EncryptPdf(Input(), Output(), password, password, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+        else
+            DecryptPdf(Input(), Output(), password);
+    }
+
     // The routine's messages; the output is written or nothing is.
     std::vector<std::string> Run(const std::string& password)
     {
         MessageRecorder recorder;
         g_lastFileFailed = 0;
-        {
-            const ScopedMessageReporter reporting(recorder);
-            if (GetParam().protect)
-                EncryptPdf(Input(), Output(), password, password, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
-            else
-                DecryptPdf(Input(), Output(), password);
-        }
+        RunRoutine(password, recorder);
         std::vector<std::string> texts;
         for (const auto& [text, caption] : recorder.messages)
             texts.push_back(text);
@@ -85,11 +93,10 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     ASSERT_TRUE(messages.empty()) << messages.front();
     const std::string outputPassword = crafted.protect ? kPassword : "";
     // qpdf's reading of the same input is the reference; its text is the
-    // document's own.
+    // document's own (exit 3: read with warnings, such as a wrong /Length).
     const fs::path reference = m_dir / "reference.pdf";
-    // qpdf warns (exit 3) where it recovers what it reads.
-    const int referenceExit = RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode;
-    ASSERT_TRUE(referenceExit == 0 || referenceExit == 3) << referenceExit;
+    const int made = RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode;
+    ASSERT_TRUE(made == 0 || made == 3) << made;
     const std::string text = PdfText(Output(), outputPassword);
     EXPECT_NE(text.find("Strana 2, radek 0"), std::string::npos) << text;
     EXPECT_EQ(text, PdfText(reference));
@@ -110,6 +117,18 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     } else if (crafted.intactPlainInput) {
         EXPECT_EQ(CompareObjects(Input(), "", Output(), outputPassword), "");
     }
+}
+
+TEST_P(CraftedInputTest, MemoryStaysBounded)
+{
+    const std::optional<long> growth = ChildMemoryGrowthKiB([this] {
+        MessageRecorder recorder;
+        RunRoutine(kPassword, recorder);
+    });
+    if (!growth) {
+        GTEST_SKIP() << "no child process to measure";
+    }
+    EXPECT_LT(*growth, kMemoryBoundKiB);
 }
 
 TEST_P(CraftedInputTest, WrongPasswordNeverGivesACopy)
@@ -174,7 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},
         CraftedCase{"odd_utf16_aes256", false, nullptr},
         // Damage to one string is damage to that value, not to its object.
-        CraftedCase{"short_aes_string", false, nullptr, nullptr, "heslovna tests"}),
+        CraftedCase{"short_aes_string", false, nullptr, nullptr, "heslovna tests"},
+        // A /Length far past the file's end, under each decrypting
+        // stream: the data ends at its "endstream".
+        CraftedCase{"length_beyond_file_aes", false, nullptr},
+        CraftedCase{"length_beyond_file_rc4", false, nullptr},
+        // Flate under Flate under ASCIIHex: gigabytes from kilobytes, in
+        // the streams PoDoFo decodes itself and in the content checked.
+        CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_xref_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_object_stream_typed_by_reference", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_content_of_cut_file", true, messages::kUnreadable}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
         return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
                                                    ? "_protecting"

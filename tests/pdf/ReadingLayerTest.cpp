@@ -102,6 +102,22 @@ TEST(XrefReconstructionTest, KeepsWhatTheTableListsOverLaterDefinitions)
     EXPECT_EQ(contentOffset(ReconstructionOptions{}), static_cast<long long>(bytes.rfind("4 0 obj")));
 }
 
+// Each "trailer" dictionary is read from its own bytes only: thousands of
+// them left open (a string never closed) once cost a parse to the end of
+// the file each. (The ctest timeout catches a relapse; nothing is timed.)
+TEST(XrefReconstructionTest, OpenTrailerDictionariesAreReadUpToTheNextKeyword)
+{
+    TempDir dir;
+    std::string bytes = SmallPdf();
+    bytes.erase(bytes.rfind("\nxref") + 1); // the table and the trailer with it
+    for (int i = 0; i < 30000; ++i)
+        bytes += "trailer\n<< /Root 1 0 R /Note (open " + std::to_string(i) + "\n";
+    WriteFile(dir / "in.pdf", bytes);
+    const std::optional<ReconstructedXref> rebuilt = ReconstructXref(InputFile(dir / "in.pdf"), ReconstructionOptions{});
+    ASSERT_TRUE(rebuilt);
+    EXPECT_FALSE(rebuilt->trailerSurvived); // none of them closes
+}
+
 TEST(ContentCheckTest, ContentReadsAsContentAndNoiseDoesNot)
 {
     std::mt19937 random(20261215);

@@ -407,6 +407,93 @@ def filters_apart(rc4_part):
         objects[encrypt] = cf
         return rewritten(data, objects)
     return build
+def length_beyond_file(*encryption):
+    """Page 1's content declares a /Length of a terabyte (the table intact):
+    the data ends at its "endstream", as qpdf reads it."""
+    def build(directory):
+        data = protected(directory, *encryption)
+        number = first_content(data)
+        data = re.sub(rb"(\n%d 0 obj\n<<.*?/Length )\d+" % number, rb"\g<1>999999999999", data, count=1, flags=re.S)
+        return with_table(data)
+    return build
+
+
+# Decompression bombs through a chain of filters other than Flate alone: the
+# stored bytes are Flate of Flate of ASCIIHex, a few kilobytes that decode
+# to 512 MiB of hex digits and then to 256 MiB of spaces.
+BOMB_FILTERS = b"[/FlateDecode /FlateDecode /ASCIIHexDecode]"
+BOMB_HEX = 1 << 29
+
+
+def chain_bomb(head):
+    """`head`, then spaces, stored under BOMB_FILTERS."""
+    hexed = zlib.compressobj(9)
+    block = b"20" * (1 << 19)
+    inner = hexed.compress(head.hex().encode())
+    for _ in range(BOMB_HEX // len(block)):
+        inner += hexed.compress(block)
+    inner += hexed.flush() + b">"
+    return zlib.compress(inner, 9)
+
+
+def stream_object(number, entries, data):
+    return (b"%d 0 obj\n<< %s /Filter %s /Length %d >>\nstream\n" % (number, entries, BOMB_FILTERS, len(data)) +
+            data + b"\nendstream\nendobj\n")
+
+
+def xref_stream(rows, number, size_extra=b"", padding=False):
+    """A cross-reference stream object over `rows` (type, field 2, field 3)."""
+    table = b"".join(struct.pack(">BIH", *row) for row in rows)
+    if padding:
+        data = chain_bomb(table)
+        return stream_object(number, b"/Type /XRef /Size %d /W [1 4 2] /Root 3 0 R%s" % (len(rows), size_extra), data)
+    return (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root 3 0 R /Length %d >>\nstream\n"
+            % (number, len(rows), len(table)) + table + b"\nendstream\nendobj\n")
+
+
+PAGE_OBJECTS = [
+    b"<< /Type /Catalog /Pages 4 0 R >>",
+    b"<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 4 0 R /MediaBox [0 0 595 842] >>",
+]
+
+
+def bomb_in(object_stream_bomb, xref_bomb, stream_type=b"/ObjStm"):
+    """The page objects in an object stream (objects 3 to 5), listed by a
+    cross-reference stream; either one may be the bomb. The stream's /Type
+    may be given some other way than by its name."""
+    header = b" ".join(b"%d %d" % (3 + i, sum(len(o) + 1 for o in PAGE_OBJECTS[:i]))
+                       for i in range(len(PAGE_OBJECTS))) + b"\n"
+    members = header + b"".join(o + b"\n" for o in PAGE_OBJECTS)
+    entries = b"/Type %s /N %d /First %d" % (stream_type, len(PAGE_OBJECTS), len(header))
+    if object_stream_bomb:
+        container = stream_object(1, entries, chain_bomb(members))
+    else:
+        data = zlib.compress(members)
+        container = (b"1 0 obj\n<< %s /Filter /FlateDecode /Length %d >>\nstream\n" % (entries, len(data)) + data +
+                     b"\nendstream\nendobj\n")
+    out = b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n"
+    rows = [(0, 0, 65535), (1, len(out), 0), (1, len(out) + len(container), 0)]
+    rows += [(2, 1, i) for i in range(len(PAGE_OBJECTS))]
+    out += container
+    xref_at = len(out)
+    out += xref_stream(rows, 2, padding=xref_bomb)
+    return out + b"startxref\n%d\n%%%%EOF\n" % xref_at
+
+
+def bomb_in_content_of_cut_file(directory):
+    """A download cut short (no table, no trailer) whose page content is
+    the bomb."""
+    content = chain_bomb(b"BT /F1 24 Tf 72 720 Td (Strana 1) Tj ET\n")
+    document = pdf_samples.build_pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d /Filter %s >>\nstream\n" % (len(content), BOMB_FILTERS) + content + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ])
+    return document[:document.rindex(b"\nxref\n") + 1]
 
 
 KINDS = {
@@ -437,6 +524,14 @@ KINDS = {
     "doubtful_key_attachment_only": doubtful_key("attachment"),
     "odd_utf16_aes256": odd_utf16_aes256,
     "short_aes_string": short_aes_string,
+    "length_beyond_file_aes": length_beyond_file("--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"),
+    "length_beyond_file_rc4": length_beyond_file("--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128",
+                                                 "--use-aes=n"),
+    "bomb_in_object_stream": lambda directory: bomb_in(True, False),
+    "bomb_in_xref_stream": lambda directory: bomb_in(False, True),
+    # Named only through a reference: no scan of the bytes knows it for one.
+    "bomb_in_object_stream_typed_by_reference": lambda directory: bomb_in(True, False, b"6 0 R"),
+    "bomb_in_content_of_cut_file": bomb_in_content_of_cut_file,
 }
 
 

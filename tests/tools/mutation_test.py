@@ -13,9 +13,11 @@ cross-reference data, missing objects). Also replays the fuzzer's saved inputs i
 """
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -23,6 +25,10 @@ import pdf_samples  # noqa: E402
 
 PASSWORD = "heslo"
 TIMEOUT = 120
+# The fuzzers' limit; a run above it is a finding. Address space beyond a
+# few times that is refused outright, so that no input can take the machine.
+PEAK_LIMIT_KIB = 256 * 1024
+ADDRESS_SPACE_LIMIT = 4 << 30
 
 
 def fixtures(work):
@@ -97,6 +103,28 @@ def qpdf_accepts(output, password, source):
     return source_status != 0 and not any(word in line for line in problems for word in STRUCTURAL)
 
 
+def run_measured(command, stdin_bytes, timeout):
+    """Runs `command` with `stdin_bytes` on its input: (exit status, stderr,
+    peak resident KiB); the status is None when it ran out of time."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               preexec_fn=limit)
+    timer = threading.Timer(timeout, process.kill)
+    timer.start()
+    try:
+        process.stdin.write(stdin_bytes)
+        process.stdin.close()
+        stderr = process.stderr.read()
+        process.stderr.close()
+        _, status, usage = os.wait4(process.pid, 0)  # the child's own peak, not the children's
+    finally:
+        timed_out = not timer.is_alive()
+        timer.cancel()
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return (None if timed_out else process.returncode), stderr, usage.ru_maxrss
+
+
 OUTCOMES = {"written": 0, "refused": 0}
 
 
@@ -105,16 +133,16 @@ def run_one(cli, path, command, failures, label):
     output = path[:-4] + suffix
     folder = os.path.dirname(path)
     before = set(os.listdir(folder))
-    try:
-        result = subprocess.run([cli, command, "--force", path], input=PASSWORD.encode(),
-                                capture_output=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
+    returncode, stderr, peak = run_measured([cli, command, "--force", path], PASSWORD.encode(), TIMEOUT)
+    if returncode is None:
         failures.append(f"{label} {command}: hang")
         return
+    if peak > PEAK_LIMIT_KIB:
+        failures.append(f"{label} {command}: took {peak // 1024} MiB")
     after = set(os.listdir(folder))
-    if result.returncode < 0 or result.returncode > 2:
-        failures.append(f"{label} {command}: crashed with status {result.returncode}")
-    elif result.returncode == 0:
+    if returncode < 0 or returncode > 2:
+        failures.append(f"{label} {command}: crashed with status {returncode}")
+    elif returncode == 0:
         OUTCOMES["written"] += 1
         if after - before != {os.path.basename(output)}:
             failures.append(f"{label} {command}: success left {sorted(after - before)}")
@@ -122,7 +150,7 @@ def run_one(cli, path, command, failures, label):
             failures.append(f"{label} {command}: success reported but qpdf rejects the output")
     else:
         OUTCOMES["refused"] += 1
-        if not result.stderr.strip():
+        if not stderr.strip():
             failures.append(f"{label} {command}: failed without a message")
         if after - before:
             failures.append(f"{label} {command}: failure left {sorted(after - before)}")

@@ -33,12 +33,38 @@ InflateBudget InflateBudget::ForInput(long long inputSize)
                          Limit(inputSize, kTotalRatio, kTotalFloor, kTotalCeiling));
 }
 
+namespace {
+
+// Ends the zlib stream however decoding ends.
+class InflateStream
+{
+public:
+    InflateStream() { m_ready = inflateInit(&m_stream) == Z_OK; }
+    ~InflateStream()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    bool Ready() const { return m_ready; }
+    z_stream& Get() { return m_stream; }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+} // namespace
+
 Inflated InflateCapped(std::string_view compressed, InflateBudget& budget)
 {
     Inflated result;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    InflateStream stream;
+    if (!stream.Ready())
         return result;
+    z_stream& zs = stream.Get();
     const size_t limit = budget.StreamLimit();
     std::vector<char> out(1 << 16);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
@@ -57,7 +83,6 @@ Inflated InflateCapped(std::string_view compressed, InflateBudget& budget)
         if (got == 0 && status == Z_BUF_ERROR)
             break;
     }
-    inflateEnd(&zs);
     if (result.status != Inflated::Status::OverLimit)
         result.status = status == Z_STREAM_END ? Inflated::Status::Complete : Inflated::Status::Damaged;
     budget.Spend(result.data.size());

@@ -1,0 +1,17 @@
+// libFuzzer target: one object's bytes through the value syntax (our
+// reading of "N G obj" and its value) and the lenient reader that repairs
+// damaged objects.
+#include "reading/LenientObjectReader.h"
+#include "reading/bytes/ValueSyntax.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    static_cast<void>(heslovna::bytes::ParseObjectValue(bytes, PoDoFo::PdfReference(1, 0)));
+    static_cast<void>(heslovna::ReadLenientValue(bytes));
+    return 0;
+}
