@@ -3,8 +3,10 @@
 deviations a reader must handle, and with what the document holds (page
 text, strings, attachment, metadata) and its password known.
 
-Usage: generator.py SEED OUT.pdf     writes the document and OUT.pdf.json
-Every document is the same for the same seed.
+Usage: generator.py SEED OUT.pdf [DEVIATION,...]
+    writes the document and OUT.pdf.json (what it holds); a list of
+    deviations (possibly empty: "") replaces the seed's own choice.
+Every document is the same for the same seed and list.
 """
 import json
 import os
@@ -58,7 +60,7 @@ def compatible(deviation, encryption, layout):
 
 
 class Document:
-    def __init__(self, seed):
+    def __init__(self, seed, deviations=None):
         self.rng = random.Random(seed)
         self.seed = seed
         rng = self.rng
@@ -66,6 +68,8 @@ class Document:
         self.layout = rng.choice(LAYOUTS)
         candidates = [d for d in DEVIATIONS if compatible(d, self.encryption, self.layout)]
         self.deviations = sorted(rng.sample(candidates, rng.choice([0, 1, 1, 2, 2])))
+        if deviations is not None:
+            self.deviations = sorted(deviations)
         self.objects = {}
         self.generations = {}
         self.truth = {"seed": seed, "encryption": self.encryption, "layout": self.layout,
@@ -214,19 +218,22 @@ class Document:
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     seed, target = int(sys.argv[1]), sys.argv[2]
-    data, truth = generate(seed)
+    forced = sys.argv[3].split(",") if len(sys.argv) == 4 else None
+    data, truth = generate(seed, [d for d in forced if d] if forced is not None else None)
     with open(target, "wb") as f:
         f.write(data)
     with open(target + ".json", "w") as f:
         json.dump(truth, f, indent=1)
 
 
-def generate(seed):
+def generate(seed, deviations=None):
+    """The document of `seed`; `deviations`, when given, replaces the
+    seed's own choice (the rest of the document stays the seed's)."""
     from layout import write_document
-    document = Document(seed).build()
+    document = Document(seed, deviations).build()
     return write_document(document), document.truth
 
 
