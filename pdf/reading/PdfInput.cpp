@@ -5,6 +5,7 @@
 #include "DocumentInspection.h"
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
+#include "ObjectStreamMember.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -240,6 +241,10 @@ void PdfInput::Verify()
                                    (named && KeyLengthMissing(*named));
     if (m_attempt.storedInTheClear > 0)
         throw Refused{ReadResult::Unreadable}; // decrypting it gives noise
+    // The parser found its handler somewhere else than where the trailer
+    // points: its key decrypts nothing of this document.
+    if (m_parser->GetEncrypt() && named && !HandlerReadFrom(*m_parser->GetEncrypt(), *named))
+        throw Refused{ReadResult::Unreadable};
     if (!m_attempt.rebuilt && !encryptionInDoubt)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer(), m_loadedObjects);
@@ -321,6 +326,16 @@ void PdfInput::TrustTheChain(std::map<PdfReference, std::unique_ptr<PdfObject>> 
         return;
     const PdfReference reference = named->GetReference();
     const auto entry = m_chain->entries.find(reference.ObjectNumber());
+    if (entry != m_chain->entries.end() && entry->second.kind == XrefEntry::Kind::InStream) {
+        // PoDoFo would read it at the file offset equal to its index in the
+        // stream: it gets the dictionary in an update in memory instead.
+        std::unique_ptr<PdfObject> dictionary = ReadObjectStreamMember(*m_input, *m_chain, reference);
+        if (dictionary && dictionary->IsDictionary() && m_asStored.view.suffix.empty()) {
+            UpdateEncryptionDictionary(reference, std::move(dictionary));
+            Open(m_asStored);
+        }
+        return;
+    }
     if (entry != m_chain->entries.end() && entry->second.kind == XrefEntry::Kind::Direct) {
         try {
             const std::unique_ptr<std::istream> file = m_input->Open();
@@ -463,18 +478,22 @@ PdfInput::KeyLength PdfInput::ChooseKeyLength(const std::string& password)
     std::unique_ptr<PdfObject> chosen = WithWorkingKeyLength(*dictionary, password, FirstIdentifier(*m_chain->trailer));
     if (!chosen)
         return KeyLength::NoneOpens;
-    PdfDictionary trailer;
-    for (const char* key : {"Root", "Info", "ID", "Encrypt", "Size"})
-        if (const PdfObject* value = m_chain->trailer->GetDictionary().GetKey(PdfName(key)))
-            trailer.AddKey(PdfName(key), *value);
-    const PdfReference reference = named->GetReference();
-    m_asStored.view.suffix = IncrementalUpdate(m_input->Size(), {{reference, chosen.get()}}, trailer, m_chain->newestSection);
+    UpdateEncryptionDictionary(named->GetReference(), std::move(chosen));
     m_asStored.encryptionGuessed = true;
-    m_encryptionDictionaries[reference] = std::move(chosen);
     if (m_keyLengthOpen)
         return KeyLength::Chosen;
     Open(m_asStored);
     return KeyLength::Chosen;
+}
+
+void PdfInput::UpdateEncryptionDictionary(const PdfReference& reference, std::unique_ptr<PdfObject> dictionary)
+{
+    PdfDictionary trailer;
+    for (const char* key : {"Root", "Info", "ID", "Encrypt", "Size"})
+        if (const PdfObject* value = m_chain->trailer->GetDictionary().GetKey(PdfName(key)))
+            trailer.AddKey(PdfName(key), *value);
+    m_asStored.view.suffix = IncrementalUpdate(m_input->Size(), {{reference, dictionary.get()}}, trailer, m_chain->newestSection);
+    m_encryptionDictionaries[reference] = std::move(dictionary);
 }
 
 void PdfInput::ReadingFinished()

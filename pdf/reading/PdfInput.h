@@ -130,6 +130,9 @@ private:
         LeftAsItIs,
     };
     KeyLength ChooseKeyLength(const std::string& password);
+    // The parser reads `dictionary` as the one the chain's trailer names,
+    // from an update in memory after the file.
+    void UpdateEncryptionDictionary(const PoDoFo::PdfReference& reference, std::unique_ptr<PoDoFo::PdfObject> dictionary);
     void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
     const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
     bool Reconstruct(const std::optional<std::string>& password);

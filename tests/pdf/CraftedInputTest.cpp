@@ -118,7 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The key length the password opens, as qpdf chooses it.
         CraftedCase{"key_length_missing", false, nullptr},
         // Only its initialisation vector: an empty stream.
-        CraftedCase{"iv_only_stream", false, nullptr}),
-    [](const ::testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.kind); });
+        CraftedCase{"iv_only_stream", false, nullptr},
+        // The dictionary the chain names inside an object stream, never one
+        // found at an offset the chain does not give.
+        CraftedCase{"encryption_in_object_stream", false, nullptr},
+        CraftedCase{"encryption_in_object_stream_behind_decoy", false, nullptr},
+        CraftedCase{"encryption_in_object_stream_behind_decoy", true, messages::kAlreadyProtected}),
+    [](const ::testing::TestParamInfo<CraftedCase>& info) {
+        return std::string(info.param.kind) + (info.param.protect && info.param.refusal ? "_protecting" : "");
+    });
 
 } // namespace

@@ -7,8 +7,10 @@ Usage: crafted_inputs.py KIND DIR   writes DIR/plain.pdf (the document) and
 """
 import os
 import re
+import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdf_samples  # noqa: E402
@@ -124,6 +126,55 @@ def iv_only_stream(directory):
     return with_table(replace_stream(data, first_content(data), bytes(range(16))))
 
 
+def objects_of(data):
+    return {int(m.group(1)): m.group(2)
+            for m in re.finditer(rb"(?m)^(\d+) 0 obj\n?(.*?)endobj", data, re.S)}
+
+
+def encryption_in_object_stream(decoy):
+    """The encryption dictionary inside an object stream stored in the
+    clear, as readers accept it; with `decoy`, another dictionary that the
+    empty password opens stands first in the file, where a reader taking the
+    member's index for a file offset finds it."""
+    def build(directory):
+        data = aes128(directory)
+        objects = objects_of(data)
+        trailer = re.search(rb"trailer\s*<<(.*?)>>\s*startxref", data, re.S).group(1)
+        encrypt = encrypt_number(data)
+        keep = b" ".join(m.group(0) for m in re.finditer(rb"/(?:Root|Info) \d+ 0 R|/ID\s*\[[^]]*\]", trailer))
+        size = max(objects) + 1
+        container, xref = size, size + 1
+        out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+        if decoy:
+            same_id = os.path.join(directory, "same-id.pdf")
+            qpdf(["--password=" + PASSWORD, "--decrypt"], os.path.join(directory, "source.pdf"), same_id)
+            other_path = os.path.join(directory, "other.pdf")
+            qpdf(["--encrypt", "", "vlastnik", "128", "--use-aes=y", "--"], same_id, other_path)
+            with open(other_path, "rb") as f:
+                other = f.read()
+            out += b"%d 0 obj\n" % (size + 2) + objects_of(other)[encrypt_number(other)] + b"endobj\n"
+        positions = {}
+        for number in sorted(objects):
+            if number != encrypt:
+                positions[number] = len(out)
+                out += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+        header = b"%d 0\n" % encrypt
+        packed = zlib.compress(header + objects[encrypt].strip() + b"\n")
+        positions[container] = len(out)
+        out += (b"%d 0 obj\n<< /Type /ObjStm /N 1 /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+                % (container, len(header), len(packed)) + packed + b"\nendstream\nendobj\n")
+        positions[xref] = len(out)
+        rows = struct.pack(">BIH", 0, 0, 65535) + b"".join(
+            struct.pack(">BIH", 2, container, 0) if n == encrypt else
+            struct.pack(">BIH", 1, positions[n], 0) if n in positions else struct.pack(">BIH", 0, 0, 0)
+            for n in range(1, xref + 1))
+        out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] %s /Encrypt %d 0 R /Length %d >>\nstream\n"
+                % (xref, xref + 1, keep, encrypt, len(rows)) + rows +
+                b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % positions[xref])
+        return bytes(out)
+    return build
+
+
 KINDS = {
     "cut_download_50": cut_download(50),
     "cut_download_75": cut_download(75),
@@ -134,6 +185,8 @@ KINDS = {
     "clear_stream_behind_broken_startxref": clear_stream(False),
     "key_length_missing": key_length_missing,
     "iv_only_stream": iv_only_stream,
+    "encryption_in_object_stream": encryption_in_object_stream(False),
+    "encryption_in_object_stream_behind_decoy": encryption_in_object_stream(True),
 }
 
 

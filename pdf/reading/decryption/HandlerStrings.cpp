@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace heslovna {
 
@@ -27,13 +28,20 @@ public:
     static constexpr unsigned char (PdfEncryptSHABase::*kPerms)[16] = &Aes256Fields::m_permsValue;
 };
 
-bool Restore(unsigned char* field, size_t length, const PdfDictionary& dictionary, const char* key)
+// The entry's exact bytes when it has `length` of them; empty otherwise.
+std::string EntryBytes(const PdfDictionary& dictionary, const char* key, size_t length)
 {
     const PdfObject* entry = dictionary.GetKey(PdfName(key));
     if (!entry || !(entry->IsString() || entry->IsHexString()))
-        return false;
-    const std::string bytes = exact_string::BytesOf(entry->GetString(), length);
-    if (bytes.size() < length || std::memcmp(field, bytes.data(), length) == 0)
+        return {};
+    std::string bytes = exact_string::BytesOf(entry->GetString(), length);
+    return bytes.size() < length ? std::string() : bytes;
+}
+
+bool Restore(unsigned char* field, size_t length, const PdfDictionary& dictionary, const char* key)
+{
+    const std::string bytes = EntryBytes(dictionary, key, length);
+    if (bytes.empty() || std::memcmp(field, bytes.data(), length) == 0)
         return false;
     std::memcpy(field, bytes.data(), length);
     return true;
@@ -58,6 +66,20 @@ bool RestoreExactHandlerStrings(PdfEncrypt& handler, const PdfObject& dictionary
         changed |= Restore(sha.*Aes256Fields::kPerms, 16, entries, "Perms");
     }
     return changed;
+}
+
+bool HandlerReadFrom(const PdfEncrypt& handler, const PdfObject& dictionary)
+{
+    if (!dictionary.IsDictionary())
+        return false;
+    const size_t passwordEntry = handler.GetRevision() >= 5 ? 48 : 32;
+    auto& fields = const_cast<PdfEncrypt&>(handler);
+    for (const auto& [field, key] : {std::pair{fields.*StandardFields::kO, "O"}, std::pair{fields.*StandardFields::kU, "U"}}) {
+        const std::string bytes = EntryBytes(dictionary.GetDictionary(), key, passwordEntry);
+        if (bytes.empty() || std::memcmp(field, bytes.data(), passwordEntry) != 0)
+            return false;
+    }
+    return true;
 }
 
 ExactDocumentId::ExactDocumentId(PdfObject& trailer)

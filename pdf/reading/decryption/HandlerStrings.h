@@ -14,6 +14,10 @@ namespace heslovna {
 // into `handler`; true when any of them differed.
 bool RestoreExactHandlerStrings(PoDoFo::PdfEncrypt& handler, const PoDoFo::PdfObject& dictionary);
 
+// Whether `handler` holds exactly the /O and /U of `dictionary`: that the
+// parser built it from that dictionary and no other.
+bool HandlerReadFrom(const PoDoFo::PdfEncrypt& handler, const PoDoFo::PdfObject& dictionary);
+
 // While it lives, the trailer's first identifier is a string whose bytes
 // are exactly those in the file, as the handler needs them; the trailer's
 // own value is restored afterwards.
