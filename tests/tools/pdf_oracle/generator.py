@@ -8,14 +8,14 @@ Usage: generator.py SEED OUT.pdf [DEVIATION,...]
     deviations (possibly empty: "") replaces the seed's own choice.
 Every document is the same for the same seed and list.
 """
+import functools
 import json
 import os
 import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from model import Name, Ref, Stream, String, Writer  # noqa: E402
-from security import Handler  # noqa: E402
+from model import Name, Ref, Stream, String, deflated_bomb  # noqa: E402
 
 ENCRYPTIONS = ["none", "none", "R2", "R3-40", "R3", "R4-RC4", "R4-AES", "R5", "R6", "R6"]
 LAYOUTS = ["table", "table", "stream", "stream-objstm", "hybrid"]
@@ -30,7 +30,11 @@ DEVIATIONS = ["length-zero", "length-short", "length-long", "length-negative", "
               "garbage-prefix", "trailing-garbage", "strf-ne-stmf", "identity-strings",
               "identity-streams", "encrypt-metadata-false", "clear-metadata", "damaged-string",
               "encrypt-in-objstm", "generation-nonzero", "xref-stream-widths", "annotation-only-text",
-              "crypt-filter-identity-stream", "xref-subsections", "odd-utf16-author"]
+              "crypt-filter-identity-stream", "xref-subsections", "odd-utf16-author", "unicode-password",
+              "update-twice", "bomb-xobject", "bomb-objstm"]
+BOMB_SIZE = 160 << 20  # decoded bytes of a decompression bomb
+# Passwords that SASLprep changes or prohibits; readers take their UTF-8 bytes.
+UNICODE_PASSWORDS = ["heslo\u00ad%d", "\u017elu\u0165 %d", "tab\t%d", "nb\u00a0sp%d", "emoji\U0001f600%d"]
 WORDS = ["alfa", "bravo", "delta", "echo", "kilo", "lima", "oscar", "tango", "victor", "zulu"]
 XMP = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
        b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
@@ -56,6 +60,10 @@ def compatible(deviation, encryption, layout):
         return layout in ("table", "hybrid")
     if deviation == "annotation-only-text":
         return encrypted
+    if deviation == "unicode-password":
+        return encryption in ("R5", "R6")
+    if deviation == "bomb-objstm":
+        return layout in ("stream-objstm", "hybrid")
     return True
 
 
@@ -76,6 +84,8 @@ class Document:
                       "deviations": self.deviations, "pages": [], "deleted": [], "strings": {}}
         self.user = "" if rng.random() < 0.1 else "u%dx" % rng.randrange(10 ** 6)
         self.owner = "o%dy" % rng.randrange(10 ** 6)
+        if self.has("unicode-password"):
+            self.user = rng.choice(UNICODE_PASSWORDS) % rng.randrange(100)
         self.truth.update(user=self.user, owner=self.owner, wrong="w" + self.user + "z")
 
     def has(self, deviation):
@@ -149,9 +159,18 @@ class Document:
         for page in range(1, page_count + 1):
             stream, words = self.content(page)
             content = self.add(stream)
+            resources = {Name("Font"): {Name("F1"): font}}
+            if page == 1 and self.has("bomb-xobject"):
+                # A form the page does not draw, whose chain of filters
+                # decodes a few kilobytes into BOMB_SIZE bytes.
+                bomb = Stream({Name("Type"): Name("XObject"), Name("Subtype"): Name("Form"),
+                               Name("BBox"): [0, 0, 10, 10]}, b"",
+                              ["FlateDecode", "FlateDecode", "ASCIIHexDecode"])
+                bomb.encoded = xobject_bomb()
+                resources[Name("XObject")] = {Name("Unused"): self.add(bomb)}
             kids.append(self.add({Name("Type"): Name("Page"), Name("Parent"): pages_ref,
                                   Name("MediaBox"): [0, 0, 612, 792], Name("Contents"): content,
-                                  Name("Resources"): {Name("Font"): {Name("F1"): font}}}))
+                                  Name("Resources"): resources}))
             self.truth["pages"].append([self.token(page), self.token(page, "b")])
         self.objects[pages_ref.number] = {Name("Type"): Name("Pages"), Name("Kids"): list(kids),
                                           Name("Count"): len(kids)}
@@ -215,6 +234,11 @@ class Document:
                 stream.encrypt = False
             catalog[Name("Metadata")] = self.add(stream)
             self.truth["xmp"] = title.decode()
+
+
+@functools.lru_cache(maxsize=1)
+def xobject_bomb():
+    return deflated_bomb(BOMB_SIZE)
 
 
 def main():

@@ -3,7 +3,7 @@ cross-reference stream, object streams or a hybrid file, an optional
 incremental update, encryption, and the layout deviations (damage)."""
 import struct
 
-from model import Name, Ref, Stream, String, Writer
+from model import Name, Ref, Stream, String, Writer, deflated_bomb
 from security import Handler
 
 
@@ -65,16 +65,21 @@ def resolve_indirect_lengths(file_writer, objects):
             value.length = Ref(length_number)
 
 
-def object_stream(file_writer, members, objects):
-    """An object stream holding `members` (numbers of generation 0)."""
+def object_stream(file_writer, members, objects, bomb_size=0):
+    """An object stream holding `members` (numbers of generation 0),
+    followed by `bomb_size` spaces behind a chain of filters."""
     writer = Writer(None)  # members are encrypted with their stream, not one by one
     header, body = [], bytearray()
     for number in members:
         header.append(b"%d %d" % (number, len(body)))
         body += writer.value(objects[number]) + b"\n"
     head = b" ".join(header) + b"\n"
-    return Stream({Name("Type"): Name("ObjStm"), Name("N"): len(members), Name("First"): len(head)},
-                  head + bytes(body), ["FlateDecode"])
+    entries = {Name("Type"): Name("ObjStm"), Name("N"): len(members), Name("First"): len(head)}
+    if not bomb_size:
+        return Stream(entries, head + bytes(body), ["FlateDecode"])
+    stream = Stream(entries, b"", ["FlateDecode", "FlateDecode", "ASCIIHexDecode"])
+    stream.encoded = deflated_bomb(bomb_size, head + bytes(body))
+    return stream
 
 
 def write_document(document):
@@ -112,7 +117,8 @@ def write_document(document):
         number = fw.new_number()
         if clear:
             fw.clear.add(number)
-        fw.put(number, object_stream(fw, group, objects))
+        bomb = 0 if clear or not document.has("bomb-objstm") else 160 << 20
+        fw.put(number, object_stream(fw, group, objects, bomb))
         for index, member in enumerate(group):
             fw.offsets[member] = (2, number, index)
         containers.append(number)
@@ -212,17 +218,25 @@ def xref_stream(entries, trailer, size, unusual_widths, shift):
 
 def write_update(fw, document, trailer, previous):
     """An incremental update: a new title, or a page and its content freed."""
+    if document.has("update-twice"):
+        previous = write_one_update(fw, document, trailer, previous, "Updated %d", False)
+        return write_one_update(fw, document, trailer, previous, "Updated again %d", False)
     if not (document.has("update-title") or document.has("update-free-page")):
         return previous
+    return write_one_update(fw, document, trailer, previous, "Updated %d" if document.has("update-title") else None,
+                            document.has("update-free-page"))
+
+
+def write_one_update(fw, document, trailer, previous, title_format, free_page):
     fw.update_entries = {}
     changed = {}
-    if document.has("update-title"):
+    if title_format:
         info = dict(document.objects[document.info_ref.number])
-        title = "Updated %d" % document.seed
+        title = title_format % document.seed
         info[Name("Title")] = String(title.encode())
         document.truth["strings"]["Title"] = title
         changed[document.info_ref.number] = info
-    if document.has("update-free-page"):
+    if free_page:
         kids = list(document.kids)
         gone = kids.pop(1)
         page = document.objects[gone.number]

@@ -58,6 +58,18 @@ def encode(data, filters):
     return data
 
 
+def deflated_bomb(size, prefix=b"", chunk=b" "):
+    """`size` bytes of `chunk` repeated, as ASCIIHex then Flate then Flate
+    (outermost first: FlateDecode FlateDecode ASCIIHexDecode), built
+    without holding the decoded bytes."""
+    inner = zlib.compressobj(9)
+    block = (chunk * (1 << 20)).hex().encode()
+    parts = [inner.compress(prefix.hex().encode())]
+    parts += [inner.compress(block) for _ in range(size >> 20)]
+    parts.append(inner.compress(b">") + inner.flush())
+    return zlib.compress(b"".join(parts), 9)
+
+
 def run_length(data):
     out = bytearray()
     for i in range(0, len(data), 128):
@@ -79,22 +91,6 @@ def name_bytes(name):
         else:
             out.append(byte)
     return bytes(out)
-
-
-def literal(value):
-    out = bytearray(b"(")
-    for byte in value:
-        if byte in b"()\\":
-            out += b"\\" + bytes([byte])
-        elif byte == 0x0d:
-            out += b"\\r"
-        elif byte == 0x0a:
-            out += b"\\n"
-        elif byte < 0x20 or byte > 0x7e:
-            out += b"\\%03o" % byte
-        else:
-            out.append(byte)
-    return bytes(out + b")")
 
 
 class Writer:
@@ -145,7 +141,7 @@ class Writer:
 
     def stream_parts(self, stream, number, generation):
         """The dictionary entries and the bytes between `stream` and `endstream`."""
-        data = encode(stream.data, stream.filters)
+        data = stream.encoded if getattr(stream, "encoded", None) is not None else encode(stream.data, stream.filters)
         entries = dict(stream.entries)
         filters = list(stream.filters)
         if stream.crypt_filter is not None:

@@ -341,6 +341,8 @@ def class_directory(key):
 
 
 def write_findings(directory, results, known):
+    if os.path.exists(os.path.join(directory, "summary.json")):
+        shutil.rmtree(directory)  # the last run's findings
     os.makedirs(directory, exist_ok=True)
     classes = {}
     for _, _, findings in results:
@@ -396,6 +398,8 @@ def main():
             futures = [pool.submit(run_seed, seed, cli, scratch) for seed in range(first, last + 1)]
             for future in concurrent.futures.as_completed(futures):
                 results.append(future.result())
+                if len(results) % 500 == 0:
+                    print(f"{len(results)} documents", file=sys.stderr, flush=True)
         directory = options.findings or os.path.join(scratch, "findings")
         summary = write_findings(directory, results, known)
     finally:
