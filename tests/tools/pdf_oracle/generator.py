@@ -15,6 +15,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from layout import write_document  # noqa: E402
 from model import Name, Ref, Stream, String, deflated_bomb  # noqa: E402
 
 ENCRYPTIONS = ["none", "none", "R2", "R3-40", "R3", "R4-RC4", "R4-AES", "R5", "R6", "R6"]
@@ -31,7 +32,10 @@ DEVIATIONS = ["length-zero", "length-short", "length-long", "length-negative", "
               "identity-streams", "encrypt-metadata-false", "clear-metadata", "damaged-string",
               "encrypt-in-objstm", "generation-nonzero", "xref-stream-widths", "annotation-only-text",
               "crypt-filter-identity-stream", "xref-subsections", "odd-utf16-author", "unicode-password",
-              "update-twice", "bomb-xobject", "bomb-objstm"]
+              "update-twice"]
+# Decompression bombs cost the readers seconds each: only a few documents get one.
+BOMBS = ["bomb-xobject", "bomb-objstm"]
+BOMB_SHARE = 0.03
 BOMB_SIZE = 160 << 20  # decoded bytes of a decompression bomb
 # Passwords that SASLprep changes or prohibits; readers take their UTF-8 bytes.
 UNICODE_PASSWORDS = ["heslo\u00ad%d", "\u017elu\u0165 %d", "tab\t%d", "nb\u00a0sp%d", "emoji\U0001f600%d"]
@@ -76,6 +80,9 @@ class Document:
         self.layout = rng.choice(LAYOUTS)
         candidates = [d for d in DEVIATIONS if compatible(d, self.encryption, self.layout)]
         self.deviations = sorted(rng.sample(candidates, rng.choice([0, 1, 1, 2, 2])))
+        if rng.random() < BOMB_SHARE:
+            bombs = [d for d in BOMBS if compatible(d, self.encryption, self.layout)]
+            self.deviations = sorted(set(self.deviations[:1] + [rng.choice(bombs)]))
         if deviations is not None:
             self.deviations = sorted(deviations)
         self.objects = {}
@@ -256,7 +263,6 @@ def main():
 def generate(seed, deviations=None):
     """The document of `seed`; `deviations`, when given, replaces the
     seed's own choice (the rest of the document stays the seed's)."""
-    from layout import write_document
     document = Document(seed, deviations).build()
     return write_document(document), document.truth
 

@@ -26,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -387,6 +388,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--findings")
     parser.add_argument("--known")
+    parser.add_argument("--time-limit", type=float, default=0,
+                        help="stop taking up new documents after this many seconds")
     options = parser.parse_args()
     first, last = (int(x) for x in options.seeds.split(":"))
     known = read_known(options.known)
@@ -396,8 +399,14 @@ def main():
     try:
         with concurrent.futures.ProcessPoolExecutor(options.jobs) as pool:
             futures = [pool.submit(run_seed, seed, cli, scratch) for seed in range(first, last + 1)]
+            started = time.monotonic()
             for future in concurrent.futures.as_completed(futures):
+                if future.cancelled():
+                    continue
                 results.append(future.result())
+                if options.time_limit and time.monotonic() - started > options.time_limit:
+                    for pending in futures:
+                        pending.cancel()
                 if len(results) % 500 == 0:
                     print(f"{len(results)} documents", file=sys.stderr, flush=True)
         directory = options.findings or os.path.join(scratch, "findings")
