@@ -2,6 +2,8 @@
 
 #include "AppIcon.h"
 #include "DpiAwareness.h"
+#include "LaunchGathering.h"
+#include "LaunchRequest.h"
 #include "MessageBoxes.h"
 #include "testDialog.h"
 #include "ToolkitLanguage.h"
@@ -16,7 +18,8 @@ wxIMPLEMENT_APP(testApp);
 
 bool testApp::OnInit()
 {
-    // The base class is not called on purpose: the command line is ignored.
+    // The base class is not called on purpose: its command-line parser
+    // would refuse what it does not know. Only a launch request is read.
     SetUpToolkitLanguage();
     wxInitAllImageHandlers();
     const DpiAwareness dpi;
@@ -29,9 +32,20 @@ bool testApp::OnInit()
         return false;
     }
 
+    wxArrayString arguments = argv.GetArguments();
+    arguments.RemoveAt(0); // the program's name
+    std::optional<LaunchRequest> request = ParseLaunchRequest(arguments);
+    if (request) {
+        request = GatherLaunch(*request);
+        if (!request)
+            return false; // the files went to the window of another start
+    }
+
     testDialog dialog(nullptr, -1);
     dialog.SetIcons(ApplicationIcons());
     SetTopWindow(&dialog);
+    if (request)
+        dialog.PresetBatch(request->kind, request->files);
     dialog.ShowModal();
     // Returning false ends the process without entering a main loop.
     return false;

@@ -25,11 +25,12 @@ inline constexpr const char* kUsage =
     "  --allow-signed  zpracuje i digitálně podepsaný dokument (podpis v kopii\n"
     "                  nebude platný; originál si ho ponechá)\n"
     "  -j, --jobs N    zpracuje až N souborů najednou (výchozí: tolik, kolik má\n"
-    "                  počítač jader; -j 1 jeden po druhém); zprávy i výsledek\n"
-    "                  jsou stejné jako při zpracování jednoho po druhém\n"
+    "                  počítač jader; -j 1 jeden po druhém; méně, nestačí-li\n"
+    "                  limit otevřených souborů); zprávy i výsledek jsou stejné\n"
+    "                  jako při zpracování jednoho po druhém\n"
     "  --              konec voleb: vše další jsou soubory, i když začínají \"-\"\n"
-    "  -h, --help      vypíše tuto nápovědu\n"
-    "  --version       vypíše verzi programu\n"
+    "  -h, --help      vypíše tuto nápovědu (ve Windows také /?)\n"
+    "  --version       vypíše verzi programu a jeho licenci\n"
     "\n"
     "Heslo se čte ze standardního vstupu (konec řádku na jeho konci se vynechá),\n"
     "nikdy z příkazové řádky. Z terminálu se zadává skrytě, při šifrování dvakrát;\n"
@@ -40,14 +41,20 @@ inline constexpr const char* kUsage =
     "  0  všechny soubory byly zapsány\n"
     "  1  některý soubor nebyl zapsán (důvod je na standardním chybovém výstupu)\n"
     "     nebo heslo nešlo použít\n"
-    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n";
+    "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)\n"
+    "  128+N  přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): soubory,\n"
+    "     které se právě zapisovaly, se dokončí, další se nezpracují; druhý signál\n"
+    "     ukončí program hned a rozpracované soubory odstraní\n";
+
+// What follows a usage error's own line, as GNU tools point to their help.
+inline constexpr const char* kUsageHint = "Zkuste „heslovna-cli --help“.";
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };
 
 struct ParsedOptions
 {
     Action action = Action::UsageError;
-    std::string error; // for a usage error
+    std::string error; // for a usage error: one line, without the program's name
     bool encrypt = false;
     bool aes256 = false;
     bool force = false;
@@ -56,7 +63,13 @@ struct ParsedOptions
     std::vector<std::string> files;
 };
 
-// -h, --help and --version anywhere before "--" win over everything else.
-ParsedOptions ParseOptions(int argc, const char* const* argv);
+// How help is asked for besides -h and --help: "/?" where that is the
+// platform's convention.
+enum class HelpSpelling { GnuOnly, GnuAndSlash };
+
+// Options may stand before or after the command, up to "--". -h, --help
+// and --version stand alone: anything beside them is a usage error, so that
+// a mistyped command line is never silently taken for a request for help.
+ParsedOptions ParseOptions(int argc, const char* const* argv, HelpSpelling helpSpelling);
 
 } // namespace cli

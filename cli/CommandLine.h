@@ -7,6 +7,8 @@
 // the arguments and the output are used as they are.
 #pragma once
 
+#include "CliOptions.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +33,9 @@ private:
     struct Output;
     std::unique_ptr<Output> m_output;
 };
+
+// "/?" asks for help on Windows, as with the system's own tools.
+HelpSpelling ConventionalHelpSpelling();
 
 // A path from a UTF-8 file name taken from the command line.
 inline std::filesystem::path PathFromUtf8(const std::string& name)

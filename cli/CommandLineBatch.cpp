@@ -14,8 +14,10 @@ namespace cli {
 using heslovna::batch::Answer;
 using heslovna::batch::FileOutcome;
 
-CommandLineBatch::CommandLineBatch(const std::vector<std::string>& inputs, const char* suffix, bool allowSigned)
-    : m_inputs(inputs), m_inputProblems(inputs.size(), nullptr), m_allowSigned(allowSigned)
+CommandLineBatch::CommandLineBatch(const std::vector<std::string>& inputs, const char* suffix, bool allowSigned,
+                                   const BatchInterruption& interruption)
+    : m_inputs(inputs), m_inputProblems(inputs.size(), nullptr), m_allowSigned(allowSigned),
+      m_interruption(interruption)
 {
     for (const std::string& input : inputs)
         m_outputs.push_back(heslovna::OutputPathFor(input, suffix));
@@ -53,6 +55,10 @@ void CommandLineBatch::Report(size_t index, const FileOutcome& outcome)
                                        "\" existuje, ponechán beze změny (--force jej přepíše)");
     case FileOutcome::Kind::OverwriteDeclined:
         return;
+    case FileOutcome::Kind::SameOutput:
+        return PrintProblem(index, std::string(kSameOutputBefore) + PrintableName(m_outputs[index]) +
+                                       kSameOutputMiddle + PrintableName(m_inputs[outcome.earlierFile]) +
+                                       kSameOutputAfter);
     case FileOutcome::Kind::RoutineRan:
         break;
     }
@@ -68,7 +74,7 @@ void CommandLineBatch::Report(size_t index, const FileOutcome& outcome)
 // One line naming the file it concerns.
 void CommandLineBatch::PrintProblem(size_t index, const std::string& text) const
 {
-    std::cerr << PrintableName(m_inputs[index]) << ": " << text << '\n';
+    std::cerr << kMessagePrefix << PrintableName(m_inputs[index]) << ": " << text << '\n';
 }
 
 } // namespace cli

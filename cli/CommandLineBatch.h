@@ -3,6 +3,8 @@
 // each file that was not written, in the order of the files.
 #pragma once
 
+#include "BatchInterruption.h"
+
 #include "batch/BatchRunner.h"
 
 #include <string>
@@ -13,8 +15,10 @@ namespace cli {
 class CommandLineBatch : public heslovna::batch::BatchFrontEnd
 {
 public:
-    // `inputs` as given (UTF-8); `suffix` names their outputs.
-    CommandLineBatch(const std::vector<std::string>& inputs, const char* suffix, bool allowSigned);
+    // `inputs` as given (UTF-8); `suffix` names their outputs. A signal
+    // caught by `interruption` stops the batch.
+    CommandLineBatch(const std::vector<std::string>& inputs, const char* suffix, bool allowSigned,
+                     const BatchInterruption& interruption);
 
     // The batch's files, paths as the file system takes them.
     std::vector<heslovna::batch::BatchFile> Files() const;
@@ -26,7 +30,7 @@ public:
     heslovna::batch::Answer AskOverwrite(size_t) override { return heslovna::batch::Answer::No; }
     heslovna::batch::Answer AskAboutSignedDocument(size_t) override;
     void Report(size_t index, const heslovna::batch::FileOutcome& outcome) override;
-    bool StopRequested() override { return false; }
+    bool StopRequested() override { return m_interruption.Signal() != 0; }
 
 private:
     void PrintProblem(size_t index, const std::string& text) const;
@@ -36,6 +40,7 @@ private:
     // Why an input cannot be read, for the inputs refused.
     std::vector<const char*> m_inputProblems;
     bool m_allowSigned;
+    const BatchInterruption& m_interruption;
     bool m_allWritten = true;
 };
 

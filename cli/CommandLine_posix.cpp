@@ -16,4 +16,9 @@ CommandLine::CommandLine(int argc, char** argv)
 
 CommandLine::~CommandLine() = default;
 
+HelpSpelling ConventionalHelpSpelling()
+{
+    return HelpSpelling::GnuOnly;
+}
+
 } // namespace cli

@@ -56,4 +56,9 @@ CommandLine::CommandLine(int argc, char** argv)
 
 CommandLine::~CommandLine() = default;
 
+HelpSpelling ConventionalHelpSpelling()
+{
+    return HelpSpelling::GnuAndSlash;
+}
+
 } // namespace cli

@@ -23,6 +23,8 @@ const char* InputProblem(const std::filesystem::path& input)
     const std::ifstream file(input, std::ios::binary);
     if (file.is_open())
         return nullptr;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+        return nullptr; // nothing is known of the file: its routine opens it and says what happened
     return errno == EACCES || errno == EPERM ? kNotReadable : kCannotOpen;
 }
 

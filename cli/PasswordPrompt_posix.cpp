@@ -77,4 +77,11 @@ std::optional<std::string> ReadHiddenLine(const char* prompt)
     return line;
 }
 
+// The terminal's and the file names' bytes: passed on untouched, as
+// everything else is here.
+std::string PipedPasswordAsUtf8(std::string bytes)
+{
+    return bytes;
+}
+
 } // namespace cli

@@ -5,7 +5,9 @@
 //   heslovna-cli --help | --version
 //
 // The password is read from standard input. Outputs go beside each input.
+// Every message on standard error starts with "heslovna-cli: ".
 
+#include "BatchInterruption.h"
 #include "CliMessages.h"
 #include "CliOptions.h"
 #include "CommandLine.h"
@@ -27,9 +29,13 @@
 
 namespace {
 
+// All of the input but one trailing line end, and a UTF-8 byte-order mark
+// at the start (Notepad's "UTF-8 with BOM"), which nobody types.
 std::string ReadPipedPassword(std::istream& in)
 {
     std::string password((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (password.rfind("\xEF\xBB\xBF", 0) == 0)
+        password.erase(0, 3);
     if (!password.empty() && password.back() == '\n') {
         password.pop_back();
         if (!password.empty() && password.back() == '\r')
@@ -47,6 +53,20 @@ const char* RefusalOf(const heslovna::ProtectionPassword& password)
 }
 
 constexpr int kTypingAttempts = 3;
+
+constexpr const char* kVersion =
+    "heslovna-cli (Heslovna) " HESLOVNA_VERSION "\n"
+    "Copyright © 2026 vývojáři programu Heslovna\n"
+    "Licence GPLv2+: GNU GPL verze 2 nebo novější\n"
+    "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+    "Toto je svobodný software: smíte ho měnit a dále šířit.\n"
+    "Není poskytována ŽÁDNÁ ZÁRUKA, v rozsahu povoleném zákonem.\n";
+
+// A problem that is not about one file, on one line.
+void PrintProblem(const std::string& text)
+{
+    std::cerr << cli::kMessagePrefix << text << '\n';
+}
 
 // Typed at a terminal: hidden, and twice when protecting so that a typing
 // error cannot lock the files. A password that differs the second time,
@@ -67,7 +87,7 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
                 return password;
             problem = cli::kPasswordsDiffer;
         }
-        std::cerr << problem << (attempt < kTypingAttempts ? std::string(" ") + cli::kTryAgain : "") << '\n';
+        PrintProblem(problem + (attempt < kTypingAttempts ? std::string(" ") + cli::kTryAgain : ""));
     }
     return std::nullopt;
 }
@@ -77,16 +97,18 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
 int main(int argc, char** argv)
 {
     const cli::CommandLine commandLine(argc, argv);
-    const cli::ParsedOptions options = cli::ParseOptions(commandLine.Count(), commandLine.Arguments());
+    const cli::ParsedOptions options =
+        cli::ParseOptions(commandLine.Count(), commandLine.Arguments(), cli::ConventionalHelpSpelling());
     switch (options.action) {
     case cli::Action::ShowHelp:
         std::cout << cli::kUsage;
         return 0;
     case cli::Action::ShowVersion:
-        std::cout << "heslovna-cli " HESLOVNA_VERSION "\n";
+        std::cout << kVersion;
         return 0;
     case cli::Action::UsageError:
-        std::cerr << options.error << '\n' << cli::kUsage;
+        PrintProblem(options.error);
+        std::cerr << cli::kUsageHint << '\n';
         return 2;
     case cli::Action::Run:
         break;
@@ -94,12 +116,13 @@ int main(int argc, char** argv)
 
     const heslovna::CryptoProviders crypto;
     if (!crypto.Loaded()) {
-        std::cerr << crypto.ErrorText() << '\n';
+        PrintProblem(crypto.ErrorText());
         return 1;
     }
 
-    const std::optional<std::string> typed =
-        cli::StandardInputIsTerminal() ? ReadTypedPassword(options) : ReadPipedPassword(std::cin);
+    const std::optional<std::string> typed = cli::StandardInputIsTerminal()
+                                                 ? ReadTypedPassword(options)
+                                                 : cli::PipedPasswordAsUtf8(ReadPipedPassword(std::cin));
     if (!typed)
         return 1;
     const std::string& password = *typed;
@@ -108,14 +131,16 @@ int main(int argc, char** argv)
                                                                          : heslovna::Strength::Aes128);
     if (options.encrypt) {
         if (const char* refusal = RefusalOf(prepared)) {
-            std::cerr << refusal << '\n';
+            PrintProblem(refusal);
             return 1;
         }
     }
 
+    // From here on a signal stops the batch instead of ending the program.
+    cli::BatchInterruption interruption;
     cli::CommandLineBatch batch(options.files,
                                 options.encrypt ? heslovna::kEncryptedSuffix : heslovna::kDecryptedSuffix,
-                                options.allowSigned);
+                                options.allowSigned, interruption);
     heslovna::batch::BatchRequest request;
     request.files = batch.Files();
     request.existingOutput = options.force ? heslovna::batch::ExistingOutput::Replace
@@ -125,6 +150,10 @@ int main(int argc, char** argv)
         return options.encrypt ? heslovna::ProtectFile(file.input, file.output, prepared, prepared, 0)
                                : heslovna::RemoveProtection(file.input, file.output, password);
     };
-    heslovna::batch::RunBatch(request, routine, batch);
+    const heslovna::batch::BatchEnd end = heslovna::batch::RunBatch(request, routine, batch);
+    if (interruption.Signal()) {
+        PrintProblem(cli::InterruptedText(interruption.SignalName(), end.written, request.files.size()));
+        interruption.EndBySignal();
+    }
     return batch.AllWritten() ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "writing/VerifiedWrite.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace heslovna {
@@ -78,13 +79,24 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
             written = WriteToTemporaryFile(
                 writer, OutputFileRequest{output, document.Path(), settings.replaceExisting}, version);
         }
+        // What was read is one version of the file, or no copy of it.
+        if (!document.File().UnchangedSinceOpened())
+            return Failure::InputChanged;
         input.reset();
         VerifyAndCommit(written, ExpectedOutput{*pages, settings.password});
     } catch (const std::system_error& error) {
-        // The folder, the disk or the file system said no.
-        return FileResult(Failure::NotSaved, error.code());
+        // The folder, the disk or the file system said no, or the system
+        // ran out of descriptors.
+        return SystemFailure(error.code(), Failure::NotSaved);
+    } catch (const std::bad_alloc&) {
+        return FileResult(Failure::OutOfResources, std::make_error_code(std::errc::not_enough_memory));
+    } catch (const PdfError& error) {
+        // PoDoFo reports exhausted memory as one of its own errors.
+        if (error.GetError() == ePdfError_OutOfMemory)
+            return FileResult(Failure::OutOfResources, std::make_error_code(std::errc::not_enough_memory));
+        return Failure::NotSaved;
     } catch (...) {
-        // Library errors, a failed read-back, exhausted memory.
+        // Library errors, a failed read-back.
         return Failure::NotSaved;
     }
     return FileResult::Written();

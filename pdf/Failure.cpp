@@ -32,10 +32,26 @@ FailureMessage MessageFor(Failure failure)
         return {kSaveFailed, kErrorCaption};
     case Failure::NotDecrypted:
         return {kDecryptSaveFailed, kErrorCaption};
+    case Failure::InputChanged:
+        return {kInputChanged, kErrorCaption};
+    case Failure::OutOfResources:
+        return {kOutOfResources, kErrorCaption};
     case Failure::SignedDocumentDeclined:
         break;
     }
     return {nullptr, nullptr};
+}
+
+bool IsResourceShortage(std::error_code reason)
+{
+    using std::errc;
+    return reason == errc::too_many_files_open || reason == errc::too_many_files_open_in_system ||
+           reason == errc::not_enough_memory || reason == errc::resource_unavailable_try_again;
+}
+
+FileResult SystemFailure(std::error_code reason, Failure otherwise)
+{
+    return FileResult(IsResourceShortage(reason) ? Failure::OutOfResources : otherwise, reason);
 }
 
 std::string SystemReasonText(std::error_code reason)
@@ -61,6 +77,12 @@ std::string SystemReasonText(std::error_code reason)
         return kReasonTargetInUse;
     if (is(errc::io_error))
         return kReasonDeviceError;
+    if (is(errc::too_many_files_open) || is(errc::too_many_files_open_in_system))
+        return kReasonTooManyOpenFiles;
+    if (is(errc::not_enough_memory))
+        return kReasonNoMemory;
+    if (is(errc::resource_unavailable_try_again))
+        return kReasonSystemResources;
     return reason.message();
 }
 
@@ -69,7 +91,8 @@ std::string TextWithSystemReason(const FileResult& result)
     const std::error_code reason = result.SystemReason();
     if (!reason)
         return MessageFor(result.Reason()).text ? MessageFor(result.Reason()).text : "";
-    return std::string(messages::kSaveFailed) + " (" + SystemReasonText(reason) + ")";
+    const char* text = result.Reason() == Failure::OutOfResources ? messages::kOutOfResourcesBrief : messages::kSaveFailed;
+    return std::string(text) + " (" + SystemReasonText(reason) + ")";
 }
 
 } // namespace heslovna

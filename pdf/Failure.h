@@ -21,6 +21,8 @@ enum class Failure
     NotSaved,               // protecting: writing, reading back or renaming failed
     NotDecrypted,           // removing: an encryption beyond reach, or saving failed
     SignedDocumentDeclined, // the signed-document policy said no; it spoke for itself
+    InputChanged,           // the input was written to while it was read
+    OutOfResources,         // no memory, file descriptors or threads left: nothing is known of the file
 };
 
 struct FailureMessage
@@ -56,6 +58,14 @@ private:
     std::optional<Failure> m_failure;
     std::error_code m_systemReason;
 };
+
+// Whether the system ran out of something the program needs (memory, file
+// descriptors, threads) rather than found fault with the file or folder.
+bool IsResourceShortage(std::error_code reason);
+
+// Failure::OutOfResources for a shortage, `otherwise` for any other
+// reason; either with the reason.
+FileResult SystemFailure(std::error_code reason, Failure otherwise);
 
 // The system's reason for a failed save in words, in Czech where it is one
 // the user can act on.

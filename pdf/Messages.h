@@ -14,8 +14,16 @@ inline constexpr const char* kWrongPassword = "Nebylo zadáno správné heslo";
 inline constexpr const char* kDecryptSaveFailed =
     "Soubor se nepodařilo uložit. Program je primárně určen k dešifrování souborů, které byly tímto programem "
     "rovněž zašifrovány. Použité šifrování ve Vašem souboru nemusí být podporováno.";
+inline constexpr const char* kOutOfResources =
+    "Soubor se nepodařilo zpracovat, protože počítači došly prostředky (paměť nebo otevřené soubory). Soubor "
+    "samotný může být v pořádku; zkuste to znovu s méně soubory najednou.";
+// The same for the command line, where the system's reason follows.
+inline constexpr const char* kOutOfResourcesBrief = "Soubor se nepodařilo zpracovat, protože počítači došly prostředky";
 inline constexpr const char* kUnreadable =
     "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.";
+
+inline constexpr const char* kInputChanged =
+    "Soubor se během čtení změnil, kopie proto nebyla uložena. Zkuste to znovu, až bude soubor uložen celý.";
 
 inline constexpr const char* kEmptyPassword = "Heslo nesmí být prázdné";
 inline constexpr const char* kPasswordNotAscii =
@@ -33,13 +41,16 @@ inline constexpr const char* kPasswordSpecialCharacter =
     "Napište prosím heslo znovu běžnými znaky.";
 
 // Why the system did not let a file be saved.
-inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat (je jen pro čtení nebo chybí oprávnění)";
+inline constexpr const char* kReasonNoWriteAccess = "do složky nelze zapisovat, je jen pro čtení nebo chybí oprávnění";
 inline constexpr const char* kReasonDiskFull = "na disku není dost místa";
 inline constexpr const char* kReasonNameRefused = "souborový systém nepřijal název souboru";
 inline constexpr const char* kReasonNameTaken = "pod jménem výstupu už je jiný soubor nebo odkaz";
 inline constexpr const char* kReasonFolderInTheWay = "pod jménem výstupu je složka";
 inline constexpr const char* kReasonTargetInUse = "výstupní soubor má otevřený jiný program";
 inline constexpr const char* kReasonDeviceError = "chyba zařízení při zápisu";
+inline constexpr const char* kReasonTooManyOpenFiles = "příliš mnoho otevřených souborů";
+inline constexpr const char* kReasonNoMemory = "nedostatek paměti";
+inline constexpr const char* kReasonSystemResources = "nedostatek systémových prostředků";
 
 } // namespace messages
 

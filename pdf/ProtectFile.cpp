@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace heslovna {
 
@@ -52,7 +53,12 @@ FileResult ProtectFile(const std::filesystem::path& input, const std::filesystem
         settings.replaceExisting = replaceExisting;
         return WriteCopy(std::move(opened), output, std::move(settings));
     } catch (const std::bad_alloc&) {
-        return Failure::NotSaved;
+        return FileResult(Failure::OutOfResources, std::make_error_code(std::errc::not_enough_memory));
+    } catch (const std::system_error& error) {
+        // The file could not be opened: gone, a folder, or no descriptor left.
+        if (IsResourceShortage(error.code()))
+            return FileResult(Failure::OutOfResources, error.code());
+        return Failure::Unreadable;
     } catch (...) {
         // Reading failed outside the parser (missing file, a directory, I/O).
         return Failure::Unreadable;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace heslovna {
 
@@ -58,7 +59,11 @@ FileResult RemoveProtection(const std::filesystem::path& input, const std::files
             return FileResult(Failure::NotDecrypted, written.SystemReason());
         return written;
     } catch (const std::bad_alloc&) {
-        return Failure::NotDecrypted;
+        return FileResult(Failure::OutOfResources, std::make_error_code(std::errc::not_enough_memory));
+    } catch (const std::system_error& error) {
+        if (IsResourceShortage(error.code()))
+            return FileResult(Failure::OutOfResources, error.code());
+        return Failure::Unreadable;
     } catch (...) {
         return Failure::Unreadable;
     }

@@ -16,13 +16,17 @@ packages=(
   # a window manager for the GUI tests about focus and stacking
   openbox x11-utils
   python3-pikepdf ghostscript
+  # what a screen reader is told, asked over AT-SPI on a session bus
+  python3-pyatspi at-spi2-core dbus-daemon
   libgtk-3-dev locales openssl
   # FAT, exFAT and NTFS through FUSE for the removable-media test
   dosfstools fusefat exfatprogs exfat-fuse ntfs-3g
   # validators for the desktop entry and AppStream data, and the packager
   desktop-file-utils appstream dpkg-dev
-  # renders and checks the manual page of heslovna-cli
+  # renders and checks the manual pages
   man-db
+  # the .deb against Debian's policy, and the hardening of its programs
+  lintian devscripts
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpodofo-dev libssl-dev libidn-dev libunistring-dev

@@ -1,5 +1,6 @@
 #include "BatchCommand.h"
 
+#include "BatchTally.h"
 #include "CountedTexts.h"
 #include "DroppedFiles.h"
 #include "MessageBoxes.h"
@@ -100,16 +101,33 @@ heslovna::FileResult ProcessFile(const heslovna::batch::BatchFile& file, const B
     return heslovna::RemoveProtection(file.input, file.output, password.text);
 }
 
-heslovna::batch::BatchEnd ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
-                                       const BatchPassword& password)
+// What became of the files; the progress window is gone once it returns.
+BatchTally ProcessFiles(testDialog& dialog, const wxArrayString& paths, const char* suffix,
+                        const BatchPassword& password)
 {
     WindowBatch window(dialog, paths, suffix);
     heslovna::batch::BatchRequest request;
     request.files = window.Files();
     request.existingOutput = heslovna::batch::ExistingOutput::Ask;
     request.workers = dialog.GetWorkerCount();
-    return heslovna::batch::RunBatch(
+    heslovna::batch::RunBatch(
         request, [&password](const heslovna::batch::BatchFile& file) { return ProcessFile(file, password); }, window);
+    return window.Tally();
+}
+
+// "Hotovo" only when every file was written. Otherwise a batch of several
+// files ends with its counts; one file has said all in its own message or
+// question.
+void ShowEnding(const BatchTally& tally, BatchKind kind)
+{
+    if (tally.total == 0)
+        return;
+    if (tally.AllWritten())
+        ShowMessage(TraitsOf(kind).doneText, ui::text::kDoneCaption);
+    else if (tally.total > 1)
+        ShowMessageBox(BatchSummaryText(tally, kind == BatchKind::Encrypt),
+                       wxString::FromUTF8(tally.NotTakenUp() > 0 ? ui::text::kStoppedCaption
+                                                                 : ui::text::kSummaryCaption));
 }
 
 } // namespace
@@ -123,9 +141,13 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
     const BatchTraits traits = TraitsOf(kind);
     g_lastFileFailed = 1;
 
-    wxArrayString paths;
-    if (!choose(paths))
-        paths.clear(); // a cancelled choice processes nothing
+    wxArrayString chosen;
+    if (!choose(chosen))
+        chosen.clear(); // a cancelled choice processes nothing
+    const DroppedFiles files = CollectChosenFiles(chosen);
+    if (files.skipped > 0)
+        ShowMessageBox(SkippedFilesText(files.skipped), wxString::FromUTF8(ui::text::kSkippedCaption));
+    const wxArrayString& paths = files.pdfFiles;
 
     const wxString password = dialog.GetPasswordText();
     if (password != dialog.GetPasswordAgainText()) {
@@ -141,11 +163,7 @@ void RunBatch(testDialog& dialog, BatchKind kind, const std::function<bool(wxArr
         }
     }
 
-    const heslovna::batch::BatchEnd end = ProcessFiles(dialog, paths, traits.suffix, batchPassword);
-    if (end.stopped)
-        ShowMessageBox(StoppedBatchText(end.written, paths.size()), wxString::FromUTF8(ui::text::kStoppedCaption));
-    else if (g_lastFileFailed == 0)
-        ShowMessage(traits.doneText, ui::text::kDoneCaption);
+    ShowEnding(ProcessFiles(dialog, paths, traits.suffix, batchPassword), kind);
 }
 
 void RunDroppedBatch(testDialog& dialog, BatchKind kind, const wxArrayString& dropped)
@@ -165,10 +183,10 @@ void RunDroppedBatch(testDialog& dialog, BatchKind kind, const wxArrayString& dr
 
 void testDialog::OnEncryptClick(wxCommandEvent&)
 {
-    RunBatch(*this, BatchKind::Encrypt, m_chooseFiles);
+    RunBatch(*this, BatchKind::Encrypt, ChooserFor(BatchKind::Encrypt));
 }
 
 void testDialog::OnDecryptClick(wxCommandEvent&)
 {
-    RunBatch(*this, BatchKind::Decrypt, m_chooseFiles);
+    RunBatch(*this, BatchKind::Decrypt, ChooserFor(BatchKind::Decrypt));
 }

@@ -1,6 +1,8 @@
 #include "BatchProgress.h"
 
+#include "AppIcon.h"
 #include "MessageBoxes.h"
+#include "NativeWindow.h"
 #include "UiText.h"
 #include "WindowPlacement.h"
 
@@ -34,6 +36,7 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
 {
     m_window = new wxDialog(owner, wxID_ANY, ui::Translated(ui::text::kProgressTitle), wxDefaultPosition,
                             wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, kWindowName);
+    m_window->SetIcons(ApplicationIcons());
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_counter = new wxStaticText(m_window, wxID_ANY, wxEmptyString);
     column->Add(m_counter, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
@@ -49,12 +52,14 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
     column->Add(m_stop, 0, wxALL | wxALIGN_RIGHT, kBorder);
     m_window->SetSizerAndFit(column);
     m_window->SetEscapeId(m_stop->GetId());
+    SetAccessibleName(*m_gauge, ui::Translated(ui::text::kProgressGaugeName));
+    SetAccessibleName(*m_stop, ui::Translated(ui::text::kProgressStop));
 
-    m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RequestStop(); });
+    m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop(); });
     m_window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& close) {
         if (close.CanVeto())
             close.Veto();
-        RequestStop();
+        Stop();
     });
 
     // Beside the main window, not over it: a message about a file, centred
@@ -62,6 +67,8 @@ BatchProgress::BatchProgress(wxWindow* owner, size_t fileCount)
     const wxDisplay display(static_cast<unsigned>(std::max(wxDisplay::GetFromWindow(owner), 0)));
     m_window->Move(PlaceBeside(owner->GetRect(), m_window->GetSize(), display.GetClientArea()));
     m_window->Show();
+    // Storno works while a message about a file is open too.
+    KeepInputWhileMessagesAreOpen(*m_window);
     m_disabler = std::make_unique<wxWindowDisabler>(m_window);
     m_messageOwner = std::make_unique<ScopedMessageOwner>(*owner, [this] { TakeKeyboard(); });
 }
@@ -76,8 +83,11 @@ BatchProgress::~BatchProgress()
 
 void BatchProgress::ShowFile(size_t index, const wxString& path)
 {
-    m_counter->SetLabel(wxString::Format(wxString::FromUTF8(ui::text::kProgressFileOf),
-                                          static_cast<unsigned long>(index + 1), static_cast<unsigned long>(m_fileCount)));
+    // Once stopped, the files still shown are those in hand being finished.
+    if (!m_stopRequested)
+        m_counter->SetLabel(wxString::Format(wxString::FromUTF8(ui::text::kProgressFileOf),
+                                              static_cast<unsigned long>(index + 1),
+                                              static_cast<unsigned long>(m_fileCount)));
     m_fileName->SetLabel(wxFileName(path).GetFullName());
     m_gauge->SetValue(static_cast<int>(index));
     m_window->Update();
@@ -96,7 +106,7 @@ void BatchProgress::TakeKeyboard()
         m_stop->SetFocus();
 }
 
-void BatchProgress::RequestStop()
+void BatchProgress::Stop()
 {
     if (m_stopRequested)
         return;

@@ -31,6 +31,9 @@ public:
     // `index` counts from 0.
     void ShowFile(size_t index, const wxString& path);
     bool StopRequested() const { return m_stopRequested; }
+    // As Storno: no file is taken up any more, and the window says that
+    // the files in hand are being finished.
+    void Stop();
 
     // Lets the toolkit handle the events that came meanwhile.
     void HandleEvents();
@@ -39,7 +42,6 @@ public:
     static constexpr const char* kStopButtonName = "StopButton";
 
 private:
-    void RequestStop();
     // After a message box: the window is in front and Escape stops the batch.
     void TakeKeyboard();
 

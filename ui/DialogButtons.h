@@ -1,6 +1,6 @@
 #pragma once
 
-class wxMessageDialog;
+class wxMessageDialogBase;
 
 // Gives a message box or question the buttons of the program's language.
-void UseProgramLanguageButtons(wxMessageDialog& dialog);
+void UseProgramLanguageButtons(wxMessageDialogBase& dialog);

@@ -8,7 +8,7 @@
 // a system set up in English, and "Budiž" for OK on a Czech one. The
 // toolkit's own catalogue gives Ano, Ne, Storno and OK, as the rest of the
 // program speaks; without it GTK's stock buttons stay.
-void UseProgramLanguageButtons(wxMessageDialog& dialog)
+void UseProgramLanguageButtons(wxMessageDialogBase& dialog)
 {
     const wxTranslations* translations = wxTranslations::Get();
     if (!translations || !translations->GetTranslatedString("&Yes"))

@@ -46,3 +46,15 @@ DroppedFiles CollectDroppedFiles(const wxArrayString& dropped)
     }
     return result;
 }
+
+DroppedFiles CollectChosenFiles(const wxArrayString& chosen)
+{
+    DroppedFiles result;
+    for (const wxString& path : chosen) {
+        if (wxDirExists(path))
+            AddFolder(path, result);
+        else
+            result.pdfFiles.Add(path);
+    }
+    return result;
+}

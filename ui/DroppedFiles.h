@@ -16,3 +16,7 @@ struct DroppedFiles
 // file, dropped or inside a dropped folder, counts as skipped; folders
 // inside a dropped folder are not entered.
 DroppedFiles CollectDroppedFiles(const wxArrayString& dropped);
+
+// The choice made in the file dialog: a chosen file is taken as it is,
+// whatever its name; a chosen folder contributes as a dropped one does.
+DroppedFiles CollectChosenFiles(const wxArrayString& chosen);

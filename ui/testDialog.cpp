@@ -1,8 +1,10 @@
 #include "testDialog.h"
 
 #include "AboutText.h"
+#include "BatchCommand.h"
 #include "BatchDropTarget.h"
 #include "MessageBoxes.h"
+#include "NativeWindow.h"
 #include "UiText.h"
 
 #include "batch/BatchRunner.h"
@@ -10,11 +12,15 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/font.h>
 #include <wx/fontmap.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 // The identifiers are allocated in this order at start-up; the order and
 // the uneven numbers are part of the window's fixed layout.
@@ -96,30 +102,36 @@ testDialog::testDialog(wxWindow* parent, wxWindowID id)
     PasswordRow->Add(PasswordAgainCtrl, 1, wxALL, kBorder);
     TextGrid->Add(PasswordRow, 1, wxALL | wxEXPAND, 0);
 
-    StrongCipherCheck = new wxCheckBox(this, ID_CHECKBOX1, ui::Translated(ui::text::kStrongCipher),
+    StrongCipherCheck = new wxCheckBox(this, ID_CHECKBOX1,
+                                       ui::WithAccessKey(ui::text::kStrongCipher, ui::text::kStrongCipherKey),
                                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
     StrongCipherCheck->SetValue(false);
     TextGrid->Add(StrongCipherCheck, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     MainSizer->Add(TextGrid, 1, kCentred, kBorder);
 
     auto* ButtonColumn = new wxBoxSizer(wxVERTICAL);
-    EncryptButton = new wxButton(this, ID_BUTTON1, ui::Translated(ui::text::kEncryptButton), wxDefaultPosition,
-                                 FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON1");
-    EncryptButton->SetFocus();
+    EncryptButton = new wxButton(this, ID_BUTTON1, ui::WithAccessKey(ui::text::kEncryptButton, ui::text::kEncryptKey),
+                                 wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON1");
     EncryptButton->SetFont(MakeEncryptButtonFont());
     ButtonColumn->Add(EncryptButton, 1, kCentred, kBorder);
-    DecryptButton = new wxButton(this, ID_BUTTON2, ui::Translated(ui::text::kDecryptButton), wxDefaultPosition,
-                                 FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON2");
+    DecryptButton = new wxButton(this, ID_BUTTON2, ui::WithAccessKey(ui::text::kDecryptButton, ui::text::kDecryptKey),
+                                 wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON2");
     ButtonColumn->Add(DecryptButton, 1, kCentred, kBorder);
-    AboutButton = new wxButton(this, ID_BUTTON5, ui::Translated(ui::text::kAboutButton), wxDefaultPosition,
-                               FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON5");
+    AboutButton = new wxButton(this, ID_BUTTON5, ui::WithAccessKey(ui::text::kAboutButton, ui::text::kAboutKey),
+                               wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON5");
     ButtonColumn->Add(AboutButton, 1, kCentred, kBorder);
-    QuitButton = new wxButton(this, ID_BUTTON6, ui::Translated(ui::text::kQuitButton), wxDefaultPosition,
-                              FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON6");
+    QuitButton = new wxButton(this, ID_BUTTON6, ui::WithAccessKey(ui::text::kQuitButton, ui::text::kQuitKey),
+                              wxDefaultPosition, FromDIP(kButtonSize), 0, wxDefaultValidator, "ID_BUTTON6");
     ButtonColumn->Add(QuitButton, 1, kCentred, kBorder);
     MainSizer->Add(ButtonColumn, 0, wxALL, 0);
 
     SetSizer(MainSizer);
+    // Typing goes into the password first; Tab then follows the reading
+    // order, which is the order the controls were made in.
+    PasswordCtrl->SetFocus();
+    // A screen reader names each field after the label beside it.
+    SetAccessibleName(*PasswordCtrl, PasswordLabel->GetLabel());
+    SetAccessibleName(*PasswordAgainCtrl, PasswordAgainLabel->GetLabel());
 
     FileDialog = new wxFileDialog(this, ui::Translated(ui::text::kFileDialogMessage), wxEmptyString, wxEmptyString,
                                   ui::Translated(ui::text::kFileDialogWildcard), wxFD_OPEN | wxFD_MULTIPLE,
@@ -150,11 +162,42 @@ testDialog::~testDialog()
 
 bool testDialog::ShowFileDialog(wxArrayString& paths)
 {
+    // Never GTK's recently used files, where Ctrl+A takes files from all
+    // over the disk: the folder of the last choice, else the documents.
+    FileDialog->SetDirectory(m_chooserFolder.empty() ? FirstChooserFolder() : m_chooserFolder);
     const bool confirmed = FileDialog->ShowModal() == wxID_OK;
     paths.clear();
-    if (confirmed)
+    if (confirmed) {
         FileDialog->GetPaths(paths);
+        // Where the user was (GTK tells its own folder only once shown).
+        if (!paths.empty())
+            m_chooserFolder = wxFileName(paths[0]).GetPath();
+    }
     return confirmed;
+}
+
+wxString testDialog::FirstChooserFolder()
+{
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    return wxDirExists(documents) ? documents : wxGetHomeDir();
+}
+
+void testDialog::PresetBatch(BatchKind kind, const wxArrayString& files)
+{
+    m_preset = PresetFiles{kind, files};
+    wxButton* command = kind == BatchKind::Encrypt ? EncryptButton : DecryptButton;
+    command->SetDefault();
+    PasswordCtrl->SetFocus();
+}
+
+testDialog::FileChooser testDialog::ChooserFor(BatchKind kind) const
+{
+    if (!m_preset || m_preset->kind != kind)
+        return m_chooseFiles;
+    return [files = m_preset->files](wxArrayString& paths) {
+        paths = files;
+        return true;
+    };
 }
 
 wxString testDialog::GetPasswordText() const { return PasswordCtrl->GetValue(); }

@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include <functional>
+#include <optional>
 
 class wxBoxSizer;
 class wxButton;
@@ -13,6 +14,8 @@ class wxCheckBox;
 class wxFileDialog;
 class wxStaticText;
 class wxTextCtrl;
+
+enum class BatchKind; // BatchCommand.h
 
 // The class is called testDialog on purpose, and its identifiers keep their
 // uneven numbers (ID_STATICTEXT4 first): both are fixed by the program's
@@ -43,6 +46,12 @@ public:
     using FileChooser = std::function<bool(wxArrayString& paths)>;
     void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
 
+    // The window started for files: for as long as it is open, the
+    // command's button works on `files` instead of asking for them, and
+    // Enter presses it, so that typing the password twice and Enter runs
+    // the batch. The other button still asks.
+    void PresetBatch(BatchKind kind, const wxArrayString& files);
+
     // How many files a batch works on at once: as many as there are cores,
     // unless a test sets it.
     void SetWorkerCount(unsigned count) { m_workerCount = count; }
@@ -61,6 +70,17 @@ public:
 
 private:
     bool ShowFileDialog(wxArrayString& paths);
+    // Where the file dialog opens the first time in a run.
+    static wxString FirstChooserFolder();
+    // The files a command's batch works on: the preset ones, or the chooser's.
+    FileChooser ChooserFor(BatchKind kind) const;
+
+    struct PresetFiles
+    {
+        BatchKind kind;
+        wxArrayString files;
+    };
+    std::optional<PresetFiles> m_preset;
 
     wxBoxSizer* MainSizer = nullptr;
     wxButton* EncryptButton = nullptr;
@@ -79,6 +99,7 @@ private:
     wxTextCtrl* PasswordAgainCtrl = nullptr;
 
     FileChooser m_chooseFiles;
+    wxString m_chooserFolder; // of the last confirmed choice
     unsigned m_workerCount;
 
     wxDECLARE_EVENT_TABLE();

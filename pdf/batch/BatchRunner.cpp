@@ -2,8 +2,11 @@
 
 #include "FileSchedule.h"
 #include "OutputNaming.h"
+#include "SameOutput.h"
 #include "SignedDocumentPolicy.h"
 #include "TurnOrder.h"
+#include "WorkerLimit.h"
+#include "writing/StaleTemporarySweep.h"
 
 #include <algorithm>
 #include <optional>
@@ -86,8 +89,10 @@ class Batch
 public:
     Batch(const BatchRequest& request, const FileRoutine& routine, BatchFrontEnd& frontEnd)
         : m_request(request), m_frontEnd(frontEnd), m_schedule(request.files.size()),
-          m_waitsTurn(FilesThatWaitTheirTurn(request.files)), m_settled(request.files.size()),
-          m_workerCount(std::clamp<unsigned>(request.workers, 1, static_cast<unsigned>(request.files.size()))),
+          m_waitsTurn(FilesThatWaitTheirTurn(request.files)),
+          m_sameOutputAs(EarlierFilesWithTheSameOutput(request.files)), m_settled(request.files.size()),
+          m_workerCount(std::clamp<unsigned>(WorkersWithinLimits(request.workers), 1,
+                                             static_cast<unsigned>(request.files.size()))),
           m_workers(m_workerCount, m_schedule, request.files, routine)
     {
     }
@@ -98,7 +103,7 @@ private:
     enum class TakeUp { Taken, WaitsTurn, EndsBatch };
 
     TakeUp TakeUpFile(size_t index, bool inTurn);
-    void Settle(size_t index, FileOutcome::Kind kind, bool endsBatch = false);
+    void Settle(size_t index, const FileOutcome& outcome, bool endsBatch = false);
     void HandOutAhead();
     // The outcome of a file taken up, once it has one; answers its worker's
     // question on the way. Sets `endsBatch` after a Cancel.
@@ -109,6 +114,7 @@ private:
     BatchFrontEnd& m_frontEnd;
     FileSchedule m_schedule;
     const std::vector<bool> m_waitsTurn;
+    const std::vector<std::optional<size_t>> m_sameOutputAs;
     // Outcomes decided here, without a worker.
     std::vector<std::optional<FileOutcome>> m_settled;
     // Every file before it is taken up.
@@ -156,21 +162,26 @@ Batch::TakeUp Batch::TakeUpFile(size_t index, bool inTurn)
 {
     const BatchFile& file = m_request.files[index];
     const ExistingOutput existing = m_request.existingOutput;
-    if (!inTurn && (m_waitsTurn[index] ||
+    if (!inTurn && (m_waitsTurn[index] || m_sameOutputAs[index] ||
                     (existing == ExistingOutput::Ask && PresenceAt(file.output) == OutputPresence::Replaceable)))
         return TakeUp::WaitsTurn;
     if (m_frontEnd.RefusesInput(index)) {
-        Settle(index, FileOutcome::Kind::InputRefused);
+        Settle(index, {FileOutcome::Kind::InputRefused, FileResult::Written()});
+        return TakeUp::Taken;
+    }
+    const std::optional<size_t> earlier = m_sameOutputAs[index];
+    if (earlier && existing != ExistingOutput::Ask) {
+        Settle(index, {FileOutcome::Kind::SameOutput, FileResult::Written(), *earlier});
         return TakeUp::Taken;
     }
     if (existing != ExistingOutput::Replace && PresenceAt(file.output) == OutputPresence::Replaceable) {
         if (existing == ExistingOutput::Keep) {
-            Settle(index, FileOutcome::Kind::OutputKept);
+            Settle(index, {FileOutcome::Kind::OutputKept, FileResult::Written()});
             return TakeUp::Taken;
         }
         const Answer answer = m_frontEnd.AskOverwrite(index);
         if (answer != Answer::Yes) {
-            Settle(index, FileOutcome::Kind::OverwriteDeclined, answer == Answer::Cancel);
+            Settle(index, {FileOutcome::Kind::OverwriteDeclined, FileResult::Written()}, answer == Answer::Cancel);
             return answer == Answer::Cancel ? TakeUp::EndsBatch : TakeUp::Taken;
         }
     }
@@ -178,9 +189,9 @@ Batch::TakeUp Batch::TakeUpFile(size_t index, bool inTurn)
     return TakeUp::Taken;
 }
 
-void Batch::Settle(size_t index, FileOutcome::Kind kind, bool endsBatch)
+void Batch::Settle(size_t index, const FileOutcome& outcome, bool endsBatch)
 {
-    m_settled[index] = FileOutcome{kind, FileResult::Written()};
+    m_settled[index] = outcome;
     m_schedule.Settle(index, endsBatch);
 }
 
@@ -226,6 +237,7 @@ BatchEnd RunBatch(const BatchRequest& request, const FileRoutine& routine, Batch
 {
     if (request.files.empty())
         return BatchEnd{};
+    const SweepEachFolderOnce sweepOnce;
     Batch batch(request, routine, frontEnd);
     return batch.Run();
 }

@@ -38,9 +38,12 @@ struct FileOutcome
         InputRefused,      // the front end refused the input
         OutputKept,        // ExistingOutput::Keep
         OverwriteDeclined, // No or Cancel at the overwrite question
+        SameOutput,        // an earlier file of the batch has this output (not with Ask)
     };
     Kind kind;
     FileResult result;
+    // For SameOutput: the earlier file.
+    size_t earlierFile = 0;
 };
 
 // The front end's part. Every call comes on the thread that runs the batch
@@ -75,7 +78,8 @@ struct BatchRequest
 {
     std::vector<BatchFile> files;
     ExistingOutput existingOutput = ExistingOutput::Ask;
-    // More are never started than there are files.
+    // More are never started than there are files, or than the system's
+    // limit on open files allows.
     unsigned workers = 1;
 };
 
@@ -87,7 +91,10 @@ struct BatchEnd
     size_t written = 0;
 };
 
-// Runs the batch to its end. Files are handed out in order; one that needs
+// Runs the batch to its end. A file whose output an earlier file of the
+// batch has already waits for its turn; then it meets the overwrite
+// question where there is one, and is refused otherwise, so that no copy
+// replaces another of the same batch unasked. Files are handed out in order; one that needs
 // the overwrite question or could touch an earlier file's input or output
 // waits for its turn, the others may go to an idle worker early. The
 // question about a signed document comes once the batch has come to the

@@ -103,6 +103,52 @@ bool ReadsAsText(std::string_view bytes)
     return std::none_of(bytes.begin(), bytes.end(), [](char c) { return Control(static_cast<unsigned char>(c)); });
 }
 
+namespace {
+
+std::string TextBytes(const PdfString& text)
+{
+    // PoDoFo keeps UTF-16 text without its byte order mark.
+    return text.IsUnicode() ? text.GetStringUtf8() : std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+struct StringTally
+{
+    size_t strings = 0;
+    size_t text = 0;
+};
+
+void TallyStrings(const PdfObject& value, StringTally& tally, int depth)
+{
+    if (depth > 64)
+        return;
+    if (value.IsString() || value.IsHexString()) {
+        ++tally.strings;
+        tally.text += ReadsAsText(TextBytes(value.GetString())) ? 1 : 0;
+    } else if (value.IsArray()) {
+        for (const PdfObject& item : value.GetArray())
+            TallyStrings(item, tally, depth + 1);
+    } else if (value.IsDictionary()) {
+        for (const auto& [key, entry] : value.GetDictionary().GetKeys())
+            if (key != PdfName("Contents") || !entry->IsHexString()) // a signature's DER
+                TallyStrings(*entry, tally, depth + 1);
+    }
+}
+
+} // namespace
+
+bool StringsReadAsText(PdfVecObjects& objects)
+{
+    StringTally tally;
+    for (const PdfObject* object : objects) {
+        try {
+            TallyStrings(*object, tally, 0);
+        } catch (const PdfError&) {
+            ++tally.strings; // a value that does not read counts against
+        }
+    }
+    return tally.strings > 0 && tally.text * 4 >= tally.strings;
+}
+
 bool InfoReadsAsText(PdfVecObjects& objects, const PdfObject& trailer)
 {
     try {
@@ -115,11 +161,7 @@ bool InfoReadsAsText(PdfVecObjects& objects, const PdfObject& trailer)
             if (!resolved || !(resolved->IsString() || resolved->IsHexString()))
                 continue;
             ++strings;
-            const PdfString& text = resolved->GetString();
-            // PoDoFo keeps UTF-16 text without its byte order mark.
-            const std::string bytes = text.IsUnicode() ? text.GetStringUtf8()
-                                                       : std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
-            if (ReadsAsText(bytes))
+            if (ReadsAsText(TextBytes(resolved->GetString())))
                 return true;
         }
         return strings == 0;

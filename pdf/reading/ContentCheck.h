@@ -22,4 +22,10 @@ bool ReadsAsText(std::string_view bytes);
 // string, damage one of them.
 bool InfoReadsAsText(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
+// For a document whose pages have no content to judge the key by: whether
+// its strings (annotations, form values, outlines, the names of embedded
+// files) read as text, a quarter of them with room for damage and binary
+// values. False when it has none: nothing then shows the key is right.
+bool StringsReadAsText(PoDoFo::PdfVecObjects& objects);
+
 } // namespace heslovna

@@ -25,6 +25,9 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     // The size when it was opened.
     long long Size() const { return m_file->Size(); }
+    // Whether it is still the file opened, as it was then (see
+    // PositionalFile): what was read of it is then one version of it.
+    bool UnchangedSinceOpened() const { return m_file->UnchangedSinceOpened(); }
     // The bytes themselves, for readers that need no stream.
     bytes::CachedFile& Bytes() const { return *m_file; }
     // A new stream of the view (the whole file by default), with a read

@@ -40,6 +40,11 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
 {
     const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
     const std::optional<pdf_objnum> encryption = EncryptionDictionaryNumber(chain);
+    std::vector<long long> starts;
+    for (const auto& [number, entry] : chain.entries)
+        if (entry.kind == XrefEntry::Kind::Direct)
+            starts.push_back(entry.offset);
+    std::sort(starts.begin(), starts.end());
     std::vector<ObjectHandover::Entry> objects;
     objects.reserve(chain.entries.size());
     for (const auto& [number, entry] : chain.entries) {
@@ -47,8 +52,10 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
             entry.offset <= 0 || entry.offset >= input.Size())
             continue;
         const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), entry.offset);
-        if (header && header->reference == PdfReference(number, entry.generation))
-            objects.push_back({header->reference, header->valueOffset});
+        if (!header || header->reference != PdfReference(number, entry.generation))
+            continue;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), entry.offset);
+        objects.push_back({header->reference, header->valueOffset, next == starts.end() ? input.Size() : *next});
     }
     return objects;
 }
@@ -157,7 +164,8 @@ void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handove
         for (; parsers != listed.end() && (*parsers)->Reference() < entry.reference; ++parsers)
             objects.push_back(*parsers);
         auto stored = std::make_unique<StoredObject>(&objects, entry.reference, device, buffer,
-                                                     static_cast<pdf_long>(entry.valueOffset), decryption);
+                                                     static_cast<pdf_long>(entry.valueOffset), decryption,
+                                                     static_cast<pdf_long>(entry.extentEnd));
         if (decryption && !ReadsAsTheParserListsIt(*stored, limit))
             objects.AddFreeObject(PdfReference(entry.reference.ObjectNumber(), 0));
         else

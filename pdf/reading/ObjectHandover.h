@@ -31,6 +31,9 @@ struct ObjectHandover
     {
         PoDoFo::PdfReference reference;
         long long valueOffset = 0; // right after "N G obj"
+        // Where the next object the table lists starts (or the file ends):
+        // its stream data cannot run on beyond.
+        long long extentEnd = 0;
     };
     // Appended to the file for the parser: a table section that marks the
     // handed-over numbers free, and a trailer that leads on to the file's own.

@@ -3,6 +3,7 @@
 #include "ObjectLocator.h"
 #include "bytes/CappedInflate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,33 +13,6 @@ namespace heslovna {
 using namespace PoDoFo;
 
 namespace {
-
-struct MemberPlace
-{
-    pdf_objnum number = 0;
-    size_t offset = 0;
-};
-
-// The header's pairs up to and including `index`; fewer when it ends early.
-std::vector<MemberPlace> MemberPlaces(const std::string& data, size_t headerEnd, long index)
-{
-    std::vector<MemberPlace> places;
-    const char* cursor = data.c_str();
-    const char* const end = data.c_str() + headerEnd;
-    while (static_cast<long>(places.size()) <= index + 1) {
-        char* after = nullptr;
-        const unsigned long long number = std::strtoull(cursor, &after, 10);
-        if (after == cursor || after > end)
-            break;
-        cursor = after;
-        const unsigned long long offset = std::strtoull(cursor, &after, 10);
-        if (after == cursor || after > end || offset > data.size() - headerEnd)
-            break;
-        cursor = after;
-        places.push_back(MemberPlace{static_cast<pdf_objnum>(number), static_cast<size_t>(offset)});
-    }
-    return places;
-}
 
 // The stream's data decoded; nothing unless it is stored plainly or with
 // Flate alone and decodes completely within the input's budget.
@@ -65,10 +39,10 @@ std::optional<std::string> DecodedData(const PdfObject& stream, long long inputS
     return std::move(inflated.data);
 }
 
-std::unique_ptr<PdfObject> ParseMember(const std::string& data, size_t from, size_t to)
+std::unique_ptr<PdfObject> ParseMember(std::string_view member)
 {
     try {
-        PdfTokenizer tokenizer(data.data() + from, static_cast<long>(to - from));
+        PdfTokenizer tokenizer(member.data(), static_cast<long>(member.size()));
         PdfVariant value;
         tokenizer.GetNextVariant(value, nullptr);
         return std::make_unique<PdfObject>(value);
@@ -79,6 +53,65 @@ std::unique_ptr<PdfObject> ParseMember(const std::string& data, size_t from, siz
 
 } // namespace
 
+std::vector<MemberPlace> MemberPlaces(const std::string& data, size_t headerEnd, size_t count)
+{
+    std::vector<MemberPlace> places;
+    const char* cursor = data.c_str();
+    const char* const end = data.c_str() + std::min(headerEnd, data.size());
+    while (places.size() < count) {
+        char* after = nullptr;
+        const unsigned long long number = std::strtoull(cursor, &after, 10);
+        if (after == cursor || after > end)
+            break;
+        cursor = after;
+        const unsigned long long offset = std::strtoull(cursor, &after, 10);
+        if (after == cursor || after > end || headerEnd > data.size() || offset > data.size() - headerEnd)
+            break;
+        cursor = after;
+        places.push_back(MemberPlace{static_cast<pdf_objnum>(number), static_cast<size_t>(offset)});
+    }
+    return places;
+}
+
+std::optional<DecodedObjectStream> ReadObjectStream(const InputFile& file, const XrefChain& chain, pdf_objnum number)
+{
+    const auto container = chain.entries.find(number);
+    if (container == chain.entries.end() || container->second.kind != XrefEntry::Kind::Direct)
+        return std::nullopt;
+    try {
+        const std::unique_ptr<std::istream> in = file.Open();
+        PdfVecObjects scratch;
+        const auto stream = ParseObjectAt(*in, scratch, static_cast<pdf_long>(container->second.offset), false);
+        if (stream->Reference() != PdfReference(number, container->second.generation) || !stream->IsDictionary() ||
+            !stream->HasStream())
+            return std::nullopt;
+        const PdfDictionary& dictionary = stream->GetDictionary();
+        const PdfObject* type = dictionary.GetKey(PdfName::KeyType);
+        const PdfObject* first = dictionary.GetKey(PdfName("First"));
+        const PdfObject* count = dictionary.GetKey(PdfName("N"));
+        if (!type || !type->IsName() || type->GetName() != PdfName("ObjStm") || !first || !first->IsNumber() ||
+            !count || !count->IsNumber() || count->GetNumber() < 0)
+            return std::nullopt;
+        std::optional<std::string> data = DecodedData(*stream, file.Size());
+        if (!data || first->GetNumber() < 0 || first->GetNumber() > static_cast<long long>(data->size()))
+            return std::nullopt;
+        DecodedObjectStream decoded;
+        decoded.headerEnd = static_cast<size_t>(first->GetNumber());
+        decoded.count = static_cast<size_t>(count->GetNumber());
+        decoded.data = std::move(*data);
+        return decoded;
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
+
+std::string_view DecodedObjectStream::Member(const std::vector<MemberPlace>& places, size_t index) const
+{
+    const size_t from = headerEnd + places[index].offset;
+    const size_t to = index + 1 < places.size() ? headerEnd + places[index + 1].offset : data.size();
+    return from < to && to <= data.size() ? std::string_view(data).substr(from, to - from) : std::string_view();
+}
+
 std::unique_ptr<PdfObject> ReadObjectStreamMember(const InputFile& file, const XrefChain& chain,
                                                   const PdfReference& reference)
 {
@@ -86,37 +119,15 @@ std::unique_ptr<PdfObject> ReadObjectStreamMember(const InputFile& file, const X
     if (entry == chain.entries.end() || entry->second.kind != XrefEntry::Kind::InStream ||
         reference.GenerationNumber() != 0 || entry->second.index < 0)
         return nullptr;
-    const auto container = chain.entries.find(entry->second.container);
-    if (container == chain.entries.end() || container->second.kind != XrefEntry::Kind::Direct)
+    const std::optional<DecodedObjectStream> stream = ReadObjectStream(file, chain, entry->second.container);
+    if (!stream)
         return nullptr;
-    try {
-        const std::unique_ptr<std::istream> in = file.Open();
-        PdfVecObjects scratch;
-        const auto stream = ParseObjectAt(*in, scratch, static_cast<pdf_long>(container->second.offset), false);
-        if (stream->Reference() != PdfReference(entry->second.container, container->second.generation) ||
-            !stream->IsDictionary() || !stream->HasStream())
-            return nullptr;
-        const PdfObject* type = stream->GetDictionary().GetKey(PdfName::KeyType);
-        const PdfObject* first = stream->GetDictionary().GetKey(PdfName("First"));
-        if (!type || !type->IsName() || type->GetName() != PdfName("ObjStm") || !first || !first->IsNumber())
-            return nullptr;
-        const std::optional<std::string> data = DecodedData(*stream, file.Size());
-        if (!data || first->GetNumber() < 0 || first->GetNumber() > static_cast<long long>(data->size()))
-            return nullptr;
-        const size_t headerEnd = static_cast<size_t>(first->GetNumber());
-        const long index = entry->second.index;
-        const std::vector<MemberPlace> places = MemberPlaces(*data, headerEnd, index);
-        if (static_cast<long>(places.size()) <= index || places[static_cast<size_t>(index)].number != reference.ObjectNumber())
-            return nullptr;
-        const size_t from = headerEnd + places[static_cast<size_t>(index)].offset;
-        const size_t to = static_cast<long>(places.size()) > index + 1 ? headerEnd + places[static_cast<size_t>(index) + 1].offset
-                                                                       : data->size();
-        if (from >= to)
-            return nullptr;
-        return ParseMember(*data, from, to);
-    } catch (const PdfError&) {
+    const auto index = static_cast<size_t>(entry->second.index);
+    const std::vector<MemberPlace> places = MemberPlaces(stream->data, stream->headerEnd, index + 2);
+    if (places.size() <= index || places[index].number != reference.ObjectNumber())
         return nullptr;
-    }
+    const std::string_view member = stream->Member(places, index);
+    return member.empty() ? nullptr : ParseMember(member);
 }
 
 } // namespace heslovna

@@ -6,6 +6,7 @@
 #include "ObjectLocator.h"
 #include "ObjectListRepair.h"
 #include "ObjectStreamMember.h"
+#include "ObjectStreamStrings.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -15,6 +16,7 @@
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
 #include "reading/decryption/KeyLengthChoice.h"
+#include "reading/decryption/StandInPassword.h"
 #include "security/FileKeyCheck.h"
 
 #include <algorithm>
@@ -117,7 +119,8 @@ void PdfInput::ReadWithPassword(const std::string& password)
 {
     {
         const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
-        m_parser->SetPassword(password);
+        const StandInPassword standIn(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()), password);
+        m_parser->SetPassword(standIn.Password());
     }
     AfterObjectsRead();
 }
@@ -126,11 +129,16 @@ void PdfInput::AfterObjectsRead()
 {
     m_reached.reset();
     if (m_attempt.handover) {
-        if (m_parser->GetEncrypt())
-            m_storedDecryption = std::make_unique<StoredDecryption>(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()));
+        if (const PdfEncrypt* handler = m_parser->GetEncrypt()) {
+            const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(*this);
+            m_storedDecryption = std::make_unique<StoredDecryption>(
+                const_cast<PdfEncrypt&>(*handler), StringMethod(settings.value_or(EncryptionSettings{}), *handler));
+        }
         ListHandedOverObjects(*m_objects, *m_attempt.handover, PdfRefCountedInputDevice(new PdfInputDevice(m_file.get())),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }
+    if (m_chain && !m_attempt.rebuilt)
+        RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
     // Before any stream data is read: the length PoDoFo will read.
@@ -265,8 +273,31 @@ bool PdfInput::PagesReadAsContent()
     const ContentReading reading = ReadPageContents(*m_objects, Trailer(), m_input->Size());
     if (reading.decodedTooLarge)
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
-    return reading.withContent == 0 ||
-           (reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent);
+    // Without page content, the other encrypted values must show the key.
+    if (reading.withContent == 0)
+        return !Encryption() || EncryptedStringsShowTheKey();
+    return reading.readingAsContent > 0 && reading.readingAsContent * 4 >= reading.withContent;
+}
+
+// AES strings show a key by their padding: with the right one every string
+// ends in valid padding, with a wrong one one in 256. Other strings must
+// read as text.
+bool PdfInput::EncryptedStringsShowTheKey()
+{
+    std::pair<size_t, size_t> padded;
+    for (const PdfObject* object : *m_objects) {
+        if (const auto* stored = dynamic_cast<const StoredObject*>(object)) {
+            try {
+                const auto [valid, strings] = stored->PaddedStrings();
+                padded.first += valid;
+                padded.second += strings;
+            } catch (const PdfError&) {
+            }
+        }
+    }
+    if (padded.second > 0)
+        return padded.first * 2 >= padded.second;
+    return StringsReadAsText(*m_objects);
 }
 
 void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
@@ -449,7 +480,8 @@ void PdfInput::HandOverObjects()
 void PdfInput::Authenticate(const std::string& password)
 {
     if (m_embeddedFilesKey) {
-        if (!m_embeddedFilesKey->Authenticate(password, FirstIdentifier(Trailer())))
+        const StandInPassword standIn(*m_embeddedFilesKey, password);
+        if (!m_embeddedFilesKey->Authenticate(standIn.Password(), FirstIdentifier(Trailer())))
             throw Refused{ReadResult::PasswordNeeded};
         DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
         Verify();

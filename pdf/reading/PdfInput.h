@@ -140,6 +140,7 @@ private:
     // Refuses what may not be the document itself.
     void Verify();
     bool PagesReadAsContent();
+    bool EncryptedStringsShowTheKey();
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
     Health Assess();
 

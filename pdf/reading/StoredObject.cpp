@@ -1,9 +1,16 @@
 #include "StoredObject.h"
 
+#include "StringRelexing.h"
+#include "security/ExactString.h"
+#include "bytes/KeywordFinder.h"
 #include "security/StandardCipher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace heslovna {
 
@@ -44,6 +51,81 @@ bool Is(const char* token, const char* keyword)
     return std::strncmp(token, keyword, std::strlen(keyword)) == 0;
 }
 
+// Where the data "stream" begins at `from` ends: before the first
+// "endstream", unless an "endobj" comes first; -1 when neither is found
+// before `end` (or the input's end, when `end` is negative).
+pdf_long EndstreamBeforeEndobj(PdfInputDevice& device, pdf_long from, pdf_long end)
+{
+    constexpr size_t kPiece = 1 << 16;
+    std::vector<char> piece(kPiece);
+    bytes::KeywordFinder endstream("endstream");
+    bytes::KeywordFinder endobj("endobj");
+    pdf_long found = -1;
+    pdf_long objectEnd = -1;
+    device.Clear();
+    device.Seek(from);
+    for (pdf_long at = from; found < 0 && objectEnd < 0 && (end < 0 || at < end);) {
+        const auto wanted = static_cast<std::streamsize>(end < 0 ? kPiece : std::min<pdf_long>(kPiece, end - at));
+        const std::streamoff got = device.Read(piece.data(), wanted);
+        if (got <= 0)
+            break;
+        const auto first = [](pdf_long& slot) {
+            return [&slot](long long offset) {
+                if (slot < 0)
+                    slot = static_cast<pdf_long>(offset);
+            };
+        };
+        endstream.Feed(piece.data(), static_cast<size_t>(got), at, first(found));
+        endobj.Feed(piece.data(), static_cast<size_t>(got), at, first(objectEnd));
+        at += static_cast<pdf_long>(got);
+    }
+    device.Clear();
+    return found >= 0 && (objectEnd < 0 || found < objectEnd) ? found : -1;
+}
+
+// The bytes at `at` are "endstream", after at most one end of line.
+bool EndstreamAt(PdfInputDevice& device, pdf_long at)
+{
+    char bytes[11] = {};
+    device.Clear();
+    device.Seek(at);
+    const std::streamoff got = device.Read(bytes, sizeof bytes);
+    device.Clear();
+    const std::string_view seen(bytes, static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    for (const std::string_view eol : {"", "\n", "\r", "\r\n"})
+        if (seen.substr(0, eol.size()) == eol && seen.substr(eol.size(), 9) == "endstream")
+            return true;
+    return false;
+}
+
+// The data's length: /Length where "endstream" follows it, otherwise up to
+// the end of line before the first "endstream" of the object, as other
+// readers recover it (a wrong /Length would cut the content short).
+// `declared` is negative when /Length gives no usable length.
+pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pdf_long extentEnd)
+{
+    if (declared >= 0 && EndstreamAt(device, data + declared))
+        return declared;
+    const pdf_long end = EndstreamBeforeEndobj(device, data, extentEnd);
+    if (end < 0) {
+        if (declared >= 0)
+            return declared; // what PoDoFo would read
+        PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
+    }
+    pdf_long length = end - data;
+    char before[2] = {};
+    if (length >= 2) {
+        device.Seek(end - 2);
+        device.Read(before, 2);
+        device.Clear();
+    }
+    if (length >= 2 && before[0] == '\r' && before[1] == '\n')
+        length -= 2;
+    else if (length >= 1 && (before[1] == '\n' || before[1] == '\r'))
+        length -= 1;
+    return length;
+}
+
 bool IsCrossReferenceStream(const PdfObject& object)
 {
     const PdfObject* type = object.IsDictionary() ? object.GetDictionary().GetKey(PdfName::KeyType) : nullptr;
@@ -53,11 +135,13 @@ bool IsCrossReferenceStream(const PdfObject& object)
 } // namespace
 
 StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, const PdfRefCountedInputDevice& device,
-                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, StoredDecryption* decryption)
+                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, StoredDecryption* decryption,
+                           pdf_long extentEnd)
     : PdfObject(PdfVariant::NullValue)
     , m_device(device)
     , m_buffer(buffer)
     , m_valueOffset(valueOffset)
+    , m_extentEnd(extentEnd)
     , m_decryption(decryption)
 {
     m_pOwner = owner;
@@ -68,10 +152,9 @@ StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, 
 
 void StoredObject::DelayedLoadImpl()
 {
-    PdfEncrypt* encryption = Decrypted() ? &m_decryption->handler : nullptr;
-    std::optional<pdf_long> stream = ReadValue(*this, encryption);
+    std::optional<pdf_long> stream = ReadValue(*this, Strings());
     // As the parser: a cross-reference stream is never encrypted.
-    if (encryption && IsCrossReferenceStream(*this)) {
+    if (Decrypted() && IsCrossReferenceStream(*this)) {
         m_asStored = true;
         stream = ReadValue(*this, nullptr);
     }
@@ -92,12 +175,15 @@ void StoredObject::DelayedLoadImpl()
 
 // As PoDoFo's parser object reads its value: an empty object is null, a
 // dictionary may be followed by a stream.
-std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, PdfEncrypt* encryption) const
+std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, const StringDecryption* strings) const
 {
     ValueTokenizer tokenizer(m_device, m_buffer);
     m_device.Device()->Seek(m_valueOffset);
-    if (encryption)
-        encryption->SetCurrentReference(m_reference);
+    // PoDoFo's tokenizer takes a handler it may change; ours only says
+    // which object it decrypts for.
+    auto* decryption = const_cast<StringDecryption*>(strings);
+    if (decryption)
+        decryption->SetCurrentReference(m_reference);
     const char* token = nullptr;
     EPdfTokenType type;
     if (!tokenizer.GetNextToken(token, &type))
@@ -106,7 +192,8 @@ std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, PdfEncrypt* e
         value = PdfVariant();
         return std::nullopt;
     }
-    tokenizer.GetNextVariant(token, type, value, encryption);
+    tokenizer.GetNextVariant(token, type, value, decryption);
+    RelexStrings(value, strings);
     if (!tokenizer.GetNextToken(token))
         PODOFO_RAISE_ERROR_INFO(ePdfError_UnexpectedEOF, "Expected 'endobj' or 'stream'.");
     if (Is(token, "endobj"))
@@ -124,6 +211,59 @@ void StoredObject::RepairRead(const StoredValueRepair& repair)
         SetDirty(false);
 }
 
+void StoredObject::RelexStrings(PdfVariant& value, const StringDecryption* strings) const
+{
+    PdfInputDevice& device = *m_device.Device();
+    const std::streamoff end = device.Tell();
+    if (end <= m_valueOffset)
+        return;
+    std::string raw(static_cast<size_t>(end - m_valueOffset), '\0');
+    device.Seek(m_valueOffset);
+    const std::streamoff got = device.Read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    device.Clear();
+    device.Seek(end);
+    raw.resize(static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    if (!MayReadOtherwise(raw))
+        return;
+    if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(raw))
+        UseLexedStrings(value, *lexed, strings, m_reference);
+}
+
+namespace {
+
+void CountPadded(const PdfVariant& value, const StringDecryption& strings, const PdfReference& owner,
+                 std::pair<size_t, size_t>& count, int depth)
+{
+    if (depth > 64)
+        return;
+    if (value.IsString() || value.IsHexString()) {
+        ++count.second;
+        count.first += strings.PaddedAfterDecryption(exact_string::BytesOf(value.GetString()), owner) ? 1 : 0;
+    } else if (value.IsArray()) {
+        for (const PdfObject& item : value.GetArray())
+            CountPadded(item, strings, owner, count, depth + 1);
+    } else if (value.IsDictionary()) {
+        for (const auto& [key, entry] : value.GetDictionary().GetKeys())
+            CountPadded(*entry, strings, owner, count, depth + 1);
+    }
+}
+
+} // namespace
+
+std::pair<size_t, size_t> StoredObject::PaddedStrings() const
+{
+    std::pair<size_t, size_t> count;
+    const StringDecryption* strings = Strings();
+    if (strings && strings->CalculateStreamOffset() == 16)
+        CountPadded(ValueAsStored(), *strings, m_reference, count, 0);
+    return count;
+}
+
+const StringDecryption* StoredObject::Strings() const
+{
+    return Decrypted() ? m_decryption->strings.get() : nullptr;
+}
+
 PdfVariant StoredObject::ValueAsStored() const
 {
     PdfVariant value;
@@ -133,8 +273,9 @@ PdfVariant StoredObject::ValueAsStored() const
 
 void StoredObject::UseValueAsStored()
 {
-    const PdfVariant stored = ValueAsStored();
-    static_cast<PdfVariant&>(*this) = stored;
+    PdfVariant value;
+    ReadValue(value, Strings());
+    static_cast<PdfVariant&>(*this) = value;
     if (m_pStream) // read already: its length is the data's, not the stored one
         GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(m_pStream->GetLength()));
 }
@@ -177,9 +318,10 @@ PdfEncrypt* StoredObject::StreamEncryption()
 
 // As PoDoFo's parser object reads stream data: spaces, then one end of
 // line after "stream", then /Length bytes (a number, or an object holding one).
-void StoredObject::ReadStream()
+std::streamoff StoredObject::DataStart() const
 {
     PdfInputDevice& device = *m_device.Device();
+    device.Clear();
     device.Seek(m_streamOffset);
     int c = device.Look();
     while (c == ' ') {
@@ -188,17 +330,32 @@ void StoredObject::ReadStream()
     }
     if (PdfTokenizer::IsWhitespace(static_cast<char>(c)) && device.GetChar() == '\r' && device.Look() == '\n')
         device.GetChar();
-    const std::streamoff data = device.Tell();
+    return device.Tell();
+}
+
+std::string StoredObject::StoredStreamStart(size_t length) const
+{
+    if (!m_hasStream)
+        return {};
+    PdfInputDevice& device = *m_device.Device();
+    std::string bytes(length, '\0');
+    device.Seek(DataStart());
+    const std::streamoff got = device.Read(bytes.data(), static_cast<std::streamsize>(length));
+    device.Clear();
+    bytes.resize(static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    return bytes;
+}
+
+void StoredObject::ReadStream()
+{
+    PdfInputDevice& device = *m_device.Device();
+    const std::streamoff data = DataStart();
 
     const PdfObject* length = GetDictionary_NoDL().GetKey(PdfName::KeyLength);
-    if (length && length->IsReference()) {
+    if (length && length->IsReference())
         length = m_pOwner->GetObject(length->GetReference());
-        if (!length)
-            PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidHandle, "/Length names an object that cannot be read");
-    }
-    if (!length || !length->IsNumber())
-        PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
-    const auto size = static_cast<pdf_long>(length->GetNumber());
+    const pdf_long declared = length && length->IsNumber() ? static_cast<pdf_long>(length->GetNumber()) : -1;
+    const pdf_long size = DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd);
     PdfEncrypt* encryption = StreamEncryption();
     device.Seek(data);
     PdfDeviceInputStream reader(&device);

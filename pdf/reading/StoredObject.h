@@ -9,6 +9,8 @@
 // tokenizer for each read, as the parser object it replaces would read it.
 #pragma once
 
+#include "decryption/StringDecryption.h"
+
 #include <podofo/podofo.h>
 
 #include <memory>
@@ -27,16 +29,23 @@ public:
     virtual void Repair(StoredObject& object) const = 0;
 };
 
-// How the stored objects of an encrypted document are decrypted: with the
-// parser's own handler, as its parser objects are. One for all of them,
+// How the stored objects of an encrypted document are decrypted: stream
+// data with the parser's own handler, as its parser objects are; strings
+// by the method of the filter declared for strings, by us (PoDoFo would
+// use the streams' method, keep AES-256 padding, and drop the whole
+// object for one string that does not decrypt). One for all of them,
 // owned by the document, which lets go of its objects first.
 struct StoredDecryption
 {
-    explicit StoredDecryption(PoDoFo::PdfEncrypt& handler)
+    // Without `strings` the strings are stored in the clear.
+    StoredDecryption(PoDoFo::PdfEncrypt& handler, std::optional<CryptMethod> strings)
         : handler(handler)
     {
+        if (strings)
+            this->strings = std::make_unique<const StringDecryption>(handler, *strings);
     }
     PoDoFo::PdfEncrypt& handler;
+    std::unique_ptr<const StringDecryption> strings;
     std::unique_ptr<const StoredValueRepair> repair;
 };
 
@@ -45,10 +54,16 @@ class StoredObject : public PoDoFo::PdfObject
 public:
     // `valueOffset` is where the value begins, after "N G obj"; without
     // `decryption` the object is read as it is stored.
+    // `extentEnd`, when known, is where the next object starts: a /Length
+    // that disagrees with "endstream" is looked past only up to there.
     StoredObject(PoDoFo::PdfVecObjects* owner, const PoDoFo::PdfReference& reference,
                  const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfRefCountedBuffer& buffer,
-                 PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr);
+                 PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr,
+                 PoDoFo::pdf_long extentEnd = -1);
 
+    // How many of the AES strings of its value, as stored, decrypt to valid
+    // padding, of how many; a wrong key pads one in 256.
+    std::pair<size_t, size_t> PaddedStrings() const;
     // Nothing for an object of a document without encryption.
     StoredDecryption* Decryption() const { return m_decryption; }
     // Whether its value is decrypted as it is read: the document is
@@ -63,9 +78,11 @@ public:
 
     // For repairs: the value as the file stores it, not decrypted.
     PoDoFo::PdfVariant ValueAsStored() const;
-    // For repairs: the value becomes the value as stored; a stream read
-    // already keeps its data and /Length.
+    // For repairs: the value becomes the value as stored, its strings
+    // decrypted; a stream read already keeps its data and /Length.
     void UseValueAsStored();
+    // For repairs: the first `length` bytes of the stream data as stored.
+    std::string StoredStreamStart(size_t length) const;
     // For repairs: the stream data is taken as stored from now on.
     void UseStreamAsStored();
 
@@ -84,13 +101,22 @@ protected:
 
 private:
     // Where its stream data starts when "stream" follows the value.
-    std::optional<PoDoFo::pdf_long> ReadValue(PoDoFo::PdfVariant& value, PoDoFo::PdfEncrypt* encryption) const;
+    // Without `strings` as it is stored.
+    std::optional<PoDoFo::pdf_long> ReadValue(PoDoFo::PdfVariant& value, const StringDecryption* strings) const;
+    // Puts the strings of the value just read as the format reads them (see
+    // StringRelexing.h) in place of the tokenizer's reading.
+    void RelexStrings(PoDoFo::PdfVariant& value, const StringDecryption* strings) const;
+    // What its strings are decrypted with; nothing when they are not.
+    const StringDecryption* Strings() const;
     PoDoFo::PdfEncrypt* StreamEncryption();
+    // Where the stream data begins, past the end of line after "stream".
+    std::streamoff DataStart() const;
     void ReadStream();
 
     PoDoFo::PdfRefCountedInputDevice m_device;
     PoDoFo::PdfRefCountedBuffer m_buffer;
     PoDoFo::pdf_long m_valueOffset;
+    PoDoFo::pdf_long m_extentEnd;
     StoredDecryption* m_decryption;
     PoDoFo::pdf_long m_streamOffset = 0;
     bool m_hasStream = false;

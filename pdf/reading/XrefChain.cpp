@@ -84,9 +84,9 @@ std::optional<Section> ReadTable(std::istream& in, long long offset, long long f
             const std::string kind = reader.Token();
             if (!position || !generation || (kind != "n" && kind != "f") || ++rows > fileSize / 18 + 1)
                 return std::nullopt;
-            if (kind == "n" && *generation <= 65535) {
+            if (*generation <= 65535) {
                 XrefEntry entry;
-                entry.kind = XrefEntry::Kind::Direct;
+                entry.kind = kind == "n" ? XrefEntry::Kind::Direct : XrefEntry::Kind::Free;
                 entry.offset = *position;
                 entry.generation = static_cast<pdf_gennum>(*generation);
                 Add(section.entries, *first + i, entry);
@@ -128,6 +128,8 @@ std::optional<Section> ReadStream(std::istream& in, long long offset)
                 entry.kind = XrefEntry::Kind::InStream;
                 entry.container = static_cast<pdf_objnum>(row.second);
                 entry.index = static_cast<long>(row.third);
+            } else if (row.type == 0) {
+                entry.kind = XrefEntry::Kind::Free;
             } else {
                 continue;
             }
@@ -169,6 +171,22 @@ std::optional<long long> OffsetEntry(const PdfObject& trailer, const char* key)
     if (!entry || !entry->IsNumber() || entry->GetNumber() < 0)
         return std::nullopt;
     return entry->GetNumber();
+}
+
+// Merges a section older than those merged already: the newer entry of a
+// number stays. A hybrid file's table marks free what its stream lists,
+// so its free entries say nothing.
+void MergeOlderSection(XrefChain& chain, std::set<pdf_objnum>& freedByUpdate, std::map<pdf_objnum, XrefEntry>& older,
+                       bool hybridTable)
+{
+    for (auto it = older.begin(); it != older.end();) {
+        const auto newer = chain.entries.find(it->first);
+        const bool free = it->second.kind == XrefEntry::Kind::Free;
+        if (newer != chain.entries.end() && newer->second.kind == XrefEntry::Kind::Free && !free)
+            freedByUpdate.insert(it->first);
+        it = free && hybridTable ? older.erase(it) : std::next(it);
+    }
+    chain.entries.merge(older);
 }
 
 } // namespace
@@ -229,6 +247,7 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
     if (!next)
         return std::nullopt;
     XrefChain chain;
+    std::set<pdf_objnum> freedByUpdate;
     chain.newestSection = *next;
     std::set<long long> visited;
     std::vector<long long> pending{*next};
@@ -246,17 +265,24 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
             chain.complete = false;
             continue;
         }
-        chain.entries.merge(section->entries); // keeps the newer entry of a number
+        const std::optional<long long> hybrid = OffsetEntry(*section->trailer, "XRefStm");
+        MergeOlderSection(chain, freedByUpdate, section->entries, hybrid.has_value());
         // Read newest first: the hybrid file's stream, then the previous section.
         if (const std::optional<long long> previous = OffsetEntry(*section->trailer, "Prev"))
             pending.push_back(*previous);
-        if (const std::optional<long long> hybrid = OffsetEntry(*section->trailer, "XRefStm")) {
+        if (hybrid) {
             pending.push_back(*hybrid);
             chain.hybrid = true;
         }
         if (!chain.trailer)
             chain.trailer = std::move(section->trailer);
     }
+    // A free entry counts where an update freed what an older section
+    // lists; elsewhere (a number never used, a table's damage) it adds
+    // nothing to what the table does not list.
+    for (auto it = chain.entries.begin(); it != chain.entries.end();)
+        it = it->second.kind == XrefEntry::Kind::Free && !freedByUpdate.count(it->first) ? chain.entries.erase(it)
+                                                                                         : std::next(it);
     return chain;
 }
 

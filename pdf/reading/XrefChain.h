@@ -20,7 +20,7 @@ struct XrefEntry
 {
     enum class Kind
     {
-        Free,
+        Free,     // an update freed what an older section lists
         Direct,   // at `offset` in the file
         InStream, // number `index` in object stream `container`
     };
@@ -33,7 +33,8 @@ struct XrefEntry
 
 struct XrefChain
 {
-    // For each number the newest section's entry.
+    // For each number the newest section's entry; a free one only where an
+    // update freed the number.
     std::map<PoDoFo::pdf_objnum, XrefEntry> entries;
     // The newest trailer (a cross-reference stream's dictionary) and where
     // its section starts.

@@ -646,7 +646,8 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
     for (const Definition& definition : definitions) {
         const auto entry = listed ? listed->find(definition.number) : std::map<pdf_objnum, XrefEntry>::const_iterator{};
         const bool isListed = listed && entry != listed->end() && Listed(definition, entry->second);
-        if (fromTable.count(definition.number) && !isListed)
+        const bool freed = listed && entry != listed->end() && entry->second.kind == XrefEntry::Kind::Free;
+        if ((fromTable.count(definition.number) && !isListed) || freed)
             continue;
         table[definition.number] = definition;
         if (isListed)

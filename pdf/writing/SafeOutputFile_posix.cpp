@@ -7,18 +7,20 @@
 // FUSE file systems), a temporary file with a recognisable name is used
 // instead: removed again if the program is interrupted, and otherwise, if
 // the program was killed, by the next run that saves into that folder.
+// It is created for its owner only; a file system without permissions
+// (FAT, or NTFS through ntfs-3g without its "permissions" option, where
+// every file shows as 0777) gives it the access every file there has, the
+// finished copy included, and no mode of ours can narrow that.
 #include "SafeOutputFilePlatform.h"
 
 #include "Descriptor_posix.h"
 #include "StaleTemporaries.h"
+#include "StaleTemporarySweep.h"
 #include "TemporaryName.h"
+#include "UnfinishedFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -65,68 +67,6 @@ bool SameFile(const struct stat& a, const struct stat& b)
 }
 
 bool LinuxTemporaryFilesDisabled = false;
-
-// The named temporary files of the process, removed when a signal ends it:
-// a slot for each file being written, as a batch writes several at once.
-// A slot's name is complete before the slot is marked pending and stays
-// until the slot is free again, so the handler only reads finished names.
-struct PendingFile
-{
-    std::atomic<int> state{0}; // kFree, kClaimed or kPending
-    char name[4096];
-};
-static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
-constexpr int kFree = 0;
-constexpr int kClaimed = 1;
-constexpr int kPending = 2;
-PendingFile g_pending[64];
-
-extern "C" void RemovePendingAndRaise(int signal)
-{
-    for (PendingFile& file : g_pending)
-        if (file.state.load() == kPending)
-            ::unlink(file.name);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// The slot that names `path` until ForgetPending(); -1 when the name is
-// too long or every slot is taken (a signal then leaves the file).
-int RemoveOnInterruption(const std::filesystem::path& path)
-{
-    static const bool installed = [] {
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction previous;
-            if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
-                struct sigaction action = {};
-                action.sa_handler = RemovePendingAndRaise;
-                sigemptyset(&action.sa_mask);
-                ::sigaction(signal, &action, nullptr);
-            }
-        }
-        return true;
-    }();
-    (void)installed;
-    const std::string name = path.string();
-    if (name.size() >= sizeof g_pending[0].name)
-        return -1;
-    for (int slot = 0; slot < static_cast<int>(std::size(g_pending)); ++slot) {
-        int expected = kFree;
-        if (g_pending[slot].state.compare_exchange_strong(expected, kClaimed)) {
-            std::memcpy(g_pending[slot].name, name.c_str(), name.size() + 1);
-            g_pending[slot].state.store(kPending);
-            return slot;
-        }
-    }
-    return -1;
-}
-
-void ForgetPending(int& slot)
-{
-    if (slot >= 0)
-        g_pending[slot].state.store(kFree);
-    slot = -1;
-}
 
 // A folder the user may write to but not list (mode -wx) still takes new
 // files: it is then held by path only, and cannot be synced.
@@ -239,7 +179,7 @@ struct PlatformOutputFile::State
     Descriptor file;
     // Empty for a file without a name.
     std::string temporaryName;
-    int pendingSlot = -1; // see RemoveOnInterruption
+    int pendingSlot = -1; // see unfinished_files::Register
     mode_t mode = 0600;
     bool placed = false;
     long long position = 0;       // where the next write goes
@@ -282,7 +222,10 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
     if (state.directory.Get() < 0)
         ThrowErrno("open folder");
     state.mode = ModeFrom(request.permissionsFrom);
-    RemoveStaleTemporaries(state.directory.Get());
+    struct stat folderStatus;
+    if (::fstat(state.directory.Get(), &folderStatus) != 0 ||
+        ClaimSweep(std::to_string(folderStatus.st_dev) + ":" + std::to_string(folderStatus.st_ino)))
+        RemoveStaleTemporaries(state.directory.Get());
 
 #ifdef O_TMPFILE
     // Reading back and linking go through /proc/self/fd.
@@ -299,16 +242,17 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
 #endif
     for (int attempt = 0; attempt < 16 && state.file.Get() < 0; ++attempt) {
         state.temporaryName = temporary_name::Make();
-        ForgetPending(state.pendingSlot);
-        state.pendingSlot = RemoveOnInterruption(folder / state.temporaryName);
+        unfinished_files::Forget(state.pendingSlot);
+        const unfinished_files::Creation creation;
+        state.pendingSlot = unfinished_files::Register(folder / state.temporaryName);
         state.file.Reset(CreateNamed(state.directory.Get(), state.temporaryName));
         if (state.file.Get() < 0 && errno != EEXIST) {
-            ForgetPending(state.pendingSlot);
+            unfinished_files::Forget(state.pendingSlot);
             ThrowErrno("open");
         }
     }
     if (state.file.Get() < 0) {
-        ForgetPending(state.pendingSlot);
+        unfinished_files::Forget(state.pendingSlot);
         ThrowErrno("open");
     }
 }
@@ -319,7 +263,7 @@ PlatformOutputFile::~PlatformOutputFile()
     if (!state.temporaryName.empty() && !state.placed) {
         // Removed while still locked, so no cleaner takes it meanwhile.
         ::unlinkat(state.directory.Get(), state.temporaryName.c_str(), 0);
-        ForgetPending(state.pendingSlot);
+        unfinished_files::Forget(state.pendingSlot);
     }
     state.file.Reset();
 }
@@ -390,22 +334,35 @@ void PlatformOutputFile::PutInPlace()
                 ThrowErrno("link");
         } else {
             // A fresh name first, then one rename over the old file.
+            const std::filesystem::path folder = state.request.target.parent_path().empty()
+                                                     ? std::filesystem::path(".")
+                                                     : state.request.target.parent_path();
             std::string staging;
+            int stagingSlot = -1;
             int linked = -1;
             for (int attempt = 0; attempt < 16 && linked != 0; ++attempt) {
                 staging = temporary_name::Make();
+                unfinished_files::Forget(stagingSlot);
+                const unfinished_files::Creation creation;
+                stagingSlot = unfinished_files::Register(folder / staging);
                 linked = ::linkat(AT_FDCWD, self.c_str(), directory, staging.c_str(), AT_SYMLINK_FOLLOW);
-                if (linked != 0 && errno != EEXIST)
+                if (linked != 0 && errno != EEXIST) {
+                    unfinished_files::Forget(stagingSlot);
                     ThrowErrno("link");
+                }
             }
-            if (linked != 0)
+            if (linked != 0) {
+                unfinished_files::Forget(stagingSlot);
                 ThrowErrno("link");
+            }
             if (::renameat(directory, staging.c_str(), directory, target) != 0) {
                 const int error = errno;
                 ::unlinkat(directory, staging.c_str(), 0);
+                unfinished_files::Forget(stagingSlot);
                 errno = error;
                 ThrowErrno("rename");
             }
+            unfinished_files::Forget(stagingSlot);
         }
     } else {
         const int result = state.request.replaceExisting
@@ -413,7 +370,7 @@ void PlatformOutputFile::PutInPlace()
                                : RenameNoReplace(directory, state.temporaryName.c_str(), target);
         if (result != 0)
             ThrowErrno("rename");
-        ForgetPending(state.pendingSlot);
+        unfinished_files::Forget(state.pendingSlot);
     }
     state.placed = true;
     if (state.directorySyncable && ::fsync(directory) != 0 && !SyncUnsupported(errno))

@@ -15,10 +15,12 @@
 // (a PDF reader) makes the rename fail and leaves both files as they were.
 #include "SafeOutputFilePlatform.h"
 
+#include "StaleTemporarySweep.h"
 #include "TemporaryName.h"
 
 #include <cerrno>
 #include <cstring>
+#include <cwctype>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -154,6 +156,16 @@ FileIdentity IdentityOf(HANDLE file)
     return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
 
+// The folder's name as the file system compares it (case aside).
+std::string FolderKey(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::wstring key = std::filesystem::absolute(folder, error).lexically_normal().wstring();
+    for (wchar_t& c : key)
+        c = static_cast<wchar_t>(::towlower(c));
+    return std::filesystem::path(key).u8string();
+}
+
 // Deletes the folder's temporary files of earlier runs. A running writer
 // keeps its file open, so opening it exclusively fails and it stays.
 void RemoveStaleTemporaries(const std::filesystem::path& folder)
@@ -227,7 +239,9 @@ PlatformOutputFile::PlatformOutputFile(const OutputFileRequest& request)
     State& state = *m_state;
     state.request = request;
     const std::filesystem::path folder = request.target.parent_path();
-    RemoveStaleTemporaries(folder.empty() ? std::filesystem::path(L".") : folder);
+    const std::filesystem::path searched = folder.empty() ? std::filesystem::path(L".") : folder;
+    if (ClaimSweep(FolderKey(searched)))
+        RemoveStaleTemporaries(searched);
     OwnerOnlyDescriptor ownerOnly;
     if (!ownerOnly.Attributes())
         ThrowLastError("owner-only access rules");

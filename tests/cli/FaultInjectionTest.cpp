@@ -43,7 +43,7 @@ TEST_P(FaultInjectionTest, FailsThatFileOnlyAndLeavesNothingBehind)
         RunCommand("printf heslo | " + Quote(HESLOVNA_CLI) + " " + GetParam().command + " --force " +
                    Quote(dir / "first.pdf") + " " + Quote(dir / "middle.pdf") + " " + Quote(dir / "last.pdf"));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, (dir / "middle.pdf").string() + ": " + GetParam().message + "\n");
+    EXPECT_EQ(result.output, "heslovna-cli: " + (dir / "middle.pdf").string() + ": " + GetParam().message + "\n");
 
     std::vector<std::string> expected = {"first" + suffix, "first.pdf", "last" + suffix, "last.pdf"};
     expected.insert(expected.end(), GetParam().leftOver.begin(), GetParam().leftOver.end());

@@ -88,7 +88,7 @@ TEST_P(ParallelBatchTest, SameMessagesAndFilesAsOneAtATime)
     const Run serial = RunWith("-j 1", serialDir);
     std::string expected;
     for (const std::string& line : GetParam().problems)
-        expected += line + "\n";
+        expected += "heslovna-cli: " + line + "\n";
     EXPECT_EQ(serial.result.output, expected);
     EXPECT_EQ(serial.result.exitCode, 1);
     for (const auto& [name, copy] : serial.copies) {
@@ -117,20 +117,29 @@ const std::string kSigned = "signed.pdf: Dokument je digitálně podepsán a v k
                             "zpracován (--allow-signed jej přesto zpracuje)";
 const std::string kAlreadyProtected = ": Soubor je již heslem chráněn";
 const std::string kWrongPassword = "wrong.pdf: Nebylo zadáno správné heslo";
+// c.txt would replace the copy of c.pdf.
+std::string SameOutput(const char* copy)
+{
+    return std::string("c.txt: Kopie by se jmenovala \"") + copy +
+           "\" stejně jako kopie dříve uvedeného souboru \"c.pdf\" a přepsala by ji; soubor nebyl zpracován (ani s "
+           "--force; přejmenujte jej, nebo jej zpracujte zvlášť)";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParallelBatchTest,
     ::testing::Values(
         BatchCase{"encrypt", "encrypt",
                   {"b.pdf: Cílový soubor \"b_enc.pdf" + kKept, kUnreadable, kMissing, kSigned,
-                   "c.txt: Cílový soubor \"c_enc.pdf" + kKept, "locked.pdf" + kAlreadyProtected,
+                   SameOutput("c_enc.pdf"), "locked.pdf" + kAlreadyProtected,
                    "wrong.pdf" + kAlreadyProtected}},
         BatchCase{"encrypt_force_allow_signed", "encrypt --force --allow-signed",
-                  {kUnreadable, kMissing, "locked.pdf" + kAlreadyProtected, "wrong.pdf" + kAlreadyProtected}},
+                  {kUnreadable, kMissing, SameOutput("c_enc.pdf"), "locked.pdf" + kAlreadyProtected,
+                   "wrong.pdf" + kAlreadyProtected}},
         BatchCase{"decrypt", "decrypt",
                   {"b.pdf: Cílový soubor \"b_dec.pdf" + kKept, kUnreadable, kMissing, kSigned,
-                   "c.txt: Cílový soubor \"c_dec.pdf" + kKept, kWrongPassword}},
-        BatchCase{"decrypt_force", "decrypt --force", {kUnreadable, kMissing, kSigned, kWrongPassword}}),
+                   SameOutput("c_dec.pdf"), kWrongPassword}},
+        BatchCase{"decrypt_force", "decrypt --force",
+                  {kUnreadable, kMissing, kSigned, SameOutput("c_dec.pdf"), kWrongPassword}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,9 +6,12 @@
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
 #include "RemoveProtection.h"
+#include "batch/SameOutput.h"
 #include "SignedDocumentPolicy.h"
 #include "TestSupport.h"
 #include "writing/SafeOutputFilePlatform.h"
+#include "writing/StaleTemporarySweep.h"
+#include "writing/TemporaryName.h"
 
 #include <gtest/gtest.h>
 
@@ -124,10 +127,13 @@ public:
     }
     void Report(size_t index, const FileOutcome& outcome) override
     {
-        static const char* const kinds[] = {"ran", "input refused", "output kept", "overwrite declined"};
+        static const char* const kinds[] = {"ran", "input refused", "output kept", "overwrite declined",
+                                            "same output"};
         std::string report = std::string("report ") + kinds[static_cast<int>(outcome.kind)];
         if (outcome.kind == FileOutcome::Kind::RoutineRan)
             report += outcome.result.IsWritten() ? " written" : " failed";
+        if (outcome.kind == FileOutcome::Kind::SameOutput)
+            report += " as " + std::to_string(outcome.earlierFile);
         Log(report.c_str(), index);
     }
     bool StopRequested() override { return m_stop; }
@@ -311,6 +317,120 @@ TEST_F(BatchRunnerTest, OutputsThereAreKeptOrReplacedWithoutAQuestion)
     EXPECT_EQ(replaced.written, (std::set<size_t>{0, 1, 2}));
 }
 
+// Outputs of one batch that name the same file, in a folder that tells
+// case apart (as the test's folder does); each later one names the first.
+TEST(SameOutputTest, LaterFilesWithAnEarlierFilesOutputAreFound)
+{
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir / "sub", dir / "link");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // input, output (under dir)
+        std::vector<std::optional<size_t>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"different outputs", {{"a.pdf", "a_enc.pdf"}, {"b.pdf", "b_enc.pdf"}}, {std::nullopt, std::nullopt}},
+        {"extension in another case", {{"a.pdf", "a_enc.pdf"}, {"a.PDF", "a_enc.pdf"}}, {std::nullopt, 0}},
+        {"no extension", {{"a", "a_enc.pdf"}, {"a.pdf", "a_enc.pdf"}, {"a.txt", "a_enc.pdf"}}, {std::nullopt, 0, 0}},
+        {"names in another case stay apart here",
+         {{"A.pdf", "A_enc.pdf"}, {"a.pdf", "a_enc.pdf"}}, {std::nullopt, std::nullopt}},
+        {"the same folder by another name",
+         {{"sub/a.pdf", "sub/a_enc.pdf"}, {"link/a.pdf", "link/a_enc.pdf"}, {"sub/../sub/a.pdf", "sub/a_enc.pdf"}},
+         {std::nullopt, 0, 0}},
+        {"same name in other folders", {{"a.pdf", "a_enc.pdf"}, {"sub/a.pdf", "sub/a_enc.pdf"}}, {std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BatchFile> files;
+        for (const auto& [input, output] : c.files) {
+            WriteFile(dir / input, "%PDF-1.4");
+            files.push_back({dir / input, dir / output});
+        }
+        EXPECT_EQ(EarlierFilesWithTheSameOutput(files), c.expected) << c.what;
+    }
+}
+
+TEST(SameOutputTest, CaseIsFoldedForTheLettersOfEuropeanAlphabets)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ABC_enc.pdf", "abc_enc.pdf"},
+        {"SMLOUVA Č. 5 ŘÍJEN ŽŮŽO_enc.pdf", "smlouva č. 5 říjen žůžo_enc.pdf"},
+        {"ÄÖÜ ÉÈ Ÿ Ł Ő", "äöü éè ÿ ł ő"},
+        {"ΑΒΓ ДЖЯ ЁЂ", "αβγ джя ёђ"},
+        {"× ß ı 日本", "× ß ı 日本"},
+        {"\xC3", "\xC3"}, // cut off: left as it is
+    };
+    for (const auto& [name, folded] : cases) {
+        EXPECT_EQ(FoldedCase(name), folded) << name;
+        EXPECT_EQ(FoldedCase(folded), folded) << folded;
+    }
+}
+
+// Without a question to ask (--force, or outputs kept): the later file is
+// refused and the first one's copy stays. With the question, the later
+// file waits for the earlier one and meets it.
+TEST_F(BatchRunnerTest, AFileWithAnEarlierFilesOutputIsRefusedOrAsked)
+{
+    TempDir dir;
+    BatchRequest request;
+    const std::vector<std::string> names = {"a.pdf", "b.pdf", "a.PDF", "a"};
+    for (const std::string& name : names)
+        request.files.push_back({dir / name, dir / (name.substr(0, name.find('.')) + "_enc.pdf")});
+    for (const ExistingOutput existing : {ExistingOutput::Replace, ExistingOutput::Keep, ExistingOutput::Ask}) {
+        for (const unsigned workers : {1u, 4u}) {
+            const std::string what = std::to_string(static_cast<int>(existing)) + ", " + std::to_string(workers);
+            fs::remove(dir / "a_enc.pdf");
+            fs::remove(dir / "b_enc.pdf");
+            request.workers = workers;
+            request.existingOutput = existing;
+            std::vector<std::string> writers;
+            std::mutex mutex;
+            RecordingFrontEnd frontEnd;
+            frontEnd.overwriteAnswers = {{2, Answer::No}, {3, Answer::No}};
+            const BatchEnd end = RunBatch(
+                request,
+                [&](const BatchFile& file) {
+                    WriteFile(file.output, file.input.filename().string());
+                    const std::lock_guard lock(mutex);
+                    writers.push_back(file.input.filename().string());
+                    return FileResult::Written();
+                },
+                frontEnd);
+            EXPECT_EQ(end.written, 2u) << what;
+            EXPECT_EQ(ReadFile(dir / "a_enc.pdf"), "a.pdf") << what;
+            EXPECT_EQ(writers.size(), 2u) << what;
+            const std::vector<std::string> refused = {"report same output as 0 2", "report same output as 0 3"};
+            const std::vector<std::string> asked = {"overwrite? 2", "report overwrite declined 2", "overwrite? 3",
+                                                    "report overwrite declined 3"};
+            for (const std::string& call : existing == ExistingOutput::Ask ? asked : refused)
+                EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), call), 1) << what << ": " << call;
+        }
+    }
+}
+
+// Within a batch a folder is searched for leftovers once, by whichever
+// writer comes first; outside one at every save, and again by the next batch.
+TEST(StaleTemporarySweepTest, OncePerFolderWhileABatchRuns)
+{
+    EXPECT_TRUE(ClaimSweep("a"));
+    EXPECT_TRUE(ClaimSweep("a"));
+    {
+        const SweepEachFolderOnce batch;
+        std::atomic<int> claimed{0};
+        std::vector<std::thread> writers;
+        for (int i = 0; i < 8; ++i)
+            writers.emplace_back([&] { claimed += ClaimSweep("a") ? 1 : 0; });
+        for (std::thread& writer : writers)
+            writer.join();
+        EXPECT_EQ(claimed, 1);
+        EXPECT_TRUE(ClaimSweep("b"));
+        EXPECT_FALSE(ClaimSweep("b"));
+    }
+    const SweepEachFolderOnce nextBatch;
+    EXPECT_TRUE(ClaimSweep("a"));
+}
+
 // The real routines side by side: every copy carries its own document,
 // also where the temporary files have names (as on FAT or NTFS), each
 // known to the signal handler that removes them.
@@ -326,6 +446,8 @@ protected:
 TEST_P(ParallelRoutinesTest, ProtectAndRemoveProtectionOnFourWorkers)
 {
     TempDir dir;
+    // Left by a run that was killed: the batch's first save removes it.
+    WriteFile(dir / temporary_name::Make(), "stale");
     BatchRequest protecting;
     protecting.workers = 4;
     for (int pages = 1; pages <= 8; ++pages) {

@@ -24,6 +24,12 @@ struct CraftedCase
     const char* kind;        // what tests/tools/crafted_inputs.py builds
     bool protect;            // protect it (otherwise remove its protection)
     const char* refusal;     // the message, or nullptr when it is written
+    // Text of the input that is not the document's and must not be in the copy.
+    const char* notTheDocument = nullptr;
+    // Text the copy must carry where qpdf reads something else (it is
+    // then no reference for every object).
+    const char* keptUnlikeQpdf = nullptr;
+    bool intactPlainInput = false;
 };
 
 void PrintTo(const CraftedCase& crafted, std::ostream* out)
@@ -62,6 +68,7 @@ protected:
     }
 
     fs::path Input() const { return m_dir / "crafted.pdf"; }
+    bool InputEncrypted() const { return RunCommand("qpdf --is-encrypted " + Quote(Input())).exitCode == 0; }
     fs::path Output() const { return m_dir / (GetParam().protect ? "crafted_enc.pdf" : "crafted_dec.pdf"); }
 
     TempDir m_dir;
@@ -80,18 +87,35 @@ TEST_P(CraftedInputTest, GivesTheDocumentOrAnHonestRefusal)
     // qpdf's reading of the same input is the reference; its text is the
     // document's own.
     const fs::path reference = m_dir / "reference.pdf";
-    ASSERT_EQ(RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode, 0);
+    // qpdf warns (exit 3) where it recovers what it reads.
+    const int referenceExit = RunCommand("qpdf --password=heslo --decrypt " + Quote(Input()) + " " + Quote(reference)).exitCode;
+    ASSERT_TRUE(referenceExit == 0 || referenceExit == 3) << referenceExit;
     const std::string text = PdfText(Output(), outputPassword);
     EXPECT_NE(text.find("Strana 2, radek 0"), std::string::npos) << text;
     EXPECT_EQ(text, PdfText(reference));
     EXPECT_EQ(QpdfPageCount(Output(), outputPassword), QpdfPageCount(reference));
     EXPECT_EQ(RunCommand("qpdf --check --password=" + outputPassword + " " + Quote(Output())).exitCode, 0);
+    const std::string copy = RunCommand("qpdf --qdf --password=" + outputPassword + " " + Quote(Output()) + " -").output;
+    if (crafted.notTheDocument) {
+        EXPECT_EQ(copy.find(crafted.notTheDocument), std::string::npos);
+    }
+    if (crafted.keptUnlikeQpdf) {
+        EXPECT_NE(copy.find(crafted.keptUnlikeQpdf), std::string::npos);
+    }
+    // Every string and stream too, not only the page text: as qpdf writes
+    // an encrypted input decrypted (it keeps the object numbers then), or
+    // as it reads a plain input that is not damaged.
+    if (!crafted.keptUnlikeQpdf && !crafted.protect && InputEncrypted()) {
+        EXPECT_EQ(CompareObjects(reference, "", Output(), outputPassword), "");
+    } else if (crafted.intactPlainInput) {
+        EXPECT_EQ(CompareObjects(Input(), "", Output(), outputPassword), "");
+    }
 }
 
 TEST_P(CraftedInputTest, WrongPasswordNeverGivesACopy)
 {
-    if (GetParam().protect) {
-        GTEST_SKIP() << "protecting takes any password";
+    if (GetParam().protect || !InputEncrypted()) {
+        GTEST_SKIP() << "protecting, and a file without a password, take any password";
     }
     const std::vector<std::string> messages = Run("jine-heslo");
     ASSERT_EQ(messages.size(), 1u);
@@ -123,9 +147,38 @@ INSTANTIATE_TEST_SUITE_P(
         // found at an offset the chain does not give.
         CraftedCase{"encryption_in_object_stream", false, nullptr},
         CraftedCase{"encryption_in_object_stream_behind_decoy", false, nullptr},
-        CraftedCase{"encryption_in_object_stream_behind_decoy", true, messages::kAlreadyProtected}),
+        CraftedCase{"encryption_in_object_stream_behind_decoy", true, messages::kAlreadyProtected},
+        // Strings by the filter /StrF names, streams by /StmF's.
+        CraftedCase{"strings_under_their_own_rc4_filter", false, nullptr},
+        CraftedCase{"streams_under_their_own_rc4_filter", false, nullptr},
+        // What an update freed stays freed, though an outline points at it.
+        CraftedCase{"freed_by_update", false, nullptr, "Strana 3"},
+        CraftedCase{"freed_by_update", true, nullptr, "Strana 3"},
+        // The data runs to "endstream", whatever /Length says.
+        CraftedCase{"length_zero", false, nullptr},
+        CraftedCase{"length_short", true, nullptr},
+        CraftedCase{"length_negative", false, nullptr},
+        CraftedCase{"length_short_rc4", false, nullptr},
+        // An XMP packet stored in the clear is kept as it is.
+        CraftedCase{"metadata_in_the_clear_aes", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},
+        CraftedCase{"metadata_in_the_clear_rc4", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},
+        // Strings as the format reads them: undefined escapes keep their
+        // character, line breaks read as LF, also in ciphertext.
+        CraftedCase{"string_escapes", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes", false, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr},
+        CraftedCase{"string_escapes_in_object_stream", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true},
+        // A key in doubt is proven by what is encrypted, page content or not.
+        CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
+        CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},
+        CraftedCase{"odd_utf16_aes256", false, nullptr},
+        // Damage to one string is damage to that value, not to its object.
+        CraftedCase{"short_aes_string", false, nullptr, nullptr, "heslovna tests"}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
-        return std::string(info.param.kind) + (info.param.protect && info.param.refusal ? "_protecting" : "");
+        return std::string(info.param.kind) + (info.param.protect && info.param.kind != std::string("shadow_object")
+                                                   ? "_protecting"
+                                                   : "");
     });
 
 } // namespace

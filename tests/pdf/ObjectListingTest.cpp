@@ -12,6 +12,8 @@
 #include "reading/StoredObject.h"
 #include "reading/decryption/DecryptionRepairs.h"
 
+#include "security/ExactString.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,12 +127,35 @@ std::string Described(PdfObject& object)
     return text;
 }
 
-// As Described, or the error reading it gives (PoDoFo fails on some data
-// it decrypts that was never encrypted).
-std::string DescribedOrError(PdfObject& object)
+// Every string as a hex string of its exact bytes, without the AES-256
+// padding PoDoFo's parser leaves on the strings it decrypts when `unpad`:
+// values compared, not how they are written.
+void CanonicalStrings(PdfObject& object, bool unpad)
+{
+    if (object.IsString() || object.IsHexString()) {
+        std::string bytes = exact_string::BytesOf(object.GetString());
+        const size_t padding = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back());
+        if (unpad && bytes.size() % 16 == 0 && padding >= 1 && padding <= 16)
+            bytes.resize(bytes.size() - padding);
+        object = PdfObject(exact_string::ForWriting(bytes));
+    } else if (object.IsArray()) {
+        for (PdfObject& item : object.GetArray())
+            CanonicalStrings(item, unpad);
+    } else if (object.IsDictionary()) {
+        for (auto& entry : object.GetDictionary().GetKeys())
+            CanonicalStrings(*entry.second, unpad);
+    }
+}
+
+std::string CanonicalOrError(PdfObject& object, bool unpad)
 {
     try {
-        return Described(object);
+        PdfObject copy(object);
+        if (object.HasStream())
+            static_cast<const PdfObject&>(object).GetStream();
+        const std::string data = object.HasStream() ? Described(object).substr(Serialized(object).size()) : "";
+        CanonicalStrings(copy, unpad);
+        return Serialized(copy) + data;
     } catch (const PdfError& e) {
         return std::string("error ") + PdfError::ErrorName(e.GetError());
     }
@@ -215,6 +240,8 @@ struct EncryptedCase
     const char* qpdfArguments; // user password "u"
     // Applied to the encrypted file's bytes.
     void (*damage)(std::string& bytes);
+    bool aes256 = false;
+    bool clearMetadata = false;
 };
 
 class EncryptedObjectTest : public ::testing::TestWithParam<EncryptedCase>
@@ -234,7 +261,8 @@ void SpoilOutlines(std::string& bytes)
 } // namespace
 
 // An encrypted file's objects listed by the program decrypt as the
-// parser's own do (strings and stream data alike, before any repair), the
+// parser's own do (strings and stream data alike, before any repair, but
+// without the AES-256 padding the parser leaves on strings), the
 // same objects are listed (one whose value does not read is left out, as
 // the parser leaves it out), and a cross-reference stream is read as it is
 // stored.
@@ -275,9 +303,15 @@ TEST_P(EncryptedObjectTest, DecryptsAsTheParserDecrypts)
         PdfObject* ours = input.Objects().GetObject(object->Reference());
         if (!ours)
             continue;
-        EXPECT_EQ(DescribedOrError(*ours), DescribedOrError(*object)) << object->Reference().ToString();
+        const std::string parsers =
+            CanonicalOrError(*object, GetParam().aes256 && dynamic_cast<StoredObject*>(ours) != nullptr);
+        // Clear metadata is read as stored by the repairs; before them the
+        // parser's AES reading of it fails, ours may read nothing.
+        if (parsers.rfind("error", 0) == 0 && GetParam().clearMetadata)
+            continue;
+        EXPECT_EQ(CanonicalOrError(*ours, false), parsers) << object->Reference().ToString();
         ReleaseRead(*ours, false);
-        EXPECT_EQ(DescribedOrError(*ours), DescribedOrError(*object)) << object->Reference().ToString();
+        EXPECT_EQ(CanonicalOrError(*ours, false), parsers) << object->Reference().ToString();
     }
     EXPECT_EQ(listed, expectedListed);
 }
@@ -288,9 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EncryptedCase{"Rc4Of128Bits", "--encrypt u o 128 --use-aes=n --", nullptr},
                       EncryptedCase{"Aes128", "--encrypt u o 128 --use-aes=y --", nullptr},
                       EncryptedCase{"Aes128ClearMetadata", "--encrypt u o 128 --use-aes=y --cleartext-metadata --",
-                                    nullptr},
-                      EncryptedCase{"Aes256", "--encrypt u o 256 --", nullptr},
-                      EncryptedCase{"Aes256ObjectStreams", "--object-streams=generate --encrypt u o 256 --", nullptr},
+                                    nullptr, false, true},
+                      EncryptedCase{"Aes256", "--encrypt u o 256 --", nullptr, true},
+                      EncryptedCase{"Aes256ObjectStreams", "--object-streams=generate --encrypt u o 256 --", nullptr,
+                                    true},
                       EncryptedCase{"Aes128ObjectThatDoesNotRead", "--encrypt u o 128 --use-aes=y --", SpoilOutlines}),
     [](const ::testing::TestParamInfo<EncryptedCase>& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,9 @@
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
+#include "PasswordPolicy.h"
+#include "ProtectFile.h"
+#include "RemoveProtection.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +206,12 @@ TEST_F(ProtectDocumentTest, MissingInputAndDirectoryInputAreUnreadable)
         m_recorder.messages.clear();
         Encrypt(m_dir / name, m_dir / "out_enc.pdf", "heslo", kAes128);
         ExpectOnlyMessage(messages::kUnreadable, messages::kErrorCaption);
+        // Also on the command line: said as such, not as a save the system refused.
+        const ProtectionPassword password("heslo", heslovna::Strength::Aes128);
+        EXPECT_EQ(TextWithSystemReason(ProtectFile(m_dir / name, m_dir / "out_enc.pdf", password, password, 0)),
+                  messages::kUnreadable) << name;
+        EXPECT_EQ(TextWithSystemReason(RemoveProtection(m_dir / name, m_dir / "out_dec.pdf", "heslo")),
+                  messages::kUnreadable) << name;
     }
     EXPECT_FALSE(fs::exists(m_dir / "out_enc.pdf"));
 }

@@ -1,5 +1,6 @@
 // The input side's seams: what reading one file gives back, the one open
 // file every reader shares, and the bridge to a trailer PoDoFo cannot find.
+#include "DocumentCopy.h"
 #include "TestSupport.h"
 #include "reading/DocumentInspection.h"
 #include "reading/InputFile.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 using namespace heslovna;
@@ -87,6 +89,47 @@ TEST(InputFileTest, ChecksAndParseReadTheFileThatWasOpened)
     EXPECT_EQ(CountPages(document.Objects(), document.Trailer()), 2);
 }
 #endif
+
+// A file written to, cut or replaced while its copy was being made gives no
+// copy: what was read may mix two versions of it.
+TEST(InputFileTest, FileChangedWhileReadGivesNoCopy)
+{
+    struct Change
+    {
+        const char* name;
+        void (*apply)(const fs::path& input);
+    };
+    const Change changes[] = {
+        {"appended", [](const fs::path& input) { WriteFile(input, ReadFile(input) + "% more\n"); }},
+        {"cut", [](const fs::path& input) { fs::resize_file(input, fs::file_size(input) / 2); }},
+        {"same_size_rewritten",
+         [](const fs::path& input) {
+             const fs::file_time_type written = fs::last_write_time(input);
+             std::string bytes = ReadFile(input);
+             bytes[bytes.size() / 2] ^= 0x20;
+             WriteFile(input, bytes);
+             // A later time, as any save would give (a file system's clock
+             // may not tick within the test).
+             fs::last_write_time(input, written + std::chrono::seconds(2));
+         }},
+        {"replaced", [](const fs::path& input) {
+             WriteFile(input.string() + ".new", ReadFile(input));
+             fs::rename(input.string() + ".new", input);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        TempDir dir;
+        WriteSamplePdf(dir / "input.pdf", SampleOptions{2});
+        auto document = std::make_unique<PdfInput>(dir / "input.pdf", PdfInput::Recovery::Allowed);
+        ASSERT_EQ(document->Parse(), ReadResult::Read);
+        change.apply(dir / "input.pdf");
+        const FileResult result = WriteCopy(std::move(document), dir / "input_dec.pdf", CopySettings{});
+        ASSERT_FALSE(result.IsWritten());
+        EXPECT_EQ(result.Reason(), Failure::InputChanged);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"input.pdf"});
+    }
+}
 
 TEST(InputFileTest, StreamsOfOneFileKeepTheirOwnPositions)
 {

@@ -225,4 +225,36 @@ TEST_F(RemoveProtectionTest, SaslprepPasswordIsPreparedLikeTheProducerDid)
     EXPECT_EQ(CompareObjects(locked, "SaSLprep", m_dir / "sasl_dec.pdf", ""), "");
 }
 
+TEST_F(RemoveProtectionTest, PasswordsSaslprepRefusesOpenWithTheirBytes)
+{
+    // Other programs hash an AES-256 password's UTF-8 bytes as they are;
+    // SASLprep prohibits the first two characters and maps the others.
+    struct Typed
+    {
+        const char* name;
+        const char* octal; // for the shell's printf
+        const char* bytes;
+    };
+    for (const Typed& typed : {Typed{"emoji", "Heslo\\360\\237\\230\\200", "Heslo\xF0\x9F\x98\x80"},
+                               Typed{"tab", "tab\\theslo", "tab\theslo"},
+                               Typed{"soft_hyphen", "mekky\\302\\255spojovnik", "mekky\xC2\xADspojovnik"},
+                               Typed{"no_break_space", "ne\\302\\240zalomit", "ne\xC2\xA0zalomit"}}) {
+        SCOPED_TRACE(typed.name);
+        const std::string user = std::string("\"$(printf '") + typed.octal + "')\"";
+        const std::string owner = std::string("\"$(printf 'O") + typed.octal + "')\"";
+        const fs::path locked = Protect(std::string(typed.name) + ".pdf", "--encrypt " + user + " " + owner + " 256 --");
+        for (const std::string& password : {std::string(typed.bytes), "O" + std::string(typed.bytes)}) {
+            const fs::path output = m_dir / (std::string(typed.name) + "_dec.pdf");
+            fs::remove(output);
+            Decrypt(locked, output, password);
+            ExpectPlainCopyOf(locked, password, output);
+        }
+        m_recorder.messages.clear();
+        Decrypt(locked, m_dir / "wrong_dec.pdf", "Heslo");
+        EXPECT_EQ(g_lastFileFailed, 1);
+        EXPECT_FALSE(fs::exists(m_dir / "wrong_dec.pdf"));
+        m_recorder.messages.clear();
+    }
+}
+
 } // namespace

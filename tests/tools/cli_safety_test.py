@@ -4,6 +4,7 @@ writes, typed at a terminal, given hostile file names, and watched by strace.
 
     cli_safety_test.py HESLOVNA_CLI WORK_FOLDER
 """
+import contextlib
 import os
 import pty
 import re
@@ -63,29 +64,125 @@ def writing_into(pid, folder, source):
     return False
 
 
+def whole_copy(path, pages):
+    """Whether qpdf finds the copy sound, with `pages` pages."""
+    checked = subprocess.run(["qpdf", "--check", path], capture_output=True)
+    counted = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
+    return checked.returncode == 0 and counted.stdout.strip() == str(pages)
+
+
 def killed_while_writing(cli, work):
+    """Signals while the one file of a run is written: the first SIGINT,
+    SIGTERM or SIGHUP lets it be finished (whole) and then ends the run by
+    the signal; a second one, SIGKILL or the file size limit end it at once,
+    and leave nothing."""
     folder, source = folder_with(work, "kill", "velky.pdf", large_pdf(80))
-    cases = [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
-             ("SIGKILL", signal.SIGKILL), ("file size limit", None)]
-    for name, sig in cases:
-        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (40 << 20, 40 << 20))) if sig is None else None
+    cases = [("SIGINT", [signal.SIGINT]), ("SIGTERM", [signal.SIGTERM]), ("SIGHUP", [signal.SIGHUP]),
+             ("SIGINT twice", [signal.SIGINT, signal.SIGINT]), ("SIGKILL", [signal.SIGKILL]),
+             ("file size limit", [])]
+    for name, signals in cases:
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (40 << 20, 40 << 20))) if not signals else None
         process = subprocess.Popen([cli, "decrypt", "--force", source], stdin=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, preexec_fn=limit)
+                                   stderr=subprocess.PIPE, preexec_fn=limit)
         process.stdin.write(b"heslo")
         process.stdin.close()
         caught = False
         deadline = time.time() + 60
-        while sig is not None and process.poll() is None and time.time() < deadline:
+        while signals and process.poll() is None and time.time() < deadline:
             if writing_into(process.pid, folder, source):
-                process.send_signal(sig)
+                for sig in signals:
+                    process.send_signal(sig)
+                    time.sleep(0.005)
                 caught = True
                 break
             time.sleep(0.002)
+        stderr = process.stderr.read().decode("utf-8", "replace")
         process.wait(timeout=120)
-        check(sig is None or caught, f"{name}: never saw the output being written")
+        check(not signals or caught, f"{name}: never saw the output being written")
         check(process.returncode != 0, f"{name}: the run was not interrupted")
-        check(sorted(os.listdir(folder)) == ["velky.pdf"], f"{name}: left {sorted(os.listdir(folder))}")
+        left = sorted(os.listdir(folder))
+        if len(signals) == 1 and signals[0] != signal.SIGKILL:
+            check(process.returncode == -signals[0], f"{name}: ended with {process.returncode}")
+            check(left == ["velky.pdf", "velky_dec.pdf"] and whole_copy(os.path.join(folder, "velky_dec.pdf"), 1),
+                  f"{name}: the copy being written was not finished: {left} {stderr!r}")
+            check("zapsáno 1 z 1" in stderr, f"{name}: said {stderr!r}")
+            with contextlib.suppress(OSError):
+                os.remove(os.path.join(folder, "velky_dec.pdf"))
+        else:
+            check(left == ["velky.pdf"], f"{name}: left {left}")
     shutil.rmtree(folder)
+
+
+def pdf_text(path, password=None):
+    args = ["pdftotext"] + (["-upw", password] if password else []) + [path, "-"]
+    result = subprocess.run(args, capture_output=True)
+    return result.stdout if result.returncode == 0 else None
+
+
+def writing_any(pid, folder, inputs):
+    """Whether the process holds a file in `folder` open that is none of `inputs`."""
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            if target.startswith(folder + "/") and target not in inputs:
+                return True
+    except OSError:
+        pass
+    return False
+
+
+def interrupted_batches(cli, folder, protected, password=b"heslo", copies=8, check=None, where=""):
+    """SIGINT, SIGTERM and SIGHUP while a parallel batch removes the
+    protection of `copies` copies of `protected` (with `password`): the
+    batch takes up no more files, the copies being written are finished
+    whole, nothing temporary is left, and the program ends by the signal.
+    A second signal ends it at once, and still leaves nothing behind."""
+    check = check or globals()["check"]
+    expected = pdf_text(protected, password.decode())
+    inputs = []
+    for i in range(copies):
+        inputs.append(os.path.join(folder, "davka%02d.pdf" % i))
+        shutil.copyfile(protected, inputs[-1])
+    cases = [("SIGINT", [signal.SIGINT]), ("SIGTERM", [signal.SIGTERM]), ("SIGHUP", [signal.SIGHUP]),
+             ("SIGTERM twice", [signal.SIGTERM, signal.SIGTERM])]
+    for name, signals in cases:
+        what = f"{where}interrupted batch, {name}"
+        process = subprocess.Popen([cli, "decrypt", "--force", "-j", "3"] + inputs, stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        process.stdin.write(password)
+        process.stdin.close()
+        deadline = time.time() + 120
+        while process.poll() is None and time.time() < deadline and not writing_any(process.pid, folder, inputs):
+            time.sleep(0.001)
+        for sig in signals:
+            process.send_signal(sig)
+            time.sleep(0.01)
+        stderr = process.stderr.read().decode("utf-8", "replace")
+        process.wait(timeout=600)
+        check(process.returncode == -signals[0], f"{what}: ended with {process.returncode}: {stderr!r}")
+        if len(signals) == 1:
+            check(f"heslovna-cli: Zpracování přerušeno signálem {name}: zapsáno " in stderr, f"{what}: said {stderr!r}")
+        copies_left = sorted(n for n in os.listdir(folder) if n.startswith("davka") and n.endswith("_dec.pdf"))
+        check(len(copies_left) < copies, f"{what}: every file was taken up: {copies_left}")
+        for copy in copies_left:
+            check(pdf_text(os.path.join(folder, copy)) == expected, f"{what}: {copy} is not the document")
+            os.remove(os.path.join(folder, copy))
+        left = sorted(n for n in os.listdir(folder) if n.startswith(".heslovna-"))
+        check(left == [], f"{what}: left {left}")
+    for path in inputs:
+        os.remove(path)
+
+
+def interrupted_batch(cli, work):
+    folder, source = folder_with(work, "davka", "velky.pdf", large_pdf(24))
+    result = subprocess.run([cli, "encrypt", "--aes256", source], input=b"heslo", capture_output=True)
+    check(result.returncode == 0, f"interrupted batch: protecting failed: {result.stderr!r}")
+    protected = os.path.join(work, "velky_enc.pdf")
+    shutil.move(os.path.join(folder, "velky_enc.pdf"), protected)
+    os.remove(source)
+    interrupted_batches(cli, folder, protected)
+    shutil.rmtree(folder)
+    os.remove(protected)
 
 
 def typed_at_a_terminal(cli, work):
@@ -201,6 +298,7 @@ def main():
     os.makedirs(work)
     work = os.path.realpath(work)
     killed_while_writing(cli, work)
+    interrupted_batch(cli, work)
     typed_at_a_terminal(cli, work)
     hostile_names(cli, work)
     name_refused_is_named(cli, work)

@@ -126,6 +126,179 @@ def iv_only_stream(directory):
     return with_table(replace_stream(data, first_content(data), bytes(range(16))))
 
 
+def freed_by_update(directory):
+    """An update takes the last page out of the page tree and frees it and
+    its content; an outline item still points at the page. Written over the
+    plain sample, whose last page is objects 10 and 11."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        data = f.read()
+    objects = objects_of(data)
+    assert b"Strana 3" in objects[11]
+    objects[5] = b"<< /Type /Outlines /First 12 0 R /Last 12 0 R /Count 1 >>\n"
+    objects[12] = b"<< /Title (Kapitola 3) /Parent 5 0 R /Dest [10 0 R /Fit] >>\n"
+    body = b"%PDF-1.4\n"
+    for number in sorted(objects):
+        body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+    trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0).replace(b"/Size 12", b"/Size 13")
+    original = with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+    previous = int(re.search(rb"startxref\n(\d+)", original).group(1))
+    pages = len(original)
+    update = original + b"2 0 obj\n<< /Type /Pages /Kids [6 0 R 8 0 R] /Count 2 >>\nendobj\n"
+    table = len(update)
+    update += (b"xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n10 2\n0000000011 00001 f \n"
+               b"0000000000 00001 f \ntrailer\n<< /Size 13 /Root 1 0 R /Info 4 0 R /Prev %d >>\n"
+               b"startxref\n%d\n%%%%EOF\n" % (pages, previous, table))
+    return update
+
+
+def wrong_length(value, rc4=False):
+    """Page 1's content declares the length `value`; the table is intact.
+    With `rc4`, in an RC4-encrypted file."""
+    def build(directory):
+        if rc4:
+            data = protected(directory, "--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n")
+        else:
+            with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+                data = f.read()
+        objects = objects_of(data)
+        number = first_content(data)
+        objects[number] = re.sub(rb"/Length \d+", b"/Length " + value, objects[number], count=1)
+        return rewritten(data, objects)
+    return build
+
+
+XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+       b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+       b' xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Metadata v otevrene podobe</dc:title>'
+       b'</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+
+def clear_metadata(rc4):
+    """The XMP stream stored in the clear though the file declares its
+    metadata encrypted, as some producers write it."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        with open(plain_path, "rb") as f:
+            objects = objects_of(f.read())
+        objects[1] = objects[1].replace(b"/Type /Catalog", b"/Type /Catalog /Metadata 12 0 R")
+        objects[12] = b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(XMP) + XMP + b"\nendstream\n"
+        with open(plain_path, "rb") as f:
+            data = rewritten(f.read().replace(b"/Size 12", b"/Size 13"), objects)
+        with open(plain_path, "wb") as f:
+            f.write(data)
+        cipher = ["--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n"] if rc4 else \
+            ["--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"]
+        data = protected(directory, *cipher)
+        number = int(re.search(rb"/Metadata (\d+) 0 R", data).group(1))
+        return with_table(replace_stream(data, number, XMP))
+    return build
+
+
+ESCAPED_INFO = (b"<< /Title (On \\markboth \\% 100\\%) /Subject (radek jedna\r\nradek dva\rtri)"
+                b" /Keywords (\\101\\102\\7\\\r\npokracovani) /Author (heslovna tests) >>")
+
+
+def string_escapes(encrypted):
+    """Literal strings with an undefined escape, unescaped line breaks, octal
+    codes and a continued line; with `encrypted`, RC4 ciphertext written as
+    literal strings whose bytes are escaped the same ways."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        with open(plain_path, "rb") as f:
+            data = f.read()
+        objects = objects_of(data)
+        objects[4] = ESCAPED_INFO + b"\n"
+        data = rewritten(data, objects)
+        with open(plain_path, "wb") as f:
+            f.write(data)
+        if not encrypted:
+            return data
+        data = protected(directory, "--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=n")
+
+        def literal(match):
+            out = b"("
+            for byte in bytes.fromhex(match.group(1).decode()):
+                char = bytes([byte])
+                out += {b"(": b"\\(", b")": b"\\)", b"\\": b"\\\\", b"\r": b"\\r"}.get(char, char)
+                if char in b"aeiou":
+                    out = out[:-1] + b"\\" + char  # undefined escapes: the character itself
+            return out + b")"
+        objects = objects_of(data)
+        for number in objects:
+            if number != encrypt_number(data):
+                objects[number] = re.sub(rb"<([0-9a-f]+)>", literal, objects[number])
+        return rewritten(data, objects)
+    return build
+
+
+def string_escapes_in_object_stream(directory):
+    """The escaped document information inside an object stream."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        objects = objects_of(f.read())
+    # Numbers 4 (the information's) and 12 stay empty; it is number 13, in the stream.
+    plain = [objects[n].rstrip(b"\n") for n in range(1, 12) if n != 4] + [b"null"]
+    plain.insert(3, b"null")
+    data = pdf_samples.pdf_with_object_stream(plain, [ESCAPED_INFO], root=1)
+    return data.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 13 0 R")
+
+
+def doubtful_key(content):
+    """AES-256 with a damaged /UE: the password still opens it, the key it
+    gives is wrong and /Perms says so. The pages have no content to show
+    that; the text is in an annotation, or only in an attachment."""
+    def build(directory):
+        plain_path = os.path.join(directory, "plain.pdf")
+        annotation = b" /Annots [4 0 R]" if content == "annotation" else b""
+        objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+                   b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]" + annotation + b" >>",
+                   b"<< /Type /Annot /Subtype /Text /Rect [72 700 92 720] /Contents (Poznamka v anotaci) >>"]
+        with open(plain_path, "wb") as f:
+            f.write(pdf_samples.build_pdf(objects))
+        if content == "attachment":
+            attachment = os.path.join(directory, "priloha.txt")
+            with open(attachment, "wb") as f:
+                f.write(b"Obsah prilohy, jen text.\n" * 40)
+            qpdf(["--add-attachment", attachment, "--"], plain_path, plain_path + ".new")
+            os.replace(plain_path + ".new", plain_path)
+        data = protected(directory, "--encrypt", PASSWORD, PASSWORD, "256")
+        user_key = re.search(rb"/UE <([0-9a-f]{64})>", data)
+        damaged = user_key.group(1)[:10] + (b"0" if user_key.group(1)[10:11] != b"0" else b"1") + user_key.group(1)[11:]
+        return data[:user_key.start(1)] + damaged + data[user_key.end(1):]
+    return build
+
+
+def odd_utf16_aes256(directory):
+    """AES-256 strings in UTF-16 with an odd number of bytes (a producer's
+    slip): the padding must go all the same."""
+    plain_path = os.path.join(directory, "plain.pdf")
+    with open(plain_path, "rb") as f:
+        data = f.read()
+    objects = objects_of(data)
+    objects[4] = b"<< /Title (Zkusebni dokument) /Author <FEFF004A0061006E00> >>\n"
+    with open(plain_path, "wb") as f:
+        f.write(rewritten(data, objects))
+    return protected(directory, "--encrypt", PASSWORD, PASSWORD, "256")
+
+
+def short_aes_string(directory):
+    """One AES string of the document information four bytes short."""
+    data = aes128(directory)
+    objects = objects_of(data)
+    info = int(re.search(rb"/Info (\d+) 0 R", data).group(1))
+    objects[info] = re.sub(rb"/Title <([0-9a-f]+)([0-9a-f]{8})>", rb"/Title <\1>", objects[info])
+    return rewritten(data, objects)
+
+
+def rewritten(data, objects):
+    """The file's header and trailer around `objects`, behind a new table."""
+    body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
+    for number in sorted(objects):
+        body += b"%d 0 obj\n" % number + objects[number] + b"endobj\n"
+    trailer = re.search(rb"trailer\s*<<.*?>>\s*", data, re.S).group(0)
+    return with_table(body + b"xref\n" + trailer + b"startxref\n0\n%%EOF\n")
+
+
 def objects_of(data):
     return {int(m.group(1)): m.group(2)
             for m in re.finditer(rb"(?m)^(\d+) 0 obj\n?(.*?)endobj", data, re.S)}
@@ -175,6 +348,67 @@ def encryption_in_object_stream(decoy):
     return build
 
 
+def rc4(key, data):
+    state, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out, i, j = bytearray(), 0, 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def object_key(file_key, number, aes):
+    import hashlib
+    salt = b"sAlT" if aes else b""
+    return hashlib.md5(file_key + number.to_bytes(3, "little") + b"\0\0" + salt).digest()[:16]
+
+
+def aes_to_rc4(file_key, number, stored):
+    """Data AES-128 encrypted for object `number`, encrypted with RC4 instead."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    decryptor = Cipher(algorithms.AES(object_key(file_key, number, True)), modes.CBC(stored[:16])).decryptor()
+    plain = decryptor.update(stored[16:]) + decryptor.finalize()
+    return rc4(object_key(file_key, number, False), plain[:-plain[-1]])
+
+
+def filters_apart(rc4_part):
+    """Strings and streams under different crypt filters, one of them RC4
+    (`rc4_part`: "strings" or "streams"), the other AES-128 as /StdCF."""
+    def build(directory):
+        data = aes128(directory)
+        shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + PASSWORD,
+                                os.path.join(directory, "source.pdf")], capture_output=True, check=True).stdout
+        file_key = bytes.fromhex(re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode())
+        encrypt = encrypt_number(data)
+        objects = objects_of(data)
+        for number, body in objects.items():
+            if number == encrypt:
+                continue
+            if rc4_part == "strings":
+                body = re.sub(rb"<([0-9a-f]+)>", lambda m: b"<" + aes_to_rc4(
+                    file_key, number, bytes.fromhex(m.group(1).decode())).hex().encode() + b">", body)
+            else:
+                stream = re.search(rb"/Length (\d+) >>\nstream\n", body)
+                if stream:
+                    end = stream.end() + int(stream.group(1))
+                    plain = aes_to_rc4(file_key, number, body[stream.end():end])
+                    body = b"<< /Length %d >>\nstream\n" % len(plain) + plain + b"\n" + body[end:]
+            objects[number] = body
+        cf = objects[encrypt]
+        assert b"/StdCF" in cf
+        cf = cf.replace(b"/CF <<", b"/CF << /RcCF << /CFM /V2 /Length 16 /AuthEvent /DocOpen >>")
+        cf = cf.replace(b"/StrF /StdCF" if rc4_part == "strings" else b"/StmF /StdCF",
+                        b"/StrF /RcCF" if rc4_part == "strings" else b"/StmF /RcCF")
+        objects[encrypt] = cf
+        return rewritten(data, objects)
+    return build
+
+
 KINDS = {
     "cut_download_50": cut_download(50),
     "cut_download_75": cut_download(75),
@@ -187,6 +421,22 @@ KINDS = {
     "iv_only_stream": iv_only_stream,
     "encryption_in_object_stream": encryption_in_object_stream(False),
     "encryption_in_object_stream_behind_decoy": encryption_in_object_stream(True),
+    "strings_under_their_own_rc4_filter": filters_apart("strings"),
+    "streams_under_their_own_rc4_filter": filters_apart("streams"),
+    "freed_by_update": freed_by_update,
+    "length_zero": wrong_length(b"0"),
+    "length_short": wrong_length(b"10"),
+    "length_negative": wrong_length(b"-5"),
+    "length_short_rc4": wrong_length(b"10", rc4=True),
+    "metadata_in_the_clear_aes": clear_metadata(False),
+    "metadata_in_the_clear_rc4": clear_metadata(True),
+    "string_escapes": string_escapes(False),
+    "string_escapes_rc4_ciphertext": string_escapes(True),
+    "string_escapes_in_object_stream": string_escapes_in_object_stream,
+    "doubtful_key_annotation_only": doubtful_key("annotation"),
+    "doubtful_key_attachment_only": doubtful_key("attachment"),
+    "odd_utf16_aes256": odd_utf16_aes256,
+    "short_aes_string": short_aes_string,
 }
 
 

@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cli_safety_test import large_pdf, writing_into  # noqa: E402
+from cli_safety_test import interrupted_batches, large_pdf, writing_into  # noqa: E402
 from pdf_samples import sample_pdf  # noqa: E402
 
 SKIPPED = 77
@@ -262,12 +262,18 @@ def main():
         with open(large, "wb") as out:
             out.write(large_pdf(24))
         check(run(cli, ["encrypt", "--aes256", large]).returncode == 0, "the large file was not protected")
+        medium = os.path.join(scratch, "stredni.pdf")
+        with open(medium, "wb") as out:
+            out.write(large_pdf(8))
+        check(run(cli, ["encrypt", medium]).returncode == 0, "the medium file was not protected")
         try:
             reasons_named(cli, work)
             for kind in FILE_SYSTEMS:
                 with mounted(kind, work, 160) as folder:
                     started = time.time()
                     protect_remove_replace(cli, kind, folder)
+                    interrupted_batches(cli, folder, os.path.join(scratch, "stredni_enc.pdf"), PASSWORD,
+                                        check=check, where=kind + ": ")
                     killed_then_run_again(cli, kind, folder, os.path.join(scratch, "velky_enc.pdf"))
                     print(f"{kind}: {time.time() - started:.1f} s")
         except MountRefused as refused:

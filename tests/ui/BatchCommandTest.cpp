@@ -1,13 +1,16 @@
 // Both batch commands driven through the real dialog: the file choice goes
 // through the dialog's chooser seam, every message box and question is
 // answered through wx's modal dialog hook.
+#include "BatchCommandFixture.h"
 #include "DialogTesting.h"
 #include "ModalScript.h"
 #include "NativeDialogs.h"
 #include "testDialog.h"
 #include "TestSupport.h"
 
+#include "BatchCommand.h"
 #include "BatchProgress.h"
+#include "BatchTally.h"
 #include "CountedTexts.h"
 #include "DroppedFiles.h"
 #include "LastFileFailed.h"
@@ -33,114 +36,6 @@ using namespace testing_support;
 
 namespace {
 
-const char* const kMessage = "Message";
-const char* const kDone = "Hotovo";
-const char* const kEncryptDone =
-    "Hotovo, soubory jsou zabezpečeny. Naleznete je ve stejné složce, jako originální soubory, název končí na _enc";
-const char* const kDecryptDone =
-    "Hotovo, heslo bylo odstraněno. Soubory naleznete ve stejné složce, jako originální soubory, název končí na _dec";
-const char* const kStopped = "Přerušeno";
-
-class BatchCommandTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_dialog = std::make_unique<testDialog>(nullptr, -1);
-        if (!m_shownModally)
-            m_dialog->Show();
-        m_dialog->SetFileChooser([this](wxArrayString& paths) {
-            ++m_chooserCalls;
-            paths = m_chosen;
-            return m_confirmChoice;
-        });
-        for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
-            WriteSamplePdf(m_dir / name);
-    }
-
-    void Choose(std::initializer_list<const char*> names)
-    {
-        m_chosen.clear();
-        for (const char* name : names)
-            m_chosen.Add(wxString::FromUTF8((m_dir / name).string()));
-    }
-
-    void TypePasswords(const char* first, const char* second)
-    {
-        static_cast<wxTextCtrl*>(m_dialog->FindWindow(testDialog::ID_TEXTCTRL2))->ChangeValue(wxString::FromUTF8(first));
-        static_cast<wxTextCtrl*>(m_dialog->FindWindow(testDialog::ID_TEXTCTRL3))->ChangeValue(wxString::FromUTF8(second));
-    }
-
-    void Click(long id)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(id));
-        click.SetEventObject(m_dialog->FindWindow(id));
-        m_dialog->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
-    }
-
-    std::string Overwrite(const char* output) const
-    {
-        return "Cílový soubor \"" + (m_dir / output).string() + "\" existuje. Přejete si jej přepsat?";
-    }
-
-    // The overwrite question for `output`, answered with `answer`.
-    ExpectMessage Question(const char* output, int answer)
-    {
-        m_questions.push_back(Overwrite(output));
-        return ExpectMessage(m_questions.back().c_str(), "Cílový soubor existuje", answer, [](wxMessageDialog& box) {
-            EXPECT_EQ(box.GetMessageDialogStyle() & (wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION),
-                      wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
-        });
-    }
-
-    // The progress window while it is shown, else nothing.
-    static wxWindow* ProgressWindow()
-    {
-        wxWindow* window = wxWindow::FindWindowByName(BatchProgress::kWindowName);
-        return window && window->IsShown() ? window : nullptr;
-    }
-
-    static std::vector<std::string> TextsOf(wxWindow* window)
-    {
-        std::vector<std::string> texts;
-        for (wxWindow* child : window->GetChildren())
-            if (auto* text = dynamic_cast<wxStaticText*>(child))
-                texts.push_back(text->GetLabel().utf8_string());
-        return texts;
-    }
-
-    static void PressStorno()
-    {
-        wxWindow* stop = ProgressWindow()->FindWindow(BatchProgress::kStopButtonName);
-        ASSERT_NE(stop, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, stop->GetId());
-        click.SetEventObject(stop);
-        stop->GetEventHandler()->ProcessEvent(click);
-    }
-
-    // Drops `names` (in the test folder) on a window through its drop
-    // target, as the toolkit does at the end of a drag, and lets the batch
-    // that follows run.
-    void Drop(long id, std::initializer_list<fs::path> paths)
-    {
-        wxArrayString names;
-        for (const fs::path& path : paths)
-            names.Add(wxString::FromUTF8(path.string()));
-        auto* target = dynamic_cast<wxFileDropTarget*>(m_dialog->FindWindow(id)->GetDropTarget());
-        ASSERT_NE(target, nullptr);
-        EXPECT_TRUE(target->OnDropFiles(10, 10, names));
-        wxTheApp->ProcessPendingEvents();
-    }
-
-    TempDir m_dir;
-    bool m_shownModally = false; // by the test itself, as the program shows it
-    std::unique_ptr<testDialog> m_dialog;
-    wxArrayString m_chosen;
-    bool m_confirmChoice = true;
-    int m_chooserCalls = 0;
-    std::list<std::string> m_questions;
-};
-
 TEST_F(BatchCommandTest, EncryptsEveryChosenFileAndReportsCompletion)
 {
     Choose({"a.pdf", "b.pdf"});
@@ -151,6 +46,31 @@ TEST_F(BatchCommandTest, EncryptsEveryChosenFileAndReportsCompletion)
     EXPECT_NE(QpdfEncryption(m_dir / "b_enc.pdf", "heslo").find("R = 4"), std::string::npos);
     EXPECT_EQ(static_cast<wxTextCtrl*>(m_dialog->FindWindow(testDialog::ID_TEXTCTRL2))->GetValue(), "heslo")
         << "the fields keep their contents";
+}
+
+// Started for files from a file manager: the preset command works on them
+// without asking, Enter presses its button, and the other command still
+// asks for its files.
+TEST_F(BatchCommandTest, PresetFilesGoToTheirCommandOnly)
+{
+    wxArrayString preset;
+    for (const char* name : {"a.pdf", "b.pdf"})
+        preset.Add(wxString::FromUTF8((m_dir / name).string()));
+    m_dialog->PresetBatch(BatchKind::Encrypt, preset);
+    EXPECT_EQ(m_dialog->GetDefaultItem(), m_dialog->FindWindow(testDialog::ID_BUTTON1)) << "Enter presses it";
+
+    Choose({"c.pdf"});
+    TypePasswords("heslo", "heslo");
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage(kEncryptDone, kDone));
+    EXPECT_EQ(m_chooserCalls, 0);
+    EXPECT_EQ(PdfText(m_dir / "b_enc.pdf", "heslo"), PdfText(m_dir / "b.pdf"));
+    EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
+
+    Choose({"a_enc.pdf"});
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); }, ExpectMessage(kDecryptDone, kDone));
+    EXPECT_EQ(m_chooserCalls, 1);
+    EXPECT_EQ(m_dir.Entries(),
+              (std::vector<std::string>{"a.pdf", "a_enc.pdf", "a_enc_dec.pdf", "b.pdf", "b_enc.pdf", "c.pdf"}));
 }
 
 TEST_F(BatchCommandTest, StrongCipherBoxSelectsAes256)
@@ -169,10 +89,10 @@ TEST_F(BatchCommandTest, MismatchedPasswordsStopAfterTheFileChoice)
     for (const long button : {testDialog::ID_BUTTON1, testDialog::ID_BUTTON2}) {
         const int callsBefore = m_chooserCalls;
         ExpectDialogs([&] { Click(button); },
-                      InspectMessage([&](wxMessageDialog& box) {
+                      InspectMessage([&](wxMessageDialogBase& box) {
                           EXPECT_EQ(m_chooserCalls, callsBefore + 1) << "files are chosen first";
                           EXPECT_EQ(box.GetMessage().utf8_string(), "Hesla se neshodují");
-                          EXPECT_EQ(box.GetCaption(), kMessage);
+                          EXPECT_EQ(box.GetCaption().utf8_string(), MessageCaption());
                           return wxID_OK;
                       }));
         EXPECT_EQ(g_lastFileFailed, 1);
@@ -194,13 +114,13 @@ TEST_F(BatchCommandTest, PasswordsThatCannotProtectAreRefusedBeforeAnyFile)
 {
     Choose({"a.pdf"});
     TypePasswords("", "");
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage("Heslo nesmí být prázdné", kMessage));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, ExpectMessage("Heslo nesmí být prázdné", MessageCaption()));
     TypePasswords("čeština", "čeština");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
                   ExpectMessage("Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). "
                                 "Pro 128bit šifrování použijte jen písmena bez diakritiky, číslice a běžné symboly, "
                                 "nebo zaškrtněte silné 256bit šifrování.",
-                                kMessage));
+                                MessageCaption()));
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
 }
 
@@ -210,7 +130,7 @@ TEST_F(BatchCommandTest, NoAtTheQuestionSkipsThatFileOnly)
     Choose({"a.pdf", "b.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_NO),
-                  ExpectMessage(kEncryptDone, kDone));
+                  Summary("Zašifrováno 2 z 3 souborů. 1 soubor byl přeskočen (existující cílový soubor nebyl přepsán)."));
     EXPECT_EQ(ReadFile(m_dir / "b_enc.pdf"), "older output");
     EXPECT_EQ(QpdfPageCount(m_dir / "a_enc.pdf", "heslo"), 3);
     EXPECT_EQ(QpdfPageCount(m_dir / "c_enc.pdf", "heslo"), 3);
@@ -221,7 +141,8 @@ TEST_F(BatchCommandTest, NoForTheLastFileWithholdsCompletion)
     WriteFile(m_dir / "c_enc.pdf", "older output");
     Choose({"a.pdf", "b.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("c_enc.pdf", wxID_NO));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("c_enc.pdf", wxID_NO),
+                  Summary("Zašifrováno 2 z 3 souborů. 1 soubor byl přeskočen (existující cílový soubor nebyl přepsán)."));
     EXPECT_EQ(g_lastFileFailed, 1);
     EXPECT_TRUE(fs::exists(m_dir / "a_enc.pdf"));
     EXPECT_EQ(ReadFile(m_dir / "c_enc.pdf"), "older output");
@@ -232,7 +153,10 @@ TEST_F(BatchCommandTest, CancelAtTheQuestionEndsTheBatch)
     WriteFile(m_dir / "b_enc.pdf", "older output");
     Choose({"a.pdf", "b.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_CANCEL));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_CANCEL),
+                  Summary("Zpracování přerušeno: hotovo 1 z 3 souborů, ostatní zůstaly beze změny. 1 soubor byl "
+                          "přeskočen (existující cílový soubor nebyl přepsán). Po přerušení už nebyl zpracován 1 soubor.",
+                          kStopped));
     EXPECT_TRUE(fs::exists(m_dir / "a_enc.pdf"));
     EXPECT_EQ(ReadFile(m_dir / "b_enc.pdf"), "older output");
     EXPECT_FALSE(fs::exists(m_dir / "c_enc.pdf"));
@@ -262,9 +186,8 @@ TEST_F(BatchCommandTest, FailureInTheMiddleIsReportedAndTheBatchGoesOn)
     WriteFile(m_dir / "bad.pdf", "garbage");
     Choose({"a.pdf", "bad.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  ExpectMessage("Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.", "Chyba"),
-                  ExpectMessage(kEncryptDone, kDone));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, FileMessage(m_dir / "bad.pdf", kDamaged, "Chyba", 1),
+                  Summary("Zašifrováno 2 z 3 souborů. 1 soubor se nepodařilo zpracovat (poškozený soubor)."));
     EXPECT_TRUE(fs::exists(m_dir / "c_enc.pdf"));
     EXPECT_FALSE(fs::exists(m_dir / "bad_enc.pdf"));
 }
@@ -281,8 +204,8 @@ TEST_F(BatchCommandTest, FolderThatVanishesAfterTheChoiceFailsOnlyItsFile)
     });
     TypePasswords("heslo", "heslo");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  ExpectMessage("Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.", "Chyba"),
-                  ExpectMessage(kEncryptDone, kDone));
+                  FileMessage(m_dir / "gone" / "b.pdf", kDamaged, "Chyba", 1),
+                  Summary("Zašifrováno 2 z 3 souborů. 1 soubor se nepodařilo zpracovat (poškozený soubor)."));
     EXPECT_TRUE(fs::exists(m_dir / "a_enc.pdf"));
     EXPECT_TRUE(fs::exists(m_dir / "c_enc.pdf"));
     EXPECT_FALSE(fs::exists(m_dir / "gone"));
@@ -296,8 +219,9 @@ TEST_F(BatchCommandTest, DecryptsAndReportsAWrongPasswordPerFile)
                          Quote(m_dir / "b_locked.pdf")).exitCode, 0);
     Choose({"a_locked.pdf", "b_locked.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); }, ExpectMessage("Nebylo zadáno správné heslo", "Chyba"),
-                  ExpectMessage(kDecryptDone, kDone));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON2); },
+                  FileMessage(m_dir / "b_locked.pdf", "Nebylo zadáno správné heslo", "Chyba", 1),
+                  Summary("Dešifrováno 2 z 3 souborů. 1 soubor se nepodařilo zpracovat (nesprávné heslo)."));
     EXPECT_NE(QpdfEncryption(m_dir / "a_locked_dec.pdf").find("not encrypted"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_dir / "b_locked_dec.pdf"));
     EXPECT_EQ(PdfText(m_dir / "c_dec.pdf"), PdfText(m_dir / "c.pdf")) << "a plain file is simply copied";
@@ -319,7 +243,7 @@ TEST_F(BatchCommandTest, SeveralFilesShowTheProgressWindowOneDoesNot)
     Choose({"a.pdf", "b.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  InspectMessage([&](wxMessageDialog&) {
+                  InspectMessage([&](wxMessageDialogBase&) {
                       wxWindow* progress = ProgressWindow();
                       EXPECT_NE(progress, nullptr);
                       if (progress) {
@@ -335,7 +259,7 @@ TEST_F(BatchCommandTest, SeveralFilesShowTheProgressWindowOneDoesNot)
     EXPECT_TRUE(m_dialog->IsEnabled());
 
     Choose({"b.pdf"});
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, InspectMessage([&](wxMessageDialog&) {
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, InspectMessage([&](wxMessageDialogBase&) {
                       EXPECT_EQ(ProgressWindow(), nullptr);
                       return wxID_YES;
                   }),
@@ -350,11 +274,12 @@ TEST_F(BatchCommandTest, StornoStopsTheBatchAfterTheCurrentFile)
     Choose({"a.pdf", "b.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  InspectMessage([&](wxMessageDialog&) {
+                  InspectMessage([&](wxMessageDialogBase&) {
                       PressStorno();
                       return wxID_YES;
                   }),
-                  ExpectMessage("Zpracování přerušeno: hotovo 2 z 3 souborů, zbylý soubor zůstal beze změny.",
+                  ExpectMessage("Zpracování přerušeno: hotovo 2 z 3 souborů, zbylý soubor zůstal beze změny. Po "
+                                "přerušení už nebyl zpracován 1 soubor.",
                                 kStopped));
     EXPECT_EQ(QpdfPageCount(m_dir / "b_enc.pdf", "heslo"), 3);
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "c.pdf"}))
@@ -368,7 +293,9 @@ TEST_F(BatchCommandTest, StornoHandledBetweenFilesBeforeAnyIsTakenUp)
     // Waits in the queue until the batch lets the toolkit handle events.
     m_dialog->CallAfter([] { PressStorno(); });
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  ExpectMessage("Zpracování přerušeno: hotovo 0 z 3 souborů, ostatní zůstaly beze změny.", kStopped));
+                  ExpectMessage("Zpracování přerušeno: hotovo 0 z 3 souborů, ostatní zůstaly beze změny. Po přerušení "
+                                "už nebyly zpracovány 3 soubory.",
+                                kStopped));
     EXPECT_EQ(g_lastFileFailed, 1);
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
 }
@@ -394,7 +321,8 @@ TEST_F(BatchCommandTest, StornoDuringALongFileIsHandledWhileItIsWritten)
     // the timer then fires at the next chance.
     m_dialog->CallAfter([&] { click.StartOnce(1); });
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  ExpectMessage("Zpracování přerušeno: hotovo 1 z 2 souborů, zbylý soubor zůstal beze změny.",
+                  ExpectMessage("Zpracování přerušeno: hotovo 1 z 2 souborů, zbylý soubor zůstal beze změny. Po "
+                                "přerušení už nebyl zpracován 1 soubor.",
                                 kStopped));
     EXPECT_EQ(counterWhenPressed, "soubor 1 z 2");
     EXPECT_EQ(flagWhenPressed, 0) << "pressed while long.pdf was being processed";
@@ -416,8 +344,8 @@ protected:
 
     std::string SignedQuestion() const
     {
-        return "Dokument \"" + (m_dir / "signed.pdf").string() +
-               "\" je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. "
+        return "Dokument „" + (m_dir / "signed.pdf").string() +
+               "“ je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. "
                "Přejete si kopii přesto vytvořit?";
     }
 };
@@ -436,10 +364,13 @@ TEST_P(BatchWorkersTest, SameDialogsAndFilesAsOneAtATime)
     Choose({"long.pdf", "a.pdf", "b.pdf", "bad.pdf", "signed.pdf", "c.pdf", "locked.pdf", "d.pdf"});
     const std::string signedQuestion = SignedQuestion();
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_YES),
-                  ExpectMessage("Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.", "Chyba"),
+                  FileMessage(m_dir / "bad.pdf", kDamaged, "Chyba", 4),
                   ExpectMessage(signedQuestion.c_str(), "Dokument je podepsán", wxID_YES),
-                  Question("c_enc.pdf", wxID_NO), ExpectMessage("Soubor je již heslem chráněn", kMessage),
-                  ExpectMessage(kEncryptDone, kDone));
+                  Question("c_enc.pdf", wxID_NO),
+                  FileMessage(m_dir / "locked.pdf", "Soubor je již heslem chráněn", MessageCaption(), 1),
+                  Summary("Zašifrováno 5 z 8 souborů. 1 soubor se nepodařilo zpracovat (poškozený soubor). 1 soubor "
+                          "se nepodařilo zpracovat (soubor už je chráněn heslem). 1 soubor byl přeskočen (existující "
+                          "cílový soubor nebyl přepsán)."));
     EXPECT_EQ(g_lastFileFailed, 0);
     EXPECT_EQ(m_dir.Entries(),
               (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "bad.pdf", "c.pdf", "c_enc.pdf",
@@ -463,14 +394,21 @@ TEST_P(BatchWorkersTest, CancelEndsTheBatchWhereItWasGiven)
     Choose({"long.pdf", "signed.pdf", "a.pdf", "b.pdf", "d.pdf"});
     const std::string signedQuestion = SignedQuestion();
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                  ExpectMessage(signedQuestion.c_str(), "Dokument je podepsán", wxID_CANCEL));
+                  ExpectMessage(signedQuestion.c_str(), "Dokument je podepsán", wxID_CANCEL),
+                  Summary("Zpracování přerušeno: hotovo 1 z 5 souborů, ostatní zůstaly beze změny. 1 soubor byl "
+                          "přeskočen (podepsaný dokument). Po přerušení už nebyly zpracovány 3 soubory.",
+                          kStopped));
     EXPECT_EQ(g_lastFileFailed, 1);
     EXPECT_EQ(m_dir.Entries(),
               (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "long.pdf", "long_enc.pdf", "signed.pdf"}));
 
     WriteFile(m_dir / "b_enc.pdf", "older output");
     Choose({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});
-    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_CANCEL));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); }, Question("b_enc.pdf", wxID_CANCEL),
+                  Summary("Zpracování přerušeno: hotovo 1 z 4 souborů, ostatní zůstaly beze změny. 1 soubor byl "
+                          "přeskočen (existující cílový soubor nebyl přepsán). Po přerušení už nebyly zpracovány 2 "
+                          "soubory.",
+                          kStopped));
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "b_enc.pdf", "c.pdf", "d.pdf",
                                                          "long.pdf", "long_enc.pdf", "signed.pdf"}));
 }
@@ -486,8 +424,12 @@ TEST_P(BatchWorkersTest, StornoLetsTheRunningFilesFinish)
     click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { PressStorno(); });
     m_dialog->CallAfter([&] { click.StartOnce(1); });
     const size_t running = std::min<size_t>(GetParam(), 4);
+    BatchTally stopped;
+    stopped.total = 4;
+    for (size_t i = 0; i < running; ++i)
+        stopped.AddWritten();
     const std::string ending =
-        running < 4 ? StoppedBatchText(running, 4).utf8_string() : std::string(kEncryptDone);
+        running < 4 ? BatchSummaryText(stopped, true).utf8_string() : std::string(kEncryptDone);
     ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
                   ExpectMessage(ending.c_str(), running < 4 ? kStopped : kDone));
     std::vector<std::string> expected = {"a.pdf", "b.pdf", "c.pdf", "long1.pdf", "long2.pdf", "long3.pdf"};
@@ -520,9 +462,16 @@ protected:
     // starts a batch.
     bool ReadyForEnter() const { return m_dialog->IsActive() && wxWindow::FindFocus() == EncryptButton(); }
 
+    // The window as it opens: the focus in Heslo; three presses of Tab
+    // (heslo znovu, the check box) bring it to Zašifrovat.
     std::vector<ScriptStep> StartWith(std::function<void()> start)
     {
         return {Activate(*m_dialog),
+                {"the focus in Heslo", [this] { return wxWindow::FindFocus() == m_dialog->FindWindow(testDialog::ID_TEXTCTRL2); },
+                 [] {
+                     for (int i = 0; i < 3; ++i)
+                         PressKey(WXK_TAB);
+                 }},
                 {"the focus on Zašifrovat", [this] { return ReadyForEnter(); }, std::move(start)}};
     }
 
@@ -550,7 +499,7 @@ protected:
 
     ExpectMessage Done()
     {
-        return ExpectMessage(kEncryptDone, kDone, wxID_OK, [this](wxMessageDialog&) { m_doneShown = true; });
+        return ExpectMessage(kEncryptDone, kDone, wxID_OK, [this](wxMessageDialogBase&) { m_doneShown = true; });
     }
 
     bool m_doneShown = false;
@@ -607,12 +556,15 @@ TEST_F(BatchFocusTest, MessageAboutAFileLeavesTheProgressWindowInSight)
                                 }},
                                {"the batch to end", [&] { return reader.shown.size() == 2 && !ProgressWindow(); }, {}}}));
     ASSERT_EQ(reader.shown.size(), 2u);
-    EXPECT_EQ(reader.shown[0].text, "Soubor se nepodařilo načíst. Soubor je poškozený nebo nejde o PDF dokument.");
+    EXPECT_EQ(reader.shown[0].text, AboutFile(m_dir / "bad.pdf", kDamaged, 2));
+    EXPECT_EQ(reader.shown[0].buttonLabels, (std::vector<std::string>{"Pokračovat", "Zastavit dávku"}));
     EXPECT_EQ(progressTexts, (std::vector<std::string>{"soubor 2 z 4", "bad.pdf"}));
     EXPECT_FALSE(progressFrame.Intersects(reader.shown[0].frame));
     EXPECT_FALSE(progressFrame.Intersects(mainFrame));
     EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(progressFrame));
-    EXPECT_EQ(reader.shown[1].text, "Zpracování přerušeno: hotovo 2 z 4 souborů, ostatní zůstaly beze změny.");
+    EXPECT_EQ(reader.shown[1].text, "Zpracování přerušeno: hotovo 2 z 4 souborů, ostatní zůstaly beze změny. 1 soubor "
+                                    "se nepodařilo zpracovat (poškozený soubor). Po přerušení už nebyl zpracován 1 "
+                                    "soubor.");
     EXPECT_EQ(m_dir.Entries(),
               (std::vector<std::string>{"a.pdf", "a_enc.pdf", "b.pdf", "bad.pdf", "c.pdf", "long.pdf", "long_enc.pdf"}));
 }
@@ -621,7 +573,8 @@ struct SignedAnswer
 {
     int answer;
     std::vector<std::string> entries;
-    bool done;
+    const char* ending;
+    const char* caption;
 };
 
 class SignedDocumentQuestionTest : public BatchCommandTest, public ::testing::WithParamInterface<SignedAnswer>
@@ -633,20 +586,16 @@ TEST_P(SignedDocumentQuestionTest, AnswerDecidesAboutTheSignedFileAndTheBatch)
     WriteSignedPdf(m_dir / "signed.pdf");
     Choose({"a.pdf", "signed.pdf", "c.pdf"});
     TypePasswords("heslo", "heslo");
-    const std::string question = "Dokument \"" + (m_dir / "signed.pdf").string() +
-                                 "\" je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. "
+    const std::string question = "Dokument „" + (m_dir / "signed.pdf").string() +
+                                 "“ je digitálně podepsán. V kopii už podpis nebude platný, originál si ho ponechá. "
                                  "Přejete si kopii přesto vytvořit?";
-    const auto inspect = [](wxMessageDialog& box) {
+    const auto inspect = [](wxMessageDialogBase& box) {
         EXPECT_EQ(box.GetMessageDialogStyle() & (wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION),
                   wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
     };
-    if (GetParam().done)
-        ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                      ExpectMessage(question.c_str(), "Dokument je podepsán", GetParam().answer, inspect),
-                      ExpectMessage(kEncryptDone, kDone));
-    else
-        ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
-                      ExpectMessage(question.c_str(), "Dokument je podepsán", GetParam().answer, inspect));
+    ExpectDialogs([&] { Click(testDialog::ID_BUTTON1); },
+                  ExpectMessage(question.c_str(), "Dokument je podepsán", GetParam().answer, inspect),
+                  ExpectMessage(GetParam().ending, GetParam().caption));
     EXPECT_EQ(m_dir.Entries(), GetParam().entries);
     EXPECT_EQ(RunCommand("pdfsig " + Quote(m_dir / "signed.pdf")).output.find("Signature is Valid") !=
                   std::string::npos,
@@ -657,9 +606,14 @@ TEST_P(SignedDocumentQuestionTest, AnswerDecidesAboutTheSignedFileAndTheBatch)
 INSTANTIATE_TEST_SUITE_P(
     Answers, SignedDocumentQuestionTest,
     ::testing::Values(
-        SignedAnswer{wxID_YES, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "c_enc.pdf", "signed.pdf", "signed_enc.pdf"}, true},
-        SignedAnswer{wxID_NO, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "c_enc.pdf", "signed.pdf"}, true},
-        SignedAnswer{wxID_CANCEL, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "signed.pdf"}, false}),
+        SignedAnswer{wxID_YES, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "c_enc.pdf", "signed.pdf", "signed_enc.pdf"},
+                     kEncryptDone, kDone},
+        SignedAnswer{wxID_NO, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "c_enc.pdf", "signed.pdf"},
+                     "Zašifrováno 2 z 3 souborů. 1 soubor byl přeskočen (podepsaný dokument).", kSummary},
+        SignedAnswer{wxID_CANCEL, {"a.pdf", "a_enc.pdf", "b.pdf", "c.pdf", "signed.pdf"},
+                     "Zpracování přerušeno: hotovo 1 z 3 souborů, ostatní zůstaly beze změny. 1 soubor byl přeskočen "
+                     "(podepsaný dokument). Po přerušení už nebyl zpracován 1 soubor.",
+                     kStopped}),
     [](const auto& info) {
         return std::string(info.param.answer == wxID_YES ? "Yes" : info.param.answer == wxID_NO ? "No" : "Cancel");
     });
@@ -689,7 +643,7 @@ TEST_F(BatchCommandTest, FilesDroppedOnDesifrovatAreUnprotectedWithTheSameChecks
                          Quote(m_dir / "a_locked.pdf")).exitCode, 0);
     TypePasswords("heslo", "jine");
     ExpectDialogs([&] { Drop(testDialog::ID_BUTTON2, {m_dir / "a_locked.pdf"}); },
-                  ExpectMessage("Hesla se neshodují", kMessage));
+                  ExpectMessage("Hesla se neshodují", MessageCaption()));
     EXPECT_FALSE(fs::exists(m_dir / "a_locked_dec.pdf"));
 
     TypePasswords("heslo", "heslo");

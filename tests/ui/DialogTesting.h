@@ -52,11 +52,11 @@ inline void ExpectNoDialog(const std::function<void()>& code)
 }
 
 // A message box or question with the given text and caption.
-class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage>
+class ExpectMessage : public wxExpectModalBase<wxMessageDialogBase, ExpectMessage>
 {
 public:
     ExpectMessage(const char* utf8Text, const char* utf8Caption, int answer = wxID_OK,
-                  std::function<void(wxMessageDialog&)> inspect = {})
+                  std::function<void(wxMessageDialogBase&)> inspect = {})
         : m_text(wxString::FromUTF8(utf8Text)), m_caption(wxString::FromUTF8(utf8Caption)), m_answer(answer),
           m_inspect(std::move(inspect))
     {
@@ -64,7 +64,7 @@ public:
     }
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int OnInvoked(wxMessageDialogBase* dialog) const override
     {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), m_text.utf8_string());
         EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string());
@@ -77,23 +77,23 @@ private:
     wxString m_text;
     wxString m_caption;
     int m_answer;
-    std::function<void(wxMessageDialog&)> m_inspect;
+    std::function<void(wxMessageDialogBase&)> m_inspect;
 };
 
 // Any message dialog; `answer` inspects it and returns the button pressed.
-class InspectMessage : public wxExpectModalBase<wxMessageDialog, InspectMessage>
+class InspectMessage : public wxExpectModalBase<wxMessageDialogBase, InspectMessage>
 {
 public:
-    explicit InspectMessage(std::function<int(wxMessageDialog&)> answer)
+    explicit InspectMessage(std::function<int(wxMessageDialogBase&)> answer)
         : m_answer(std::move(answer))
     {
     }
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override { return m_answer(*dialog); }
+    int OnInvoked(wxMessageDialogBase* dialog) const override { return m_answer(*dialog); }
 
 private:
-    std::function<int(wxMessageDialog&)> m_answer;
+    std::function<int(wxMessageDialogBase&)> m_answer;
 };
 
 } // namespace ui_testing

@@ -12,7 +12,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace ui_testing;
@@ -61,20 +63,28 @@ TEST_F(MainDialogTest, IdentifiersAreAllocatedInOrderAndNameTheirControls)
 
 TEST_F(MainDialogTest, TextsFieldsAndButtonsAreAsDesigned)
 {
-    const std::vector<std::pair<const char*, const char*>> labels = {
-        {"ID_STATICTEXT4", "Jak postupovat:"},
-        {"ID_STATICTEXT5", "Zadejte heslo a následně jej zopakujte pro kontrolu"},
-        {"ID_STATICTEXT1", "Klikněte na Zašifrovat a vyberte soubory, které chcete zaheslovat"},
-        {"ID_STATICTEXT2", "Pro odstranění hesla postupujte obdobně, jen vyberte tlačítko Dešifrovat"},
-        {"ID_STATICTEXT6", "Heslo"},
-        {"ID_STATICTEXT7", "heslo znovu"},
-        {"ID_CHECKBOX1", "Použít silné 256bit šifrování (starší PDF prohlížeče nemusí podporovat)"},
-        {"ID_BUTTON1", "Zašifrovat"},
-        {"ID_BUTTON2", "Dešifrovat"},
-        {"ID_BUTTON5", "O programu"},
-        {"ID_BUTTON6", "Konec"}};
-    for (const auto& [name, label] : labels)
-        EXPECT_EQ(m_dialog->FindWindow(wxString(name))->GetLabel().utf8_string(), label) << name;
+    // The label as shown, and as given to the toolkit with its access key
+    // marked (the same where there is none).
+    const std::vector<std::tuple<const char*, const char*, const char*>> labels = {
+        {"ID_STATICTEXT4", "Jak postupovat:", "Jak postupovat:"},
+        {"ID_STATICTEXT5", "Zadejte heslo a následně jej zopakujte pro kontrolu",
+         "Zadejte heslo a následně jej zopakujte pro kontrolu"},
+        {"ID_STATICTEXT1", "Klikněte na Zašifrovat a vyberte soubory, které chcete zaheslovat",
+         "Klikněte na Zašifrovat a vyberte soubory, které chcete zaheslovat"},
+        {"ID_STATICTEXT2", "Pro odstranění hesla postupujte obdobně, jen vyberte tlačítko Dešifrovat",
+         "Pro odstranění hesla postupujte obdobně, jen vyberte tlačítko Dešifrovat"},
+        {"ID_STATICTEXT6", "Heslo", "Heslo"},
+        {"ID_STATICTEXT7", "heslo znovu", "heslo znovu"},
+        {"ID_CHECKBOX1", "Použít silné 256bit šifrování (starší PDF prohlížeče nemusí podporovat)",
+         "Použít &silné 256bit šifrování (starší PDF prohlížeče nemusí podporovat)"},
+        {"ID_BUTTON1", "Zašifrovat", "&Zašifrovat"},
+        {"ID_BUTTON2", "Dešifrovat", "&Dešifrovat"},
+        {"ID_BUTTON5", "O programu", "&O programu"},
+        {"ID_BUTTON6", "Konec", "&Konec"}};
+    for (const auto& [name, shown, marked] : labels) {
+        EXPECT_EQ(wxControl::RemoveMnemonics(m_dialog->FindWindow(wxString(name))->GetLabel()).utf8_string(), shown) << name;
+        EXPECT_EQ(m_dialog->FindWindow(wxString(name))->GetLabel().utf8_string(), marked) << name;
+    }
 
     for (const char* name : {"ID_TEXTCTRL2", "ID_TEXTCTRL3"}) {
         auto* field = Control<wxTextCtrl>(name);
@@ -90,14 +100,14 @@ TEST_F(MainDialogTest, TextsFieldsAndButtonsAreAsDesigned)
     EXPECT_NE(Control<wxButton>("ID_BUTTON2")->GetFont().GetFaceName(), "Terminal");
 }
 
-TEST_F(MainDialogTest, EncryptButtonHasTheFocusWhenShown)
+TEST_F(MainDialogTest, PasswordFieldHasTheFocusWhenShown)
 {
     m_dialog->Show();
     for (int i = 0; i < 50 && wxWindow::FindFocus() == nullptr; ++i) {
         wxYield();
         wxMilliSleep(20);
     }
-    EXPECT_EQ(wxWindow::FindFocus(), m_dialog->FindWindow(testDialog::ID_BUTTON1));
+    EXPECT_EQ(wxWindow::FindFocus(), m_dialog->FindWindow(testDialog::ID_TEXTCTRL2));
 }
 
 TEST_F(MainDialogTest, FileDialogOffersSeveralPdfFiles)
@@ -157,15 +167,18 @@ TEST_F(MainDialogTest, AboutShowsThreeParagraphsAndOk)
             wxCommandEvent click(wxEVT_BUTTON, testDialog::ID_BUTTON5);
             m_dialog->FindWindow(testDialog::ID_BUTTON5)->GetEventHandler()->ProcessEvent(click);
         },
-        InspectMessage([](wxMessageDialog& box) {
+        InspectMessage([](wxMessageDialogBase& box) {
             EXPECT_EQ(box.GetCaption().utf8_string(), "O programu");
             EXPECT_EQ(box.GetParent(), nullptr);
             const wxString text = box.GetMessage();
-            EXPECT_EQ(text.Freq('\n'), 4) << text; // three paragraphs, blank lines between
-            EXPECT_EQ(wxSplit(text, '\n').size(), 5u);
+            const wxArrayString paragraphs = wxSplit(text, '\n');
+            EXPECT_EQ(std::count(paragraphs.begin(), paragraphs.end(), wxString()), 2) << text; // three paragraphs
+            EXPECT_FALSE(text.Contains("\n\n\n"));
             EXPECT_TRUE(text.Contains("wxWidgets") && text.Contains("PoDoFo") && text.Contains("OpenSSL"));
             EXPECT_TRUE(text.Contains("Heslovna verze " HESLOVNA_VERSION ".")) << "the build's version";
-            EXPECT_TRUE(text.AfterLast('\n').Contains("https://"));
+            // The address on a line of its own, which is never wrapped.
+            EXPECT_TRUE(text.AfterLast('\n').StartsWith("https://")) << text;
+            EXPECT_FALSE(text.AfterLast('\n').Contains(" "));
             const long style = box.GetMessageDialogStyle();
             EXPECT_TRUE(style & wxOK);
             EXPECT_FALSE(style & (wxCANCEL | wxYES_NO));

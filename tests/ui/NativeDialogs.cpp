@@ -4,6 +4,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <wx/generic/msgdlgg.h>
+
 #include <gtk/gtk.h>
 
 namespace ui_testing {
@@ -69,6 +71,8 @@ int NativeDialogReader::Enter(wxDialog* dialog)
 {
     if (dynamic_cast<testDialog*>(dialog))
         return wxID_NONE; // the main window's own modal run: left alone
+    if (dynamic_cast<wxGenericMessageDialog*>(dialog))
+        return wxID_NONE; // drawn by the toolkit, not a GTK dialog: left to the test
     m_dialog = dialog;
     m_ticksMapped = 0;
     // The GTK widget is made after this hook; look once the dialog runs.
@@ -86,7 +90,7 @@ int NativeDialogReader::OnTimer(void* self)
     if (!widget || !gtk_widget_get_mapped(widget) || ++reader->m_ticksMapped < 4)
         return G_SOURCE_CONTINUE;
     ShownBox box;
-    if (auto* message = dynamic_cast<wxMessageDialog*>(reader->m_dialog))
+    if (auto* message = dynamic_cast<wxMessageDialogBase*>(reader->m_dialog))
         box.text = message->GetMessage().utf8_string();
     box.buttonLabels = ButtonLabelsOf(widget);
     box.frame = FrameOf(*reader->m_dialog);
@@ -94,7 +98,9 @@ int NativeDialogReader::OnTimer(void* self)
     if (reader->m_whileShown)
         reader->m_whileShown(box);
     reader->shown.push_back(box);
-    gtk_dialog_response(GTK_DIALOG(widget), reader->m_response);
+    const bool messageBox = dynamic_cast<wxMessageDialogBase*>(reader->m_dialog) != nullptr;
+    gtk_dialog_response(GTK_DIALOG(widget),
+                        messageBox && reader->messageResponse ? reader->messageResponse : reader->m_response);
     reader->m_timer = 0;
     return G_SOURCE_REMOVE;
 }

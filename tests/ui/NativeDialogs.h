@@ -37,6 +37,9 @@ public:
     ~NativeDialogReader() override;
 
     std::vector<ShownBox> shown;
+    // When not 0, message boxes are answered with it instead (a test that
+    // answers the file chooser with Accept).
+    int messageResponse = 0;
     // Of the last box shown.
     std::vector<std::string> buttonLabels;
 

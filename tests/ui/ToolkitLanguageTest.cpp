@@ -95,7 +95,7 @@ TEST(ToolkitLanguageTest, RealNumbersKeepTheirDecimalPointInOutputs)
             wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(testDialog::ID_BUTTON1));
             dialog.FindWindow(testDialog::ID_BUTTON1)->GetEventHandler()->ProcessEvent(click);
         },
-        InspectMessage([](wxMessageDialog& box) {
+        InspectMessage([](wxMessageDialogBase& box) {
             EXPECT_EQ(box.GetCaption(), "Hotovo");
             return wxID_OK;
         }));

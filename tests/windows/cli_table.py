@@ -166,15 +166,42 @@ def main():
         t.check(name, code == 1 and NOT_PDFDOC in errors, f"exit {code}, {errors!r}")
         t.check(name, os.listdir(folder) == ["a.pdf"], "wrote: %s" % os.listdir(folder))
 
-    def usage_error(name, folder):
-        code, errors = t.cli_run(["zašifruj", "x.pdf"], "heslo")
-        t.check(name, code == 2 and "Neznámý příkaz: zašifruj" in errors, f"exit {code}, {errors!r}")
+    def password_in_console_code_page(name, folder):
+        # `echo Žluťoučký kůň| heslovna-cli ...` in a Czech console pipes
+        # code page 852, not UTF-8; "Heslo" is ASCII, the same in both.
+        password = "Žluťoučký kůň"
+        for strength, piped, want in (("--aes256", password.encode("cp852") + b" \r\n", password + " "),
+                                      ("--aes256", b"Heslo\r\n", "Heslo")):
+            source = os.path.join(folder, "a.pdf")
+            write_sample(source)
+            result = run([t.wine_run, t.cli, "encrypt", "--force", strength, source], input=piped)
+            output = source[:-4] + "_enc.pdf"
+            if t.check(name, result.returncode == 0, f"{piped!r}: exit {result.returncode}, {result.stderr!r}"):
+                protected_by(t, name, output, want, 6, "AESv3")
+                same_text(t, name, source, output, want)
+
+    def command_line_conventions(name, folder):
+        hint = "\nZkuste „heslovna-cli --help“.\n"
+        for arguments, want_code, want_output, want_errors in (
+                (["/?"], 0, "Použití: heslovna-cli encrypt", ""),
+                (["--help"], 0, "Použití: heslovna-cli encrypt", ""),
+                (["/?", "x.pdf"], 2, "", "heslovna-cli: /? se zadává samotné, bez „x.pdf“" + hint),
+                (["-x"], 2, "", "heslovna-cli: neznámá volba „-x“" + hint),
+                (["zašifruj", "x.pdf"], 2, "",
+                 "heslovna-cli: neznámý příkaz „zašifruj“ (příkazy jsou encrypt a decrypt)" + hint)):
+            result = run([t.wine_run, t.cli] + arguments, input=b"heslo")
+            output, errors = result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+            t.check(name, result.returncode == want_code and output.startswith(want_output)
+                    and (want_output or not output) and errors == want_errors,
+                    f"{arguments}: exit {result.returncode}, {output[:60]!r}, {errors!r}")
+        t.check(name, os.listdir(folder) == [], "wrote: %s" % os.listdir(folder))
 
     for name, function in [("decrypt_qpdf_files_czech_names_and_password", decrypt),
                            ("wrong_password_writes_nothing", wrong_password),
                            ("existing_output_and_force", existing_output_and_force),
                            ("czech_password_needs_aes256", czech_password_needs_aes256),
-                           ("usage_error", usage_error)]:
+                           ("password_in_console_code_page", password_in_console_code_page),
+                           ("command_line_conventions", command_line_conventions)]:
         t.case(name, function)
 
     for failure in t.failures:

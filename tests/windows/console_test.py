@@ -23,7 +23,7 @@ HELP_LINES = [
     "Návratový kód:",
     "  2  chybné použití (chybí příkaz nebo soubory, neznámý příkaz nebo volba)",
 ]
-UNKNOWN = "Neznámý příkaz: zašifruj"
+UNKNOWN = "heslovna-cli: neznámý příkaz „zašifruj“ (příkazy jsou encrypt a decrypt)"
 
 
 def on_console(command):
@@ -44,8 +44,10 @@ def on_console(command):
             break
         shown += chunk
     _, status = os.waitpid(pid, 0)
-    # Wine's console draws with escape sequences and ends lines with CR CR LF.
-    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8", "replace")).replace("\r", "")
+    # Wine's console draws with escape sequences (a run of spaces may come
+    # as "cursor forward") and ends lines with CR CR LF.
+    text = re.sub(r"\x1b\[(\d*)C", lambda m: " " * int(m.group(1) or 1), shown.decode("utf-8", "replace"))
+    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text).replace("\r", "")
     return os.waitstatus_to_exitcode(status), text
 
 

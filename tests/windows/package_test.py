@@ -34,6 +34,9 @@ def main():
         check("bez diakritiky" in readme and "západoevropských" not in readme, "read-me: the AES-128 rule")
         check("Instalátor" in readme and "Program Files" in readme, "read-me: what the installer does")
         check("--help" in readme and "cs\\wxstd.mo" in readme, "read-me: --help and the catalogue")
+        check("shell:sendto" in readme and "--encrypt" in readme and "--decrypt" in readme,
+              "read-me: adding the commands to Send to")
+        check("UTF-8" in readme and "< heslo.txt" in readme and "852" in readme, "read-me: a password from a file")
     print("FAILED" if failures else "passed")
     return 1 if failures else 0
 

@@ -51,6 +51,7 @@ public:
 
     // The size when it was opened.
     long long Size() const { return m_file.Size(); }
+    bool UnchangedSinceOpened() const { return m_file.UnchangedSinceOpened(); }
 
     // The block holding `offset`; nothing at or beyond the end (or when the
     // system fails to read it). The block stays valid while it is held.

@@ -20,6 +20,11 @@ public:
     // The size when it was opened.
     long long Size() const { return m_size; }
 
+    // Whether the file is still the one opened, as it was: its name leads
+    // to it, and its size and modification and change times are the same.
+    // A file written to while it was read gives no faithful copy.
+    bool UnchangedSinceOpened() const;
+
     // Reads up to `length` bytes from `offset` into `out`; the number read,
     // fewer only at the end of the file, -1 when the system fails.
     long long ReadAt(long long offset, char* out, size_t length);

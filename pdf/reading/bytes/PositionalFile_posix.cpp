@@ -12,7 +12,18 @@ namespace heslovna::bytes {
 struct PositionalFile::Handle
 {
     int descriptor = -1;
+    std::filesystem::path path;
+    struct stat opened {};
 };
+
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
 
 PositionalFile::PositionalFile(const std::filesystem::path& path) : m_handle(std::make_unique<Handle>())
 {
@@ -25,6 +36,18 @@ PositionalFile::PositionalFile(const std::filesystem::path& path) : m_handle(std
         throw std::system_error(error, std::generic_category(), "open");
     }
     m_size = static_cast<long long>(status.st_size);
+    m_handle->path = path;
+    m_handle->opened = status;
+}
+
+bool PositionalFile::UnchangedSinceOpened() const
+{
+    struct stat now {};
+    struct stat named {};
+    const struct stat& opened = m_handle->opened;
+    return ::fstat(m_handle->descriptor, &now) == 0 && ::stat(m_handle->path.c_str(), &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && now.st_size == opened.st_size &&
+           SameTime(now.st_mtim, opened.st_mtim) && SameTime(now.st_ctim, opened.st_ctim);
 }
 
 PositionalFile::~PositionalFile()

@@ -10,6 +10,8 @@ namespace heslovna::bytes {
 struct PositionalFile::Handle
 {
     std::filebuf file;
+    std::filesystem::path path;
+    std::filesystem::file_time_type written;
 };
 
 PositionalFile::PositionalFile(const std::filesystem::path& path) : m_handle(std::make_unique<Handle>())
@@ -22,6 +24,18 @@ PositionalFile::PositionalFile(const std::filesystem::path& path) : m_handle(std
         throw std::system_error(error, std::generic_category(), "open");
     }
     m_size = static_cast<long long>(end);
+    m_handle->path = path;
+    std::error_code error;
+    m_handle->written = std::filesystem::last_write_time(path, error);
+}
+
+bool PositionalFile::UnchangedSinceOpened() const
+{
+    std::error_code sizeError;
+    std::error_code timeError;
+    const auto size = std::filesystem::file_size(m_handle->path, sizeError);
+    const auto written = std::filesystem::last_write_time(m_handle->path, timeError);
+    return !sizeError && !timeError && static_cast<long long>(size) == m_size && written == m_handle->written;
 }
 
 PositionalFile::~PositionalFile() = default;

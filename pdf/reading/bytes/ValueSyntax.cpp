@@ -14,7 +14,10 @@ bool IsRegular(char c)
 class ValueReader
 {
 public:
-    ValueReader(std::string_view text, int maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
+    ValueReader(std::string_view text, int maxDepth, bool keepStrings = false)
+        : m_text(text), m_maxDepth(maxDepth), m_keepStrings(keepStrings)
+    {
+    }
 
     void SkipSpace()
     {
@@ -59,10 +62,18 @@ public:
             return Dictionary(depth);
         if (c == '[')
             return Array(depth);
-        if (c == '(')
-            return LiteralString() ? std::optional<ParsedValue>(ParsedValue()) : std::nullopt;
-        if (c == '<')
-            return HexString() ? std::optional<ParsedValue>(ParsedValue()) : std::nullopt;
+        if (c == '(' || c == '<') {
+            const size_t start = m_at;
+            if (!(c == '(' ? LiteralString() : HexString()))
+                return std::nullopt;
+            ParsedValue string;
+            if (m_keepStrings) {
+                string.kind = ParsedValue::Kind::String;
+                const std::string_view text = m_text.substr(start + 1, m_at - start - 2);
+                string.bytes = c == '(' ? LiteralBytes(text) : HexBytes(text);
+            }
+            return string;
+        }
         if (c == '/') {
             ++m_at;
             Word();
@@ -165,6 +176,75 @@ private:
         return ParsedValue();
     }
 
+    // ISO 32000-1 7.3.4.2: the defined escapes, octal codes, a backslash
+    // before a line break continues the line, before any other character
+    // it is dropped; a line break (CR, LF or CR LF) reads as LF.
+    static std::string LiteralBytes(std::string_view text)
+    {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\r') {
+                out.push_back('\n');
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+                continue;
+            }
+            if (c != '\\' || i + 1 >= text.size()) {
+                if (c != '\\')
+                    out.push_back(c);
+                continue;
+            }
+            const char e = text[++i];
+            switch (e) {
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case '\r':
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+                break;
+            case '\n':
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int code = e - '0';
+                    for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7';
+                         ++digits)
+                        code = code * 8 + (text[++i] - '0');
+                    out.push_back(static_cast<char>(code & 0xFF));
+                } else {
+                    out.push_back(e); // \( \) \\ and undefined escapes alike
+                }
+            }
+        }
+        return out;
+    }
+
+    // Hex digits in pairs, blanks between them ignored, a last odd digit
+    // followed by 0.
+    static std::string HexBytes(std::string_view text)
+    {
+        std::string out;
+        int high = -1;
+        for (const char c : text) {
+            const int digit = HexDigit(c);
+            if (digit < 0)
+                continue;
+            if (high < 0) {
+                high = digit;
+            } else {
+                out.push_back(static_cast<char>(high * 16 + digit));
+                high = -1;
+            }
+        }
+        if (high >= 0)
+            out.push_back(static_cast<char>(high * 16));
+        return out;
+    }
+
     static int HexDigit(char c)
     {
         if (c >= '0' && c <= '9')
@@ -197,6 +277,7 @@ private:
 
     std::string_view m_text;
     int m_maxDepth;
+    bool m_keepStrings;
     size_t m_at = 0;
 };
 
@@ -221,6 +302,12 @@ std::optional<ParsedValue> ParseObjectValue(std::string_view bytes, const PoDoFo
                                std::to_string(reference.GenerationNumber()) + " obj";
     if (!reader.Keyword(header))
         return std::nullopt;
+    return reader.Value(0);
+}
+
+std::optional<ParsedValue> ParseValueWithStrings(std::string_view bytes, int maxDepth)
+{
+    ValueReader reader(bytes, maxDepth, true);
     return reader.Value(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DecryptedDocument.h"
 #include "EncryptionSettings.h"
+#include "StringDecryption.h"
 #include "reading/ObjectLocator.h"
 #include "reading/PreflightScan.h"
 #include "reading/StoredObject.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace heslovna {
@@ -182,11 +184,48 @@ std::unique_ptr<PdfParserObject> ParseInTheClear(DecryptedDocument& document, st
     return clear;
 }
 
+// Some producers store the XMP packet in the clear though the file says its
+// metadata is encrypted; readers that decrypt it get noise, or nothing.
+// Encrypted data never begins like a packet.
+bool ReadsAsXmpPacket(std::string_view stored)
+{
+    if (stored.substr(0, 3) == "\xEF\xBB\xBF")
+        stored.remove_prefix(3);
+    while (!stored.empty() && PdfTokenizer::IsWhitespace(stored.front()))
+        stored.remove_prefix(1);
+    return stored.substr(0, 9) == "<?xpacket" || stored.substr(0, 10) == "<x:xmpmeta";
+}
+
+bool IsMetadataStream(const PdfObject& object, bool hasStream)
+{
+    return hasStream && object.IsDictionary() && HasName(object, "Type", "Metadata");
+}
+
+constexpr size_t kXmpStart = 16;
+
+// Whether a parser object's stream data, as stored, is an XMP packet.
+
+bool StoredAsXmpPacket(DecryptedDocument& document, std::istream& file, const PdfObject& object)
+{
+    try {
+        const std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, object);
+        char* raw = nullptr;
+        pdf_long length = 0;
+        clear->GetStream()->GetCopy(&raw, &length);
+        const std::unique_ptr<char, decltype(&podofo_free)> owned(raw, &podofo_free);
+        return raw && ReadsAsXmpPacket(std::string_view(raw, static_cast<size_t>(std::min<pdf_long>(length, kXmpStart))));
+    } catch (const std::exception&) {
+        return false;
+    } catch (const PdfError&) {
+        return false;
+    }
+}
+
 // Streams stored in the clear: the whole object is taken from the file.
 // Objects whose strings are stored in the clear: the value is taken from
 // the file and PoDoFo's decrypted stream data is kept.
 void RereadInTheClear(DecryptedDocument& document, const std::vector<PdfObject*>& clearStreams,
-                      const std::vector<PdfObject*>& clearStrings)
+                      const std::vector<PdfObject*>& clearStrings, const StringDecryption* ownStrings)
 {
     if (clearStreams.empty() && clearStrings.empty())
         return;
@@ -203,6 +242,8 @@ void RereadInTheClear(DecryptedDocument& document, const std::vector<PdfObject*>
             target->GetStream(); // decrypt the data before the dictionary changes
         std::unique_ptr<PdfParserObject> clear = ParseInTheClear(document, file, *target);
         static_cast<PdfVariant&>(*target) = static_cast<const PdfVariant&>(*clear);
+        if (ownStrings)
+            ownStrings->DecryptBelow(*target, target->Reference());
         if (hasStream)
             target->GetDictionary().AddKey(PdfName::KeyLength,
                                            static_cast<pdf_int64>(target->GetStream()->GetLength()));
@@ -250,13 +291,18 @@ struct Repairs
 {
     EncryptionSettings settings;
     bool aes256 = false;
+    // For strings whose filter is not the streams': read as stored, then
+    // decrypted by this.
+    std::shared_ptr<const StringDecryption> ownStrings;
 
-    Fix For(const PdfObject& object, bool hasStream) const
+    // `xmpInTheClear`: a metadata stream whose stored data is an XMP packet.
+    Fix For(const PdfObject& object, bool hasStream, bool xmpInTheClear) const
     {
         if (hasStream && object.IsDictionary() &&
-            ((!settings.metadataEncrypted && HasName(object, "Type", "Metadata")) || CryptFilterIndex(object)))
+            (((!settings.metadataEncrypted || xmpInTheClear) && HasName(object, "Type", "Metadata")) ||
+             CryptFilterIndex(object)))
             return Fix::StreamAsStored;
-        if (settings.stringsInClear)
+        if (settings.stringsInClear || ownStrings)
             return Fix::StringsAsStored;
         return aes256 ? Fix::StripPadding : Fix::None;
     }
@@ -275,17 +321,16 @@ public:
     void Repair(StoredObject& object) const override
     {
         try {
-            switch (m_repairs.For(object, object.HasStreamData())) {
+            const bool clearXmp = IsMetadataStream(object, object.HasStreamData()) &&
+                                  ReadsAsXmpPacket(object.StoredStreamStart(kXmpStart));
+            switch (m_repairs.For(object, object.HasStreamData(), clearXmp)) {
             case Fix::StreamAsStored:
                 object.UseStreamAsStored();
                 object.UseValueAsStored();
                 break;
             case Fix::StringsAsStored:
-                object.UseValueAsStored();
-                break;
             case Fix::StripPadding:
-                StripPaddingBelow(object, 0);
-                break;
+                break; // its strings were decrypted as it was read
             case Fix::None:
                 break;
             }
@@ -333,16 +378,26 @@ void Repair(DecryptedDocument& document)
     if (!settings || settings->streamFiltersUnsupported)
         throw UnsupportedEncryption("crypt filters beyond one standard filter");
     PdfVecObjects& objects = document.Objects();
-    const Repairs repairs{*settings, IsEncryptedAes256(document.Handler())};
+    Repairs repairs{*settings, IsEncryptedAes256(document.Handler()), nullptr};
+    if (settings->ownStringMethod)
+        repairs.ownStrings = std::make_shared<const StringDecryption>(*document.Handler(), *settings->ownStringMethod);
 
     std::vector<PdfObject*> clearStreams;
     std::vector<PdfObject*> clearStrings;
     std::vector<PdfObject*> signatures;
+    std::unique_ptr<std::istream> stored; // opened once a metadata stream needs it
     for (PdfObject* object : objects) {
         if (!DecryptedByPodofo(*object))
             continue;
         // HasStreamToParse does not load the data, which stays on disk until written.
-        switch (repairs.For(*object, static_cast<PdfParserObject*>(object)->HasStreamToParse())) {
+        const bool hasStream = static_cast<PdfParserObject*>(object)->HasStreamToParse();
+        bool clearXmp = false;
+        if (IsMetadataStream(*object, hasStream)) {
+            if (!stored)
+                stored = document.OpenReadStream();
+            clearXmp = StoredAsXmpPacket(document, *stored, *object);
+        }
+        switch (repairs.For(*object, hasStream, clearXmp)) {
         case Fix::StreamAsStored:
             clearStreams.push_back(object);
             break;
@@ -356,7 +411,7 @@ void Repair(DecryptedDocument& document)
             break;
         }
     }
-    RereadInTheClear(document, clearStreams, clearStrings);
+    RereadInTheClear(document, clearStreams, clearStrings, repairs.ownStrings.get());
     for (PdfObject* object : objects)
         if (DecryptedByPodofo(*object) && IsSignatureDictionary(*object))
             signatures.push_back(object);

@@ -41,8 +41,24 @@ EncryptionSettings SettingsOf(const PdfObject& encrypt)
         settings.embeddedFilesEncrypted = files ? *files != identity : !streamsInClear;
         settings.streamFiltersUnsupported =
             !settings.onlyEmbeddedFilesEncrypted && (streamsInClear || (files && *files != *streams));
+        if (!settings.stringsInClear && !streamsInClear && *strings != *streams) {
+            settings.ownStringMethod = FilterMethod(dictionary, *strings);
+            if (!settings.ownStringMethod)
+                settings.streamFiltersUnsupported = true; // a method nobody can apply
+            else if (settings.ownStringMethod == FilterMethod(dictionary, *streams))
+                settings.ownStringMethod.reset(); // PoDoFo's method is theirs
+        }
     }
     return settings;
+}
+
+std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, const PdfEncrypt& handler)
+{
+    if (settings.stringsInClear)
+        return std::nullopt;
+    if (settings.ownStringMethod)
+        return settings.ownStringMethod;
+    return standard_cipher::IsAes(handler) ? CryptMethod::Aes : CryptMethod::Rc4;
 }
 
 std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document)

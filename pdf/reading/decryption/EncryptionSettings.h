@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StringDecryption.h"
+
 #include <podofo/podofo.h>
 
 #include <optional>
@@ -22,6 +24,9 @@ struct EncryptionSettings
     // decrypted on their own.
     bool onlyEmbeddedFilesEncrypted = false;
     bool embeddedFilesEncrypted = true;
+    // /StrF names a filter of another method than /StmF's (PoDoFo decrypts
+    // strings with the streams' method): the strings' own method.
+    std::optional<CryptMethod> ownStringMethod;
     // Streams or embedded files use a filter PoDoFo cannot apply on its own
     // (/StmF Identity with encrypted strings, or /EFF different from /StmF).
     bool streamFiltersUnsupported = false;
@@ -29,6 +34,11 @@ struct EncryptionSettings
 
 // The settings an encryption dictionary declares.
 EncryptionSettings SettingsOf(const PoDoFo::PdfObject& encryptionDictionary);
+
+// How the document's strings are encrypted: by the filter /StrF names, or
+// (before crypt filters) as its streams are; nothing when they are stored
+// in the clear.
+std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, const PoDoFo::PdfEncrypt& handler);
 
 // Nothing when the document has no readable encryption dictionary.
 std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document);

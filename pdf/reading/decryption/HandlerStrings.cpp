@@ -1,7 +1,9 @@
 #include "HandlerStrings.h"
 
+#include "HandlerFields.h"
 #include "security/ExactString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,22 +13,6 @@ namespace heslovna {
 using namespace PoDoFo;
 
 namespace {
-
-// Reaches the handlers' protected entries; never instantiated.
-class StandardFields : public PdfEncrypt
-{
-public:
-    static constexpr unsigned char (PdfEncrypt::*kO)[48] = &StandardFields::m_oValue;
-    static constexpr unsigned char (PdfEncrypt::*kU)[48] = &StandardFields::m_uValue;
-};
-
-class Aes256Fields : public PdfEncryptSHABase
-{
-public:
-    static constexpr unsigned char (PdfEncryptSHABase::*kOE)[32] = &Aes256Fields::m_oeValue;
-    static constexpr unsigned char (PdfEncryptSHABase::*kUE)[32] = &Aes256Fields::m_ueValue;
-    static constexpr unsigned char (PdfEncryptSHABase::*kPerms)[16] = &Aes256Fields::m_permsValue;
-};
 
 // The entry's exact bytes when it has `length` of them; empty otherwise.
 std::string EntryBytes(const PdfDictionary& dictionary, const char* key, size_t length)
@@ -58,8 +44,7 @@ bool RestoreExactHandlerStrings(PdfEncrypt& handler, const PdfObject& dictionary
     const size_t passwordEntry = aes256 ? 48 : 32;
     bool changed = Restore(handler.*StandardFields::kO, passwordEntry, entries, "O");
     changed |= Restore(handler.*StandardFields::kU, passwordEntry, entries, "U");
-    if (aes256 && (handler.GetEncryptAlgorithm() == PdfEncrypt::ePdfEncryptAlgorithm_AESV3 ||
-                   handler.GetEncryptAlgorithm() == PdfEncrypt::ePdfEncryptAlgorithm_AESV3R6)) {
+    if (aes256 && IsAes256Handler(handler)) {
         auto& sha = static_cast<PdfEncryptSHABase&>(handler);
         changed |= Restore(sha.*Aes256Fields::kOE, 32, entries, "OE");
         changed |= Restore(sha.*Aes256Fields::kUE, 32, entries, "UE");
@@ -75,8 +60,12 @@ bool HandlerReadFrom(const PdfEncrypt& handler, const PdfObject& dictionary)
     const size_t passwordEntry = handler.GetRevision() >= 5 ? 48 : 32;
     auto& fields = const_cast<PdfEncrypt&>(handler);
     for (const auto& [field, key] : {std::pair{fields.*StandardFields::kO, "O"}, std::pair{fields.*StandardFields::kU, "U"}}) {
-        const std::string bytes = EntryBytes(dictionary.GetDictionary(), key, passwordEntry);
-        if (bytes.empty() || std::memcmp(field, bytes.data(), passwordEntry) != 0)
+        const PdfObject* entry = dictionary.GetDictionary().GetKey(PdfName(key));
+        if (!entry || !(entry->IsString() || entry->IsHexString()))
+            return false;
+        // A short entry (some producers cut trailing bytes) fills the field's start.
+        const std::string bytes = exact_string::BytesOf(entry->GetString(), passwordEntry);
+        if (std::memcmp(field, bytes.data(), std::min(bytes.size(), passwordEntry)) != 0)
             return false;
     }
     return true;

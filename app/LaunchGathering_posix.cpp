@@ -1,0 +1,6 @@
+#include "LaunchGathering.h"
+
+std::optional<LaunchRequest> GatherLaunch(const LaunchRequest& request)
+{
+    return request;
+}
