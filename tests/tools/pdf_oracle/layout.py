@@ -1,7 +1,6 @@
 """Puts a generated document's objects into a file: a classic table, a
 cross-reference stream, object streams or a hybrid file, an optional
 incremental update, encryption, and the layout deviations (damage)."""
-import struct
 
 from model import Name, Ref, Stream, String, Writer, deflated_bomb
 from security import Handler

@@ -32,10 +32,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import generator  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(HERE))
+import compare_pdf_objects  # noqa: E402
+
 TIME_LIMIT_S = 10.0
 MEMORY_LIMIT_KB = 256 * 1024
 HARD_TIMEOUT_S = 60
-COMPARE_OBJECTS = os.path.join(os.path.dirname(HERE), "compare_pdf_objects.py")
 
 
 def limit_address_space():
@@ -199,10 +201,10 @@ class Case:
         self.check_values(reference.values or {}, reading.values or {}, truth, label, shown, input_path)
         if reference.qpdf_clean and len(self.findings) == start:
             # The catch-all, for what the named checks above did not see.
-            rc, out, _ = run(["/usr/bin/python3", COMPARE_OBJECTS, "--password=" + reference.password,
-                              "--candidate-password=" + password, reference.path, copy])
-            if rc == 1:
-                self.finding(f"{label}-objects-differ", out.decode("latin-1").splitlines()[0], shown, input_path)
+            differences = object_differences(reference.path, reference.password, copy, password, truth)
+            if differences:
+                self.finding(f"{label}-objects-differ", f"{len(differences)} object(s) differ, first "
+                             + differences[0], shown, input_path)
 
     def check_deleted(self, copy, password, truth, label, shown, input_path):
         if not truth["deleted"]:
@@ -279,6 +281,48 @@ class Case:
         if run(["qpdf", "--check", "--password=w" + password + "z", copy])[0] != 2:
             self.finding(f"{label}-copy-opens-with-wrong-password", "qpdf opens it", shown, path)
         self.wrong_password(copy, dict(truth, wrong="w" + password + "z"), label + "-copy")
+
+
+def object_differences(reference_path, reference_password, copy_path, copy_password, truth):
+    """Objects the document reaches whose values differ between the
+    original and the copy as qpdf reads them, less where the document's
+    deviation leaves qpdf no better a judge than we are: the value of a
+    damaged string, and an XMP packet stored in the clear that qpdf
+    decrypts into noise."""
+    try:
+        reference = compare_pdf_objects.load(reference_path, reference_password)
+        candidate = compare_pdf_objects.load(copy_path, copy_password)
+    except SystemExit as error:  # qpdf cannot read one of them
+        return [f"qpdf: {str(error)[:150]}"]
+    skipped = compare_pdf_objects.structural_numbers(reference)
+    live = compare_pdf_objects.reachable(reference)
+    differences = []
+    for key, entry in reference.items():
+        if key not in live or key in skipped or entry.get("value", 0) is None:
+            continue
+        if key not in candidate:
+            differences.append(f"{key}: missing")
+            continue
+        expected, got = compare_pdf_objects.comparable(entry), compare_pdf_objects.comparable(candidate[key])
+        got = compare_pdf_objects.without_added_extension(expected, got)
+        if "damaged-string" in truth["deviations"] and isinstance(expected, dict) and "/NM" in expected:
+            expected, got = without(expected, "/T"), without(got, "/T")
+        if is_clear_packet(expected, got, truth):
+            continue
+        if not compare_pdf_objects.same_value(expected, got):
+            differences.append(f"{key}: {json.dumps(expected)[:150]} -> {json.dumps(got)[:150]}")
+    return differences
+
+
+def without(value, key):
+    return {k: v for k, v in value.items() if k != key} if isinstance(value, dict) else value
+
+
+def is_clear_packet(expected, got, truth):
+    metadata = isinstance(expected, dict) and expected.get("dict", {}).get("/Type") == "/Metadata"
+    clear = bool({"clear-metadata", "encrypt-metadata-false"} & set(truth["deviations"]))
+    packet = isinstance(got, dict) and str(got.get("data", "")).startswith("PD94cGFja2V0")  # "<?xpacket"
+    return metadata and clear and packet
 
 
 def first_line(message):
