@@ -222,9 +222,9 @@ class Document:
         if rng.random() < 0.3:
             data = b"attached %d content\n" % self.seed * 3
             embedded = self.add(Stream({Name("Type"): Name("EmbeddedFile")}, data, ["FlateDecode"]))
-            spec = self.add({Name("Type"): Name("Filespec"), Name("F"): String(b"a.txt"),
+            file_spec = self.add({Name("Type"): Name("Filespec"), Name("F"): String(b"a.txt"),
                              Name("UF"): String(b"a.txt"), Name("EF"): {Name("F"): embedded}})
-            catalog[Name("Names")] = {Name("EmbeddedFiles"): {Name("Names"): [String(b"a.txt"), spec]}}
+            catalog[Name("Names")] = {Name("EmbeddedFiles"): {Name("Names"): [String(b"a.txt"), file_spec]}}
             self.truth["attachment"] = data.decode()
         if rng.random() < 0.3:
             value = "field %d" % self.seed

@@ -22,7 +22,7 @@ def spell_literal(data, style="plain"):
         else:
             out.append(byte)
         if style == "continuation" and index % 7 == 6:
-            out += b"\\\n"  # a backslash before a line break: neither is part of the string
+            out += b"\\\n"  # a backslash before a line break: neither belongs to the string
     return bytes(out + b")")
 
 
