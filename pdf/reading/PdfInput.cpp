@@ -521,6 +521,18 @@ const PdfEncrypt* PdfInput::Encryption() const
     return m_embeddedFilesKey ? m_embeddedFilesKey.get() : m_parser->GetEncrypt();
 }
 
+bool PdfInput::KeyIdentifierLost() const
+{
+    const PdfEncrypt* encryption = Encryption();
+    if (!encryption || encryption->GetRevision() > 4)
+        return false;
+    const PdfObject* first = FirstIdentifierIn(m_parser ? m_parser->GetTrailer() : nullptr);
+    // A rebuilt trailer holds an empty one for an identifier it did not find.
+    const bool standIn = m_attempt.rebuilt && first && first->GetString().GetLength() == 0 &&
+                         !FirstIdentifierIn(m_chain ? m_chain->trailer.get() : nullptr);
+    return !first || standIn;
+}
+
 const PdfObject* PdfInput::EncryptionDictionary(const PdfReference& reference) const
 {
     const auto found = m_encryptionDictionaries.find(reference);

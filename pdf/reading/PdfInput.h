@@ -68,6 +68,10 @@ public:
     // stored because only its embedded files are encrypted; nothing when the
     // document is not encrypted.
     const PoDoFo::PdfEncrypt* Encryption() const;
+    // Up to revision 4 the file key is made with the trailer's first /ID
+    // string: without it no password can open the document, which is then
+    // damaged rather than asked with a wrong password.
+    bool KeyIdentifierLost() const;
 
     const PoDoFo::PdfEncrypt* Handler() const override { return m_parser->GetEncrypt(); }
 
