@@ -15,6 +15,7 @@
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
+#include "reading/decryption/InformativeKeyLength.h"
 #include "reading/decryption/KeyLengthChoice.h"
 #include "reading/decryption/StandInPassword.h"
 #include "security/FileKeyCheck.h"
@@ -340,6 +341,8 @@ void PdfInput::TrustTheChain(std::map<PdfReference, std::unique_ptr<PdfObject>> 
         // PoDoFo would read it at the file offset equal to its index in the
         // stream: it gets the dictionary in an update in memory instead.
         std::unique_ptr<PdfObject> dictionary = ReadObjectStreamMember(*m_input, *m_chain, reference);
+        if (dictionary)
+            RestoreInformativeKeyLength(*dictionary);
         if (dictionary && dictionary->IsDictionary() && m_asStored.view.suffix.empty()) {
             UpdateEncryptionDictionary(reference, std::move(dictionary));
             Open(m_asStored);
@@ -347,19 +350,37 @@ void PdfInput::TrustTheChain(std::map<PdfReference, std::unique_ptr<PdfObject>> 
         return;
     }
     if (entry != m_chain->entries.end() && entry->second.kind == XrefEntry::Kind::Direct) {
-        try {
-            const std::unique_ptr<std::istream> file = m_input->Open();
-            PdfVecObjects scratch;
-            const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(entry->second.offset), false);
-            if (parsed->Reference() == reference && parsed->IsDictionary()) {
-                m_encryptionDictionaries[reference] = std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
-                return;
+        if (std::unique_ptr<PdfObject> dictionary = DirectEncryptionDictionary(reference, entry->second.offset)) {
+            // PoDoFo would refuse the value as it is stored: it reads the
+            // one set right from an update in memory.
+            if (RestoreInformativeKeyLength(*dictionary) && m_asStored.view.suffix.empty()) {
+                UpdateEncryptionDictionary(reference, std::move(dictionary));
+                Open(m_asStored);
+            } else {
+                m_encryptionDictionaries[reference] = std::move(dictionary);
             }
-        } catch (const PdfError&) {
+            return;
         }
     }
     if (auto definition = found.find(reference); definition != found.end())
         m_encryptionDictionaries[reference] = std::move(definition->second);
+}
+
+// The encryption dictionary the file's own table places at `offset`, read
+// leniently when only an informative /Length keeps PoDoFo from reading it.
+std::unique_ptr<PdfObject> PdfInput::DirectEncryptionDictionary(const PdfReference& reference, long long offset) const
+{
+    const std::unique_ptr<std::istream> file = m_input->Open();
+    try {
+        PdfVecObjects scratch;
+        const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(offset), false);
+        if (parsed->Reference() == reference && parsed->IsDictionary())
+            return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
+        return nullptr;
+    } catch (const PdfError&) {
+    }
+    std::unique_ptr<PdfObject> repaired = ReadWithDamagedKeyLength(*file, offset, reference);
+    return repaired && EncryptionDictionaryIsSafe(*repaired) ? std::move(repaired) : nullptr;
 }
 
 // The dictionary of a document whose strings and streams are stored in the

@@ -139,6 +139,8 @@ private:
     void UpdateEncryptionDictionary(const PoDoFo::PdfReference& reference, std::unique_ptr<PoDoFo::PdfObject> dictionary);
     void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
     const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
+    std::unique_ptr<PoDoFo::PdfObject> DirectEncryptionDictionary(const PoDoFo::PdfReference& reference,
+                                                                  long long offset) const;
     bool Reconstruct(const std::optional<std::string>& password);
     void ReconstructIfBetter(const std::optional<std::string>& password);
     // Refuses what may not be the document itself.
