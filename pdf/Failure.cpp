@@ -34,6 +34,8 @@ FailureMessage MessageFor(Failure failure)
         return {kDecryptSaveFailed, kErrorCaption};
     case Failure::InputChanged:
         return {kInputChanged, kErrorCaption};
+    case Failure::OutOfMemory:
+        return {kOutOfMemory, kErrorCaption};
     case Failure::SignedDocumentDeclined:
         break;
     }

@@ -22,6 +22,7 @@ enum class Failure
     NotDecrypted,           // removing: an encryption beyond reach, or saving failed
     SignedDocumentDeclined, // the signed-document policy said no; it spoke for itself
     InputChanged,           // the input was written to while it was read
+    OutOfMemory,            // the computer ran out of memory while the file was read or written
 };
 
 struct FailureMessage

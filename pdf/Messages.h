@@ -20,6 +20,10 @@ inline constexpr const char* kUnreadable =
 inline constexpr const char* kInputChanged =
     "Soubor se během čtení změnil, kopie proto nebyla uložena. Zkuste to znovu, až bude soubor uložen celý.";
 
+inline constexpr const char* kOutOfMemory =
+    "Soubor se nepodařilo zpracovat, počítači došla paměť. Kopie nebyla uložena. Zavřete jiné programy a zkuste "
+    "to znovu.";
+
 inline constexpr const char* kEmptyPassword = "Heslo nesmí být prázdné";
 inline constexpr const char* kPasswordNotAscii =
     "Heslo obsahuje znaky, které 128bit šifrování nepodporuje (např. č, š, á, ü). Pro 128bit šifrování "

@@ -52,7 +52,7 @@ FileResult ProtectFile(const std::filesystem::path& input, const std::filesystem
         settings.replaceExisting = replaceExisting;
         return WriteCopy(std::move(opened), output, std::move(settings));
     } catch (const std::bad_alloc&) {
-        return Failure::NotSaved;
+        return Failure::OutOfMemory;
     } catch (...) {
         // Reading failed outside the parser (missing file, a directory, I/O).
         return Failure::Unreadable;

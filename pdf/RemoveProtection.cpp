@@ -58,7 +58,7 @@ FileResult RemoveProtection(const std::filesystem::path& input, const std::files
             return FileResult(Failure::NotDecrypted, written.SystemReason());
         return written;
     } catch (const std::bad_alloc&) {
-        return Failure::NotDecrypted;
+        return Failure::OutOfMemory;
     } catch (...) {
         return Failure::Unreadable;
     }

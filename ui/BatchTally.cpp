@@ -50,6 +50,8 @@ std::string ShortReason(const heslovna::FileResult& result)
         return ui::text::kReasonNotDecrypted;
     case Failure::InputChanged:
         return ui::text::kReasonInputChanged;
+    case Failure::OutOfMemory:
+        return ui::text::kReasonOutOfMemory;
     case Failure::EmptyPassword:
     case Failure::PasswordNotAscii:
     case Failure::PasswordRejected:

@@ -111,6 +111,7 @@ inline constexpr const char* kReasonDamaged = "poškozený soubor";
 inline constexpr const char* kReasonAlreadyProtected = "soubor už je chráněn heslem";
 inline constexpr const char* kReasonNotSaved = "nepodařilo se uložit";
 inline constexpr const char* kReasonInputChanged = "soubor se během čtení změnil";
+inline constexpr const char* kReasonOutOfMemory = "došla paměť";
 inline constexpr const char* kReasonNotDecrypted = "nepodporované šifrování nebo chyba při ukládání";
 inline constexpr const char* kReasonPassword = "heslo nelze použít";
 

@@ -313,7 +313,10 @@ PdfInput::ReadResult PdfInput::Outcome(const std::function<void()>& read)
     } catch (const PdfError& e) {
         if (e.GetError() == ePdfError_InvalidPassword)
             return ReadResult::PasswordNeeded;
-        if (e.GetError() == ePdfError_UnsupportedFilter || e.GetError() == ePdfError_InvalidEncryptionDict)
+        // PoDoFo says so of a damaged dictionary of a kind it reads, too.
+        const PdfObject* named = NamedEncryptionDictionary();
+        if ((e.GetError() == ePdfError_UnsupportedFilter || e.GetError() == ePdfError_InvalidEncryptionDict) && named &&
+            !IsSupportedStandardEncryption(*named))
             return ReadResult::Unsupported;
     }
     if (refusal != ReadResult::Unreadable)

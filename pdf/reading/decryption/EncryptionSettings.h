@@ -43,4 +43,9 @@ std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, cons
 // Nothing when the document has no readable encryption dictionary.
 std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document);
 
+// Whether the dictionary names a standard security handler of a version and
+// revision PoDoFo decrypts (RC4 up to revision 4, AES-128, AES-256): when
+// PoDoFo still refuses it, the dictionary is damaged rather than unsupported.
+bool IsSupportedStandardEncryption(const PoDoFo::PdfObject& encrypt);
+
 } // namespace heslovna
