@@ -316,7 +316,7 @@ PdfInput::ReadResult PdfInput::Outcome(const std::function<void()>& read)
         // PoDoFo says so of a damaged dictionary of a kind it reads, too.
         const PdfObject* named = NamedEncryptionDictionary();
         if ((e.GetError() == ePdfError_UnsupportedFilter || e.GetError() == ePdfError_InvalidEncryptionDict) && named &&
-            !IsSupportedStandardEncryption(*named))
+            NamesUnsupportedEncryption(*named))
             return ReadResult::Unsupported;
     }
     if (refusal != ReadResult::Unreadable)

@@ -427,6 +427,10 @@ void Repair(DecryptedDocument& document)
 
 RepairResult RepairAfterDecryption(DecryptedDocument& document)
 {
+    // PoDoFo decrypted with a dictionary that does not read as it is
+    // stored: what it says of strings, streams and metadata is unknown.
+    if (document.Handler() && !ReadEncryptionSettings(document))
+        return RepairResult::ObjectUnreadable;
     try {
         Repair(document);
         return RepairResult::Repaired;

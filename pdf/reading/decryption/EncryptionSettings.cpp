@@ -61,16 +61,17 @@ std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, cons
     return standard_cipher::IsAes(handler) ? CryptMethod::Aes : CryptMethod::Rc4;
 }
 
-bool IsSupportedStandardEncryption(const PdfObject& encrypt)
+bool NamesUnsupportedEncryption(const PdfObject& encrypt)
 {
     if (!encrypt.IsDictionary())
         return false;
     const PdfDictionary& dictionary = encrypt.GetDictionary();
     const std::optional<PdfName> filter = NameEntry(dictionary, "Filter");
+    if (filter && *filter != PdfName("Standard"))
+        return true;
     const PdfObject* version = dictionary.GetKey(PdfName("V"));
     const PdfObject* revision = dictionary.GetKey(PdfName("R"));
-    if (!filter || *filter != PdfName("Standard") || !version || !version->IsNumber() || !revision ||
-        !revision->IsNumber())
+    if (!filter || !version || !version->IsNumber() || !revision || !revision->IsNumber())
         return false;
     const pdf_int64 v = version->GetNumber();
     const pdf_int64 r = revision->GetNumber();
@@ -78,13 +79,13 @@ bool IsSupportedStandardEncryption(const PdfObject& encrypt)
     case 1:
     case 2:
     case 3:
-        return r >= 2 && r <= 4;
+        return r < 2 || r > 4;
     case 4:
-        return r == 4;
+        return r != 4;
     case 5:
-        return r == 5 || r == 6;
+        return r != 5 && r != 6;
     default:
-        return false;
+        return true;
     }
 }
 
