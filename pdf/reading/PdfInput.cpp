@@ -7,6 +7,7 @@
 #include "ObjectListRepair.h"
 #include "ObjectStreamMember.h"
 #include "ObjectStreamStrings.h"
+#include "PageTreeParents.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -155,6 +156,15 @@ void PdfInput::AfterObjectsRead()
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())
         m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
+    if (m_attempt.rebuilt) {
+        try {
+            RestoreDamagedParents(*m_objects, Trailer());
+        } catch (const PdfError& e) {
+            if (e.GetError() == ePdfError_OutOfMemory)
+                throw;
+            // A node that does not read: the verification judges the pages.
+        }
+    }
     if (!m_parser->GetEncrypt())
         StoredObject::ReplaceUnread(*m_objects);
 }
@@ -212,7 +222,15 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
 {
     if (m_recovery == Recovery::Off || m_attempt.rebuilt)
         return;
-    const Health own = Assess();
+    Health own;
+    try {
+        own = Assess();
+    } catch (const PdfError& e) {
+        // A page tree object that does not parse where the table places it:
+        // the rebuilt table reads it leniently.
+        if (e.GetError() == ePdfError_InvalidPassword || e.GetError() == ePdfError_OutOfMemory)
+            throw;
+    }
     if (own.pages && own.lostReferences == 0)
         return;
     try {
@@ -550,7 +568,14 @@ bool PdfInput::KeyIdentifierLost() const
     const PdfEncrypt* encryption = Encryption();
     if (!encryption || encryption->GetRevision() > 4)
         return false;
-    const PdfObject* first = FirstIdentifierIn(m_parser ? m_parser->GetTrailer() : nullptr);
+    // Before PoDoFo read the file (a key length still to be chosen), the
+    // chain's trailer is the one read.
+    const PdfObject* trailer = m_parser && m_parser->GetTrailer() ? m_parser->GetTrailer()
+                               : m_chain                          ? m_chain->trailer.get()
+                                                                  : nullptr;
+    if (!trailer)
+        return false;
+    const PdfObject* first = FirstIdentifierIn(trailer);
     // A rebuilt trailer holds an empty one for an identifier it did not find.
     const bool standIn = m_attempt.rebuilt && first && first->GetString().GetLength() == 0 &&
                          !FirstIdentifierIn(m_chain ? m_chain->trailer.get() : nullptr);

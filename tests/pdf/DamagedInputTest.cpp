@@ -69,6 +69,15 @@ void MisspellFirstStreamLength(std::string& bytes)
     bytes.replace(length, 7, "/Lenxth");
 }
 
+// `/Parent N 0 R` becomes `/Parent N \xe0 R`.
+void DamageFirstParent(std::string& bytes)
+{
+    const std::string parent = NumberAfter(bytes, "/Parent ");
+    const auto at = bytes.find("/Parent " + parent + " 0 R");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 9 + parent.size()] = '\xe0';
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -291,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         // A required entry of the encryption dictionary damaged: damage,
         // not an encryption the program does not support.
+        // A stray byte in a page's /Parent: the table's own reading fails,
+        // the rebuilt one reads the page leniently and restores /Parent.
+        DamageCase{"page_parent_damaged", "plain", DamageFirstParent, true},
+        DamageCase{"encrypted_page_parent_damaged", "aes128", DamageFirstParent, true},
         DamageCase{"encryption_filter_key_damaged", "aes128",
                    [](std::string& b) { b[b.find("/Filter /Standard") + 1] = '\x7f'; }, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
