@@ -223,6 +223,7 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
     if (m_recovery == Recovery::Off || m_attempt.rebuilt)
         return;
     Health own;
+    bool ownUnreadable = false;
     try {
         own = Assess();
     } catch (const PdfError& e) {
@@ -230,11 +231,13 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
         // the rebuilt table reads it leniently.
         if (e.GetError() == ePdfError_InvalidPassword || e.GetError() == ePdfError_OutOfMemory)
             throw;
+        ownUnreadable = true;
     }
     if (own.pages && own.lostReferences == 0)
         return;
     try {
         if (Reconstruct(password)) {
+            m_attempt.pageTreeDamaged = ownUnreadable;
             const Health rebuilt = Assess();
             if (rebuilt.pages && (!own.pages || (*rebuilt.pages >= *own.pages && rebuilt.lostReferences < own.lostReferences)))
                 return;
@@ -280,6 +283,8 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
     if (pages && !PageContentsPresent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // page content lost
+    if (pages && m_attempt.pageTreeDamaged && !EveryPageHasContent(*m_objects, Trailer()))
+        throw Refused{ReadResult::Unreadable}; // a blank page would hide the loss
     if (encryptionInDoubt && (!PagesReadAsContent() || !InfoReadsAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
 }

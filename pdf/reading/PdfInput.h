@@ -107,6 +107,9 @@ private:
         // The encryption dictionary was found in the file, not named by a
         // trailer, or its key length was chosen.
         bool encryptionGuessed = false;
+        // Rebuilt because the page tree did not read through the file's
+        // own table: a damaged key may have taken a page's /Contents.
+        bool pageTreeDamaged = false;
         std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
         // Streams of the rebuilt document stored unencrypted where
         // encrypted data belongs.

@@ -69,12 +69,14 @@ void MisspellFirstStreamLength(std::string& bytes)
     bytes.replace(length, 7, "/Lenxth");
 }
 
-// `/Parent N 0 R` becomes `/Parent N \xe0 R`.
+// A page's `/Parent N 0 R` becomes `/Parent N \xe0 R`.
 void DamageFirstParent(std::string& bytes)
 {
-    const std::string parent = NumberAfter(bytes, "/Parent ");
-    const auto at = bytes.find("/Parent " + parent + " 0 R");
-    ASSERT_NE(at, std::string::npos);
+    const auto page = bytes.rfind(" obj", bytes.find("/MediaBox"));
+    ASSERT_NE(page, std::string::npos);
+    const auto at = bytes.find("/Parent ", page);
+    ASSERT_LT(at, bytes.find("endobj", page));
+    const std::string parent = NumberAfter(bytes, "/Parent ", at);
     bytes[at + 9 + parent.size()] = '\xe0';
 }
 
@@ -304,6 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
         // the rebuilt one reads the page leniently and restores /Parent.
         DamageCase{"page_parent_damaged", "plain", DamageFirstParent, true},
         DamageCase{"encrypted_page_parent_damaged", "aes128", DamageFirstParent, true},
+        // Its /Contents key damaged too: a blank page would hide the loss.
+        DamageCase{"page_parent_and_contents_damaged", "plain",
+                   [](std::string& b) {
+                       b.replace(b.find("/Contents", b.rfind(" obj", b.find("/MediaBox"))), 9, "/C\xc3ntents");
+                       DamageFirstParent(b);
+                   },
+                   false},
         DamageCase{"encryption_filter_key_damaged", "aes128",
                    [](std::string& b) { b[b.find("/Filter /Standard") + 1] = '\x7f'; }, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
