@@ -44,6 +44,33 @@ void DeclareAes256Extension(PdfInput& document)
     extensions->GetDictionary().AddKey(PdfName("ADBE"), declaration);
 }
 
+// PoDoFo's errors for bytes of the input that do not read as what they
+// should be; the rest are the library's own or the output's.
+bool IsReadingFault(const PdfError& error)
+{
+    switch (error.GetError()) {
+    case ePdfError_UnexpectedEOF:
+    case ePdfError_BrokenFile:
+    case ePdfError_NoNumber:
+    case ePdfError_NoObject:
+    case ePdfError_InvalidDataType:
+    case ePdfError_InvalidXRef:
+    case ePdfError_InvalidXRefStream:
+    case ePdfError_InvalidXRefType:
+    case ePdfError_InvalidPredictor:
+    case ePdfError_InvalidHexString:
+    case ePdfError_InvalidStream:
+    case ePdfError_InvalidStreamLength:
+    case ePdfError_InvalidKey:
+    case ePdfError_InvalidName:
+    case ePdfError_MissingEndStream:
+    case ePdfError_Flate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool OutputAgreedToReplace(const std::filesystem::path& output)
@@ -61,8 +88,14 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         return Failure::Unreadable;
     // Also for a file that opened without a password: its strings were
     // decrypted on the way in.
-    if (!RepairAfterDecryption(document))
+    switch (RepairAfterDecryption(document)) {
+    case RepairResult::Repaired:
+        break;
+    case RepairResult::EncryptionBeyondRepair:
         return Failure::NotSaved;
+    case RepairResult::ObjectUnreadable:
+        return Failure::Unreadable;
+    }
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
     document.ReadingFinished();
@@ -76,8 +109,16 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
             writer.UseReachable(&document.Reached().references);
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
-            written = WriteToTemporaryFile(
-                writer, OutputFileRequest{output, document.Path(), settings.replaceExisting}, version);
+            try {
+                written = WriteToTemporaryFile(
+                    writer, OutputFileRequest{output, document.Path(), settings.replaceExisting}, version);
+            } catch (const PdfError& error) {
+                // The writer reads each object as it writes it: this is
+                // where the damage of a stream or object shows.
+                if (IsReadingFault(error))
+                    return Failure::Unreadable;
+                throw;
+            }
         }
         // What was read is one version of the file, or no copy of it.
         if (!document.File().UnchangedSinceOpened())

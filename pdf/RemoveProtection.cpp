@@ -30,7 +30,7 @@ ReadResult Open(PdfInput& document, const std::string& password)
         if (read != ReadResult::PasswordNeeded)
             return read;
     }
-    return ReadResult::PasswordNeeded;
+    return document.KeyIdentifierLost() ? ReadResult::Unreadable : ReadResult::PasswordNeeded;
 }
 
 } // namespace

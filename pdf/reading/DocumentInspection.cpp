@@ -270,6 +270,18 @@ bool PageContentsPresent(PdfVecObjects& objects, const PdfObject& trailer)
     }
 }
 
+bool EveryPageHasContent(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    try {
+        return ForEachPage(objects, trailer, [&](const PdfObject& page) {
+            const PdfObject* contents = Resolve(objects, page.GetDictionary().GetKey(PdfName("Contents")));
+            return contents && !contents->IsNull();
+        });
+    } catch (const PdfError&) {
+        return false;
+    }
+}
+
 ContentReading ReadPageContents(PdfVecObjects& objects, const PdfObject& trailer, long long inputSize)
 {
     ContentReading reading;

@@ -47,6 +47,9 @@ ReachedObjects ReachableFromTrailer(PoDoFo::PdfVecObjects& objects, const PoDoFo
 // Whether every content stream a page refers to is there.
 bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
+// Whether every page refers to content at all (a blank page has none).
+bool EveryPageHasContent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
 struct ContentReading
 {
     long withContent = 0;      // pages whose content is not empty

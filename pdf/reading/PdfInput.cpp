@@ -8,6 +8,7 @@
 #include "ObjectStreamBudget.h"
 #include "ObjectStreamMember.h"
 #include "ObjectStreamStrings.h"
+#include "PageTreeParents.h"
 #include "PreflightCheck.h"
 #include "StoredObject.h"
 #include "TrailerBridge.h"
@@ -17,6 +18,7 @@
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
+#include "reading/decryption/InformativeKeyLength.h"
 #include "reading/decryption/KeyLengthChoice.h"
 #include "reading/decryption/StandInPassword.h"
 #include "security/FileKeyCheck.h"
@@ -155,6 +157,15 @@ void PdfInput::AfterObjectsRead()
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())
         m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
+    if (m_attempt.rebuilt) {
+        try {
+            RestoreDamagedParents(*m_objects, Trailer());
+        } catch (const PdfError& e) {
+            if (e.GetError() == ePdfError_OutOfMemory)
+                throw;
+            // A node that does not read: the verification judges the pages.
+        }
+    }
     if (!m_parser->GetEncrypt())
         StoredObject::ReplaceUnread(*m_objects);
 }
@@ -212,11 +223,22 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
 {
     if (m_recovery == Recovery::Off || m_attempt.rebuilt)
         return;
-    const Health own = Assess();
+    Health own;
+    bool ownUnreadable = false;
+    try {
+        own = Assess();
+    } catch (const PdfError& e) {
+        // A page tree object that does not parse where the table places it:
+        // the rebuilt table reads it leniently.
+        if (e.GetError() == ePdfError_InvalidPassword || e.GetError() == ePdfError_OutOfMemory)
+            throw;
+        ownUnreadable = true;
+    }
     if (own.pages && own.lostReferences == 0)
         return;
     try {
         if (Reconstruct(password)) {
+            m_attempt.pageTreeDamaged = ownUnreadable;
             const Health rebuilt = Assess();
             if (rebuilt.pages && (!own.pages || (*rebuilt.pages >= *own.pages && rebuilt.lostReferences < own.lostReferences)))
                 return;
@@ -262,6 +284,8 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // pages lost in the damaged file
     if (pages && !PageContentsPresent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // page content lost
+    if (pages && m_attempt.pageTreeDamaged && !EveryPageHasContent(*m_objects, Trailer()))
+        throw Refused{ReadResult::Unreadable}; // a blank page would hide the loss
     if (encryptionInDoubt && (!PagesReadAsContent() || !InfoReadsAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
 }
@@ -334,7 +358,10 @@ PdfInput::ReadResult PdfInput::Outcome(const std::function<void()>& read)
     } catch (const PdfError& e) {
         if (e.GetError() == ePdfError_InvalidPassword)
             return ReadResult::PasswordNeeded;
-        if (e.GetError() == ePdfError_UnsupportedFilter || e.GetError() == ePdfError_InvalidEncryptionDict)
+        // PoDoFo says so of a damaged dictionary of a kind it reads, too.
+        const PdfObject* named = NamedEncryptionDictionary();
+        if ((e.GetError() == ePdfError_UnsupportedFilter || e.GetError() == ePdfError_InvalidEncryptionDict) && named &&
+            NamesUnsupportedEncryption(*named))
             return ReadResult::Unsupported;
     }
     if (refusal != ReadResult::Unreadable)
@@ -362,6 +389,8 @@ void PdfInput::TrustTheChain(std::map<PdfReference, std::unique_ptr<PdfObject>> 
         // PoDoFo would read it at the file offset equal to its index in the
         // stream: it gets the dictionary in an update in memory instead.
         std::unique_ptr<PdfObject> dictionary = ReadObjectStreamMember(*m_input, *m_chain, reference);
+        if (dictionary)
+            RestoreInformativeKeyLength(*dictionary);
         if (dictionary && dictionary->IsDictionary() && m_asStored.view.suffix.empty()) {
             UpdateEncryptionDictionary(reference, std::move(dictionary));
             Open(m_asStored);
@@ -369,19 +398,37 @@ void PdfInput::TrustTheChain(std::map<PdfReference, std::unique_ptr<PdfObject>> 
         return;
     }
     if (entry != m_chain->entries.end() && entry->second.kind == XrefEntry::Kind::Direct) {
-        try {
-            const std::unique_ptr<std::istream> file = m_input->Open();
-            PdfVecObjects scratch;
-            const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(entry->second.offset), false);
-            if (parsed->Reference() == reference && parsed->IsDictionary()) {
-                m_encryptionDictionaries[reference] = std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
-                return;
+        if (std::unique_ptr<PdfObject> dictionary = DirectEncryptionDictionary(reference, entry->second.offset)) {
+            // PoDoFo would refuse the value as it is stored: it reads the
+            // one set right from an update in memory.
+            if (RestoreInformativeKeyLength(*dictionary) && m_asStored.view.suffix.empty()) {
+                UpdateEncryptionDictionary(reference, std::move(dictionary));
+                Open(m_asStored);
+            } else {
+                m_encryptionDictionaries[reference] = std::move(dictionary);
             }
-        } catch (const PdfError&) {
+            return;
         }
     }
     if (auto definition = found.find(reference); definition != found.end())
         m_encryptionDictionaries[reference] = std::move(definition->second);
+}
+
+// The encryption dictionary the file's own table places at `offset`, read
+// leniently when only an informative /Length keeps PoDoFo from reading it.
+std::unique_ptr<PdfObject> PdfInput::DirectEncryptionDictionary(const PdfReference& reference, long long offset) const
+{
+    const std::unique_ptr<std::istream> file = m_input->Open();
+    try {
+        PdfVecObjects scratch;
+        const auto parsed = ParseObjectAt(*file, scratch, static_cast<pdf_long>(offset), false);
+        if (parsed->Reference() == reference && parsed->IsDictionary())
+            return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
+        return nullptr;
+    } catch (const PdfError&) {
+    }
+    std::unique_ptr<PdfObject> repaired = ReadWithDamagedKeyLength(*file, offset, reference);
+    return repaired && EncryptionDictionaryIsSafe(*repaired) ? std::move(repaired) : nullptr;
 }
 
 // The dictionary of a document whose strings and streams are stored in the
@@ -543,6 +590,25 @@ const PdfEncrypt* PdfInput::Encryption() const
     if (m_keyLengthOpen)
         return m_keyLengthOpen.get();
     return m_embeddedFilesKey ? m_embeddedFilesKey.get() : m_parser->GetEncrypt();
+}
+
+bool PdfInput::KeyIdentifierLost() const
+{
+    const PdfEncrypt* encryption = Encryption();
+    if (!encryption || encryption->GetRevision() > 4)
+        return false;
+    // Before PoDoFo read the file (a key length still to be chosen), the
+    // chain's trailer is the one read.
+    const PdfObject* trailer = m_parser && m_parser->GetTrailer() ? m_parser->GetTrailer()
+                               : m_chain                          ? m_chain->trailer.get()
+                                                                  : nullptr;
+    if (!trailer)
+        return false;
+    const PdfObject* first = FirstIdentifierIn(trailer);
+    // A rebuilt trailer holds an empty one for an identifier it did not find.
+    const bool standIn = m_attempt.rebuilt && first && first->GetString().GetLength() == 0 &&
+                         !FirstIdentifierIn(m_chain ? m_chain->trailer.get() : nullptr);
+    return !first || standIn;
 }
 
 const PdfObject* PdfInput::EncryptionDictionary(const PdfReference& reference) const

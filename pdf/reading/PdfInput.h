@@ -68,6 +68,10 @@ public:
     // stored because only its embedded files are encrypted; nothing when the
     // document is not encrypted.
     const PoDoFo::PdfEncrypt* Encryption() const;
+    // Up to revision 4 the file key is made with the trailer's first /ID
+    // string: without it no password can open the document, which is then
+    // damaged rather than asked with a wrong password.
+    bool KeyIdentifierLost() const;
 
     const PoDoFo::PdfEncrypt* Handler() const override { return m_parser->GetEncrypt(); }
 
@@ -103,6 +107,9 @@ private:
         // The encryption dictionary was found in the file, not named by a
         // trailer, or its key length was chosen.
         bool encryptionGuessed = false;
+        // Rebuilt because the page tree did not read through the file's
+        // own table: a damaged key may have taken a page's /Contents.
+        bool pageTreeDamaged = false;
         std::map<PoDoFo::PdfReference, PoDoFo::pdf_int64> streamLengths;
         // Streams of the rebuilt document stored unencrypted where
         // encrypted data belongs.
@@ -135,6 +142,8 @@ private:
     void UpdateEncryptionDictionary(const PoDoFo::PdfReference& reference, std::unique_ptr<PoDoFo::PdfObject> dictionary);
     void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
     const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
+    std::unique_ptr<PoDoFo::PdfObject> DirectEncryptionDictionary(const PoDoFo::PdfReference& reference,
+                                                                  long long offset) const;
     bool Reconstruct(const std::optional<std::string>& password);
     void ReconstructIfBetter(const std::optional<std::string>& password);
     // Refuses what may not be the document itself.

@@ -810,7 +810,11 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
     } else if (encryption.named) {
         newTrailer.AddKey(PdfName("Encrypt"), *encryption.named);
     } else if (encryption.found) {
-        newTrailer.AddKey(PdfName("Encrypt"), PdfReference(encryption.found->definition.number, encryption.found->definition.generation));
+        result.encryptionReference = PdfReference(encryption.found->definition.number, encryption.found->definition.generation);
+        // The repairs after decryption read their settings from it.
+        if (encryption.found->dictionary)
+            result.encryption = std::make_unique<PdfObject>(*encryption.found->dictionary);
+        newTrailer.AddKey(PdfName("Encrypt"), result.encryptionReference);
         result.encryptionFoundWithoutTrailer = true;
     } else if (options.withoutEncryption) {
         newTrailer.AddKey(PdfName("Encrypt"), PdfVariant());

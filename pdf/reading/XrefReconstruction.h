@@ -36,6 +36,8 @@ struct ReconstructedXref
     // No trailer survived to name the encryption dictionary; one found in
     // the file is used, so the key it gives is not proven.
     bool encryptionFoundWithoutTrailer = false;
+    // The encryption dictionary the new trailer names, when it is known:
+    // the trailer's own or the one found without it.
     PoDoFo::PdfReference encryptionReference;
     std::unique_ptr<PoDoFo::PdfObject> encryption;
 };

@@ -61,6 +61,25 @@ void AppendMisplacedUpdate(std::string& bytes)
              " 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
+// The first stream's /Length key misspelt.
+void MisspellFirstStreamLength(std::string& bytes)
+{
+    const auto length = bytes.rfind("/Length", bytes.find("stream"));
+    ASSERT_NE(length, std::string::npos);
+    bytes.replace(length, 7, "/Lenxth");
+}
+
+// A page's `/Parent N 0 R` becomes `/Parent N \xe0 R`.
+void DamageFirstParent(std::string& bytes)
+{
+    const auto page = bytes.rfind(" obj", bytes.find("/MediaBox"));
+    ASSERT_NE(page, std::string::npos);
+    const auto at = bytes.find("/Parent ", page);
+    ASSERT_LT(at, bytes.find("endobj", page));
+    const std::string parent = NumberAfter(bytes, "/Parent ", at);
+    bytes[at + 9 + parent.size()] = '\xe0';
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -83,6 +102,9 @@ struct DamageCase
     const char* source; // "plain", "compressed", "objstm", "aes128", "aes256", "rc4"
     Damage damage;
     bool written;
+    // Neither peer makes this copy (mutool writes the still encrypted
+    // content): the undamaged source is the reference.
+    bool beyondPeers = false;
 };
 
 void PrintTo(const DamageCase& damage, std::ostream* out)
@@ -144,6 +166,15 @@ TEST_P(DamagedInputTest, CopyKeepsWhatQpdfRecoversOrNothingIsWritten)
     }
     ASSERT_EQ(g_lastFileFailed, 0) << (m_recorder.messages.empty() ? "" : m_recorder.messages[0].first);
     const std::string outputPassword = Encrypted() ? "" : kPassword;
+    if (Encrypted()) {
+        // What the damage let the right password open, a wrong one still must not.
+        const fs::path guessed = m_dir / "guessed_dec.pdf";
+        const ScopedMessageReporter reporting(m_recorder);
+        DecryptPdf(input, guessed, "spatne");
+        EXPECT_EQ(g_lastFileFailed, 1);
+        EXPECT_FALSE(fs::exists(guessed));
+        g_lastFileFailed = 0;
+    }
 
     // qpdf's own recovery of the same input is the reference, or mutool's
     // where qpdf finds no trailer to start from, or (when neither recovers)
@@ -152,7 +183,8 @@ TEST_P(DamagedInputTest, CopyKeepsWhatQpdfRecoversOrNothingIsWritten)
     const auto rewrite = [&](const std::string& command, const fs::path& from) {
         return RunCommand(command + " " + Quote(from) + " " + Quote(rewritten)).exitCode;
     };
-    if (rewrite("qpdf --password=heslo --decrypt", input) == 2 && rewrite("mutool clean -D -p heslo", input) != 0) {
+    if (damage.beyondPeers ||
+        (rewrite("qpdf --password=heslo --decrypt", input) == 2 && rewrite("mutool clean -D -p heslo", input) != 0)) {
         ASSERT_EQ(rewrite("qpdf --password=heslo --decrypt", m_dir / (std::string(damage.source) + ".pdf")), 0);
     }
     // qpdf finds nothing wrong in the copy, or only content that is as
@@ -250,7 +282,39 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto at = b.find("/UE <") + 10;
                        b[at] = b[at] == '0' ? '1' : '0';
                    },
-                   false}),
+                   false},
+        // A misspelt /Length: the data runs up to "endstream".
+        DamageCase{"stream_without_length", "plain", MisspellFirstStreamLength, true},
+        DamageCase{"encrypted_stream_without_length", "aes128", MisspellFirstStreamLength, true},
+        // For AES-256 /Length only informs; /U and /Perms prove the key.
+        DamageCase{"aes256_key_length_damaged", "aes256",
+                   [](std::string& b) { b.insert(b.find("/Standard /Length 256") + 21, "\xe0"); }, true},
+        // The encryption dictionary is found by scanning the file.
+        DamageCase{"aes256_trailer_cut_off", "aes256", [](std::string& b) { b.resize(Last(b, "trailer")); }, true,
+                   true},
+        // Up to revision 4 the key is made with the /ID: without it the
+        // right password cannot open the file, which is damaged.
+        DamageCase{"aes128_identifier_lost", "aes128",
+                   [](std::string& b) {
+                       const auto at = Last(b, "/ID [");
+                       b.erase(at, b.find(']', at) + 1 - at);
+                   },
+                   false},
+        // A required entry of the encryption dictionary damaged: damage,
+        // not an encryption the program does not support.
+        // A stray byte in a page's /Parent: the table's own reading fails,
+        // the rebuilt one reads the page leniently and restores /Parent.
+        DamageCase{"page_parent_damaged", "plain", DamageFirstParent, true},
+        DamageCase{"encrypted_page_parent_damaged", "aes128", DamageFirstParent, true},
+        // Its /Contents key damaged too: a blank page would hide the loss.
+        DamageCase{"page_parent_and_contents_damaged", "plain",
+                   [](std::string& b) {
+                       b.replace(b.find("/Contents", b.rfind(" obj", b.find("/MediaBox"))), 9, "/C\xc3ntents");
+                       DamageFirstParent(b);
+                   },
+                   false},
+        DamageCase{"encryption_filter_key_damaged", "aes128",
+                   [](std::string& b) { b[b.find("/Filter /Standard") + 1] = '\x7f'; }, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -413,7 +413,7 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
     // The last page, let go of by the walks, is read again after the
     // repairs after decryption: its string as it was before encryption
     // (without AES-256's padding).
-    ASSERT_TRUE(RepairAfterDecryption(input));
+    ASSERT_EQ(RepairAfterDecryption(input), RepairResult::Repaired);
     PdfObject* last = input.Objects().GetObject(pages->GetDictionary().GetKey(PdfName("Kids"))->GetArray().back().GetReference());
     ASSERT_TRUE(NotReadYet(last));
     const PdfString& text = last->GetDictionary().GetKey(PdfName("PieceInfo"))->GetString();

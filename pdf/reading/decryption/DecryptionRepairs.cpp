@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -424,16 +425,21 @@ void Repair(DecryptedDocument& document)
 
 } // namespace
 
-bool RepairAfterDecryption(DecryptedDocument& document)
+RepairResult RepairAfterDecryption(DecryptedDocument& document)
 {
+    // PoDoFo decrypted with a dictionary that does not read as it is
+    // stored: what it says of strings, streams and metadata is unknown.
+    if (document.Handler() && !ReadEncryptionSettings(document))
+        return RepairResult::ObjectUnreadable;
     try {
         Repair(document);
-        return true;
+        return RepairResult::Repaired;
     } catch (const UnsupportedEncryption&) {
-        return false;
-    } catch (const PdfError&) {
-        // An object that cannot be read again as it is stored.
-        return false;
+        return RepairResult::EncryptionBeyondRepair;
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_OutOfMemory)
+            throw std::bad_alloc();
+        return RepairResult::ObjectUnreadable;
     }
 }
 

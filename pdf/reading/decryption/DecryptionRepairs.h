@@ -16,8 +16,13 @@ class DecryptedDocument;
 //   is then removed.
 // - /StrF Identity: PoDoFo decrypts strings that were never encrypted;
 //   the objects are read again with their strings as stored.
-// False when the encryption is arranged in a way these repairs cannot turn
-// into a faithful plain copy, or an object cannot be read again.
-bool RepairAfterDecryption(DecryptedDocument& document);
+enum class RepairResult
+{
+    Repaired,
+    EncryptionBeyondRepair, // arranged in a way these repairs cannot turn into a faithful plain copy
+    ObjectUnreadable,       // an object cannot be read again as it is stored: the file is damaged
+};
+
+RepairResult RepairAfterDecryption(DecryptedDocument& document);
 
 } // namespace heslovna

@@ -61,6 +61,34 @@ std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, cons
     return standard_cipher::IsAes(handler) ? CryptMethod::Aes : CryptMethod::Rc4;
 }
 
+bool NamesUnsupportedEncryption(const PdfObject& encrypt)
+{
+    if (!encrypt.IsDictionary())
+        return false;
+    const PdfDictionary& dictionary = encrypt.GetDictionary();
+    const std::optional<PdfName> filter = NameEntry(dictionary, "Filter");
+    if (filter && *filter != PdfName("Standard"))
+        return true;
+    const PdfObject* version = dictionary.GetKey(PdfName("V"));
+    const PdfObject* revision = dictionary.GetKey(PdfName("R"));
+    if (!filter || !version || !version->IsNumber() || !revision || !revision->IsNumber())
+        return false;
+    const pdf_int64 v = version->GetNumber();
+    const pdf_int64 r = revision->GetNumber();
+    switch (v) {
+    case 1:
+    case 2:
+    case 3:
+        return r < 2 || r > 4;
+    case 4:
+        return r != 4;
+    case 5:
+        return r != 5 && r != 6;
+    default:
+        return true;
+    }
+}
+
 std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document)
 {
     const PdfObject* encrypt = document.NamedEncryptionDictionary();

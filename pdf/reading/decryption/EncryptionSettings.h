@@ -43,4 +43,11 @@ std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, cons
 // Nothing when the document has no readable encryption dictionary.
 std::optional<EncryptionSettings> ReadEncryptionSettings(const DecryptedDocument& document);
 
+// Whether the dictionary names a security handler other than the standard
+// one, or a version and revision of it PoDoFo does not decrypt (it does RC4
+// up to revision 4, AES-128 and AES-256). A dictionary that lacks these
+// required entries, or has them in a form that is not a name or a number,
+// is damaged rather than unsupported.
+bool NamesUnsupportedEncryption(const PoDoFo::PdfObject& encrypt);
+
 } // namespace heslovna
