@@ -131,12 +131,12 @@ void PdfInput::ReadWithPassword(const std::string& password)
 void PdfInput::AfterObjectsRead()
 {
     m_reached.reset();
+    if (const PdfEncrypt* handler = m_parser->GetEncrypt()) {
+        const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(*this);
+        m_storedDecryption = std::make_unique<StoredDecryption>(
+            const_cast<PdfEncrypt&>(*handler), StringMethod(settings.value_or(EncryptionSettings{}), *handler));
+    }
     if (m_attempt.handover) {
-        if (const PdfEncrypt* handler = m_parser->GetEncrypt()) {
-            const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(*this);
-            m_storedDecryption = std::make_unique<StoredDecryption>(
-                const_cast<PdfEncrypt&>(*handler), StringMethod(settings.value_or(EncryptionSettings{}), *handler));
-        }
         ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()),
                               Trailer(), m_storedDecryption.get(), m_loadedObjects);
     }
@@ -153,6 +153,7 @@ void PdfInput::AfterObjectsRead()
         } catch (const PdfError&) {
         }
     }
+    StoredObject::ReplaceWhereLengthUnusable(*m_objects, m_storedDecryption.get());
     EmptyIvOnlyStreams(*this);
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())

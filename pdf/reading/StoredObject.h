@@ -94,6 +94,10 @@ public:
     // (the list's order is kept). Only for a document read without a
     // security handler.
     static void ReplaceUnread(PoDoFo::PdfVecObjects& objects);
+    // Replaces each parser object read already whose stream data is not
+    // read yet and whose /Length is no count of bytes (PoDoFo would read a
+    // negative one on and on): the stored object finds its data's end.
+    static void ReplaceWhereLengthUnusable(PoDoFo::PdfVecObjects& objects, StoredDecryption* decryption);
 
 protected:
     void DelayedLoadImpl() override;
