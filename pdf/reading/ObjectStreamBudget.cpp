@@ -2,6 +2,7 @@
 
 #include "ObjectLocator.h"
 #include "bytes/FilterChain.h"
+#include "security/StandardCipher.h"
 
 #include <set>
 
@@ -35,22 +36,64 @@ bool DecodesWithinBudget(std::istream& file, long long offset, bytes::InflateBud
     }
 }
 
-} // namespace
-
-bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain)
+// The same, the data decrypted first as the standard handler encrypts it.
+bool DecryptedDecodesWithinBudget(std::istream& file, long long offset, const PdfEncrypt& handler,
+                                  bytes::InflateBudget& budget)
 {
-    if (!chain.trailer || chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
+    try {
+        PdfVecObjects scratch;
+        const auto parsed = ParseObjectAt(file, scratch, static_cast<pdf_long>(offset), false);
+        if (!parsed->IsDictionary() || !parsed->HasStream())
+            return true;
+        char* raw = nullptr;
+        pdf_long length = 0;
+        parsed->GetStream()->GetCopy(&raw, &length);
+        const std::unique_ptr<char, decltype(&podofo_free)> owned(raw, &podofo_free);
+        const auto* stored = reinterpret_cast<const unsigned char*>(raw);
+        const size_t size = raw ? static_cast<size_t>(length) : 0;
+        const standard_cipher::Bytes fileKey(handler.GetEncryptionKey(),
+                                             handler.GetEncryptionKey() + handler.GetKeyLength() / 8);
+        const bool aes = standard_cipher::IsAes(handler);
+        const standard_cipher::Bytes key =
+            standard_cipher::ObjectKey(fileKey, parsed->Reference(), handler.GetRevision(), aes);
+        const standard_cipher::Bytes plain = aes ? standard_cipher::AesCbcDecrypt(key, stored, size).plain
+                                                 : standard_cipher::Rc4(key, standard_cipher::Bytes(stored, stored + size));
+        const std::string_view data(reinterpret_cast<const char*>(plain.data()), plain.size());
+        return bytes::KnownWithinBudget(bytes::DecodeChain(data, bytes::FilterNames(parsed->GetDictionary()), budget));
+    } catch (const PdfError&) {
         return true;
+    }
+}
+
+template <typename WithinBudget>
+bool EveryContainer(const InputFile& file, const XrefChain& chain, WithinBudget withinBudget)
+{
     const std::unique_ptr<std::istream> stream = file.Open();
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
     for (const pdf_objnum container : Containers(chain)) {
         const auto entry = chain.entries.find(container);
         if (entry == chain.entries.end() || entry->second.kind != XrefEntry::Kind::Direct)
             continue;
-        if (!DecodesWithinBudget(*stream, entry->second.offset, budget))
+        if (!withinBudget(*stream, entry->second.offset, budget))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, const PdfEncrypt& handler)
+{
+    return EveryContainer(file, chain, [&handler](std::istream& in, long long offset, bytes::InflateBudget& budget) {
+        return DecryptedDecodesWithinBudget(in, offset, handler, budget);
+    });
+}
+
+bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain)
+{
+    if (!chain.trailer || chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
+        return true;
+    return EveryContainer(file, chain, DecodesWithinBudget);
 }
 
 } // namespace heslovna

@@ -122,7 +122,12 @@ void PdfInput::ReadWithPassword(const std::string& password)
 {
     {
         const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
-        const StandInPassword standIn(const_cast<PdfEncrypt&>(*m_parser->GetEncrypt()), password);
+        auto& handler = const_cast<PdfEncrypt&>(*m_parser->GetEncrypt());
+        const StandInPassword standIn(handler, password);
+        // The parser decodes every object stream once it has the password.
+        if (m_chain && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
+            !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, handler))
+            throw Refused{ReadResult::Unreadable}; // a decompression bomb
         m_parser->SetPassword(standIn.Password());
     }
     AfterObjectsRead();
@@ -486,6 +491,7 @@ void PdfInput::ParseFile()
     if (m_recovery == Recovery::Allowed)
         if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
             return ReadAsStored(*dictionary);
+    RefuseBombsTheEmptyPasswordOpens();
     HandOverObjects();
     try {
         ParseOpened();
@@ -505,6 +511,25 @@ void PdfInput::ParseFile()
     }
     ReconstructIfBetter(std::nullopt);
     Verify();
+}
+
+// PoDoFo tries the empty password itself while it parses and, when that
+// opens the file, decodes every object stream at once.
+void PdfInput::RefuseBombsTheEmptyPasswordOpens()
+{
+    const PdfObject* named = NamedEncryptionDictionary();
+    if (!m_chain || !named || !named->IsDictionary())
+        return;
+    std::unique_ptr<PdfEncrypt> probe;
+    try {
+        probe.reset(PdfEncrypt::CreatePdfEncrypt(named));
+        if (!probe || !probe->Authenticate("", FirstIdentifier(*m_chain->trailer)))
+            return;
+    } catch (const PdfError&) {
+        return; // PoDoFo fails on it in the same way
+    }
+    if (!EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *probe))
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb
 }
 
 // A file read as it is stored, any encryption named by its own trailer:

@@ -121,6 +121,7 @@ private:
     ReadResult Outcome(const std::function<void()>& read);
     void ParseFile();
     void HandOverObjects();
+    void RefuseBombsTheEmptyPasswordOpens();
     void Authenticate(const std::string& password);
     void Open(const ReadAttempt& attempt);
     void ParseOpened();

@@ -210,4 +210,40 @@ INSTANTIATE_TEST_SUITE_P(
                                                    : "");
     });
 
+// Object streams of an encrypted file are decoded by PoDoFo as soon as
+// it has the password: a bomb among them is refused before that.
+// Documents from the oracle's generator (RC4 and AES-256, each with its
+// own password).
+TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
+{
+    for (const char* seed : {"6781", "6785"}) {
+        SCOPED_TRACE(seed);
+        TempDir dir;
+        const fs::path input = dir / "bomb.pdf";
+        const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR +
+                                              "/pdf_oracle/generator.py " + seed + " " + Quote(input) + " bomb-objstm");
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        const std::string record = ReadFile(input.string() + ".json");
+        const size_t user = record.find("\"user\": \"");
+        ASSERT_NE(user, std::string::npos) << record;
+        const std::string password = record.substr(user + 9, record.find('"', user + 9) - user - 9);
+        MessageRecorder recorder;
+        const std::optional<long> growth = ChildMemoryGrowthKiB([&] {
+            const ScopedMessageReporter reporting(recorder);
+            DecryptPdf(input, dir / "bomb_dec.pdf", password);
+        });
+        if (growth) {
+            EXPECT_LT(*growth, kMemoryBoundKiB);
+        }
+        // Once more here, within bounds as just measured, for the message.
+        {
+            const ScopedMessageReporter reporting(recorder);
+            DecryptPdf(input, dir / "bomb_dec.pdf", password);
+        }
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
+        EXPECT_FALSE(fs::exists(dir / "bomb_dec.pdf"));
+    }
+}
+
 } // namespace
