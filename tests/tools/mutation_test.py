@@ -27,7 +27,11 @@ PASSWORD = "heslo"
 TIMEOUT = 120
 # The fuzzers' limit; a run above it is a finding. Address space beyond a
 # few times that is refused outright, so that no input can take the machine.
-PEAK_LIMIT_KIB = 256 * 1024
+# A program built with AddressSanitizer (the suite sets ASAN_OPTIONS for it)
+# reserves terabytes of address space for its shadow memory and keeps freed
+# memory in quarantine: no address-space ceiling then, and room for its own.
+SANITIZED = "ASAN_OPTIONS" in os.environ
+PEAK_LIMIT_KIB = (1024 if SANITIZED else 256) * 1024
 ADDRESS_SPACE_LIMIT = 4 << 30
 
 
@@ -107,7 +111,8 @@ def run_measured(command, stdin_bytes, timeout):
     """Runs `command` with `stdin_bytes` on its input: (exit status, stderr,
     peak resident KiB); the status is None when it ran out of time."""
     def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+        if not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
     process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                preexec_fn=limit)
     timer = threading.Timer(timeout, process.kill)

@@ -36,13 +36,18 @@ sys.path.insert(0, os.path.dirname(HERE))
 import compare_pdf_objects  # noqa: E402
 
 TIME_LIMIT_S = 10.0
-MEMORY_LIMIT_KB = 256 * 1024
+# A program built with AddressSanitizer (the suite sets ASAN_OPTIONS for it)
+# reserves terabytes of address space for its shadow memory and keeps freed
+# memory in quarantine: no address-space ceiling then, and room for its own.
+SANITIZED = "ASAN_OPTIONS" in os.environ
+MEMORY_LIMIT_KB = (1024 if SANITIZED else 256) * 1024
 HARD_TIMEOUT_S = 60
 
 
 def limit_address_space():
     gigabytes = 4 << 30
-    resource.setrlimit(resource.RLIMIT_AS, (gigabytes, gigabytes))
+    if not SANITIZED:
+        resource.setrlimit(resource.RLIMIT_AS, (gigabytes, gigabytes))
     os.nice(5)
 
 
