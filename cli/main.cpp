@@ -87,7 +87,11 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
                 return password;
             problem = cli::kPasswordsDiffer;
         }
-        PrintProblem(problem + (attempt < kTypingAttempts ? std::string(" ") + cli::kTryAgain : ""));
+        // The fixed texts end without a full stop; a second sentence needs one.
+        std::string text = problem;
+        if (attempt < kTypingAttempts)
+            text += std::string(text.empty() || text.back() == '.' ? " " : ". ") + cli::kTryAgain;
+        PrintProblem(text);
     }
     return std::nullopt;
 }

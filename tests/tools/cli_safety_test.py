@@ -231,6 +231,7 @@ def typed_at_a_terminal(cli, work):
     code, shown = run([b"jedno", b"druhe", b"Tajne-heslo", b"Tajne-heslo"], "encrypt")
     check(code == 0 and shown.count("Hesla se neshoduj") == 1 and shown.count("Heslo znovu: ") == 2,
           f"a mismatch is not asked again: {code} {shown!r}")
+    check("Hesla se neshodují. Zkuste to znovu." in shown, f"the two sentences run together: {shown!r}")
     check(os.path.exists(output), "second attempt: nothing written")
     os.remove(output)
     code, shown = run([b"jedno", b"druhe"] * 3, "encrypt")
