@@ -74,7 +74,8 @@ void CommandLineBatch::Report(size_t index, const FileOutcome& outcome)
 // One line naming the file it concerns.
 void CommandLineBatch::PrintProblem(size_t index, const std::string& text) const
 {
-    std::cerr << kMessagePrefix << PrintableName(m_inputs[index]) << ": " << text << '\n';
+    // One write, so that lines of several workers never mix.
+    std::cerr << (kMessagePrefix + PrintableName(m_inputs[index]) + ": " + text + '\n') << std::flush;
 }
 
 } // namespace cli

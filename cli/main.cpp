@@ -65,7 +65,8 @@ constexpr const char* kVersion =
 // A problem that is not about one file, on one line.
 void PrintProblem(const std::string& text)
 {
-    std::cerr << cli::kMessagePrefix << text << '\n';
+    // One write: a terminal must not show the prefix alone, as if it asked.
+    std::cerr << (cli::kMessagePrefix + text + '\n') << std::flush;
 }
 
 // Typed at a terminal: hidden, and twice when protecting so that a typing

@@ -158,7 +158,7 @@ void PdfInput::AfterObjectsRead()
         } catch (const PdfError&) {
         }
     }
-    StoredObject::ReplaceWhereLengthUnusable(*m_objects, m_storedDecryption.get());
+    StoredObject::ReplaceWhereStreamNotRead(*m_objects, m_storedDecryption.get());
     EmptyIvOnlyStreams(*this);
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())

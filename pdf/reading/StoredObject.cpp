@@ -403,16 +403,11 @@ void StoredObject::ReplaceUnread(PdfVecObjects& objects)
     }
 }
 
-void StoredObject::ReplaceWhereLengthUnusable(PdfVecObjects& objects, StoredDecryption* decryption)
+void StoredObject::ReplaceWhereStreamNotRead(PdfVecObjects& objects, StoredDecryption* decryption)
 {
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         auto* parsed = dynamic_cast<PdfParserObject*>(*it);
         if (!parsed || NotReadYet(parsed) || !parsed->HasStreamToParse() || !parsed->IsDictionary())
-            continue;
-        const PdfObject* length = parsed->GetDictionary().GetKey(PdfName::KeyLength);
-        if (length && length->IsReference())
-            length = objects.GetObject(length->GetReference());
-        if (length && length->IsNumber() && length->GetNumber() >= 0)
             continue;
         auto stored = std::make_unique<StoredObject>(&objects, parsed->Reference(), TokenizerParts::Device(*parsed),
                                                      TokenizerParts::Buffer(*parsed),

@@ -95,9 +95,10 @@ public:
     // security handler.
     static void ReplaceUnread(PoDoFo::PdfVecObjects& objects);
     // Replaces each parser object read already whose stream data is not
-    // read yet and whose /Length is no count of bytes (PoDoFo would read a
-    // negative one on and on): the stored object finds its data's end.
-    static void ReplaceWhereLengthUnusable(PoDoFo::PdfVecObjects& objects, StoredDecryption* decryption);
+    // read yet: PoDoFo reads /Length bytes whatever they are (a negative
+    // count on and on, a short one cuts the content), the stored object
+    // reads up to the data's own end.
+    static void ReplaceWhereStreamNotRead(PoDoFo::PdfVecObjects& objects, StoredDecryption* decryption);
 
 protected:
     void DelayedLoadImpl() override;
