@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace heslovna;
 using namespace testing_support;
 
@@ -243,6 +245,43 @@ TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(recorder.messages[0].first, messages::kUnreadable);
         EXPECT_FALSE(fs::exists(dir / "bomb_dec.pdf"));
+    }
+}
+
+// Files the oracle found written without their page text, or crashing:
+// hybrid files (the parser's own objects) whose page content has a wrong
+// /Length. The copy carries every word of every page.
+TEST(OracleFindingTest, HybridFilesWithAWrongLengthKeepTheirText)
+{
+    struct Finding
+    {
+        const char* seed;
+        const char* deviation;
+    };
+    for (const Finding& finding : {Finding{"5705", "length-short"}, Finding{"6027", "length-zero"},
+                                   Finding{"5094", "length-negative"}}) {
+        SCOPED_TRACE(finding.seed);
+        TempDir dir;
+        const fs::path input = dir / "found.pdf";
+        const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR + "/pdf_oracle/generator.py " +
+                                              finding.seed + " " + Quote(input) + " " + finding.deviation);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        const CommandResult words = RunCommand(
+            "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); print(d['user']); "
+            "print(' '.join(w for p in d['pages'] for w in (p if isinstance(p, str) else ' '.join(p)).split()))\" " +
+            Quote(input.string() + ".json"));
+        ASSERT_EQ(words.exitCode, 0) << words.output;
+        const std::string password = words.output.substr(0, words.output.find('\n'));
+        std::istringstream expected(words.output.substr(words.output.find('\n') + 1));
+        MessageRecorder recorder;
+        {
+            const ScopedMessageReporter reporting(recorder);
+            DecryptPdf(input, dir / "found_dec.pdf", password);
+        }
+        ASSERT_TRUE(recorder.messages.empty()) << recorder.messages.front().first;
+        const std::string text = PdfText(dir / "found_dec.pdf");
+        for (std::string word; expected >> word;)
+            EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }
 
