@@ -1,5 +1,7 @@
 #include "FilterChain.h"
 
+#include "ObjectSyntax.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -50,17 +52,6 @@ private:
 bool IsPdfWhitespace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 DecodedChain AsciiHex(std::string_view in, size_t limit)

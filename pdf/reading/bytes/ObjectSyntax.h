@@ -16,6 +16,18 @@ namespace heslovna::bytes {
 bool IsWhitespace(char c);
 bool IsDelimiterOrWhitespace(char c);
 
+// A hex digit's value; -1 for any other character.
+inline int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // "N G R" at the start of `text` (whitespace before it is skipped), ending
 // where the text ends or at a delimiter or whitespace.
 std::optional<PoDoFo::PdfReference> ParseReference(std::string_view text);

@@ -230,7 +230,7 @@ private:
         std::string out;
         int high = -1;
         for (const char c : text) {
-            const int digit = HexDigit(c);
+            const int digit = HexValue(c);
             if (digit < 0)
                 continue;
             if (high < 0) {
@@ -245,17 +245,6 @@ private:
         return out;
     }
 
-    static int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     // A name's #xx escapes decoded; nothing for a broken one.
     static std::optional<std::string> Unescaped(std::string_view name)
     {
@@ -265,8 +254,8 @@ private:
                 out.push_back(name[i]);
                 continue;
             }
-            const int high = i + 2 < name.size() ? HexDigit(name[i + 1]) : -1;
-            const int low = i + 2 < name.size() ? HexDigit(name[i + 2]) : -1;
+            const int high = i + 2 < name.size() ? HexValue(name[i + 1]) : -1;
+            const int low = i + 2 < name.size() ? HexValue(name[i + 2]) : -1;
             if (high < 0 || low < 0)
                 return std::nullopt;
             out.push_back(static_cast<char>(high * 16 + low));
