@@ -158,11 +158,13 @@ void PdfInput::AfterObjectsRead()
         } catch (const PdfError&) {
         }
     }
-    StoredObject::ReplaceWhereStreamNotRead(*m_objects, m_storedDecryption.get());
     EmptyIvOnlyStreams(*this);
     // A rebuilt document's encrypted streams may be damaged too.
     if (m_attempt.rebuilt && m_parser->GetEncrypt())
         m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
+    // After the repairs above, which work on the parser's objects (and read
+    // the streams they repair).
+    StoredObject::ReplaceWhereStreamNotRead(*m_objects, m_storedDecryption.get());
     if (m_attempt.rebuilt) {
         try {
             RestoreDamagedParents(*m_objects, Trailer());

@@ -44,7 +44,7 @@ def action_exec(desktop_file, action):
 
 
 def command_line(exec_line, program, files):
-    """As the Desktop Entry Specification says: %F becomes every selected
+    """As file managers expand it: %F becomes every selected
     file, each its own argument; the program is the one under test."""
     words = shlex.split(exec_line)
     check(words[0] == "heslovna", f"Exec starts with {words[0]!r}")
