@@ -135,7 +135,11 @@ void CanonicalStrings(PdfObject& object, bool unpad)
     if (object.IsString() || object.IsHexString()) {
         std::string bytes = exact_string::BytesOf(object.GetString());
         const size_t padding = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back());
-        if (unpad && bytes.size() % 16 == 0 && padding >= 1 && padding <= 16)
+        // PKCS#7 padding only: n bytes of value n (an unencrypted binary
+        // string, such as a cross-reference stream's /ID, may end in one).
+        const bool padded = unpad && bytes.size() % 16 == 0 && padding >= 1 && padding <= 16 &&
+                            bytes.find_first_not_of(static_cast<char>(padding), bytes.size() - padding) == std::string::npos;
+        if (padded)
             bytes.resize(bytes.size() - padding);
         object = PdfObject(exact_string::ForWriting(bytes));
     } else if (object.IsArray()) {
