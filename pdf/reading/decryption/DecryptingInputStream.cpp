@@ -36,7 +36,6 @@ DecryptingInputStream::DecryptingInputStream(PdfInputStream& stored, pdf_long st
                                              const standard_cipher::Bytes& key, DamagedData damaged)
     : m_stored(stored)
     , m_storedLeft(std::max<pdf_long>(storedLength, 0))
-    , m_method(method)
     , m_onDamage(damaged)
 {
     if (method == CryptMethod::Rc4) {

@@ -41,7 +41,6 @@ private:
 
     PoDoFo::PdfInputStream& m_stored;
     PoDoFo::pdf_long m_storedLeft;
-    CryptMethod m_method;
     DamagedData m_onDamage;
     std::optional<standard_cipher::Rc4Stream> m_rc4;
     struct AesState;
