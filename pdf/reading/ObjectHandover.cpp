@@ -1,6 +1,7 @@
 #include "ObjectHandover.h"
 
 #include "IncrementalUpdate.h"
+#include "ObjectStreamMember.h"
 #include "StoredObject.h"
 #include "bytes/ObjectSyntax.h"
 
@@ -36,7 +37,10 @@ std::optional<pdf_objnum> EncryptionDictionaryNumber(const XrefChain& chain)
     return std::nullopt;
 }
 
-std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain)
+// The objects standing at their table offsets under their own numbers;
+// object streams only with `withContainers`.
+std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain,
+                                                     bool withContainers)
 {
     const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
     const std::optional<pdf_objnum> encryption = EncryptionDictionaryNumber(chain);
@@ -48,8 +52,8 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
     std::vector<ObjectHandover::Entry> objects;
     objects.reserve(chain.entries.size());
     for (const auto& [number, entry] : chain.entries) {
-        if (entry.kind != XrefEntry::Kind::Direct || containers.count(number) || number == encryption ||
-            entry.offset <= 0 || entry.offset >= input.Size())
+        if (entry.kind != XrefEntry::Kind::Direct || (!withContainers && containers.count(number)) ||
+            number == encryption || entry.offset <= 0 || entry.offset >= input.Size())
             continue;
         const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), entry.offset);
         if (!header || header->reference != PdfReference(number, entry.generation))
@@ -60,21 +64,52 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
     return objects;
 }
 
+// The members the chain places in object streams, when every one of those
+// streams is among `objects` (with generation 0, as streams' members need).
+std::optional<std::vector<ObjectHandover::Member>> HandedOverMembers(const XrefChain& chain,
+                                                                     const std::vector<ObjectHandover::Entry>& objects)
+{
+    std::set<pdf_objnum> listed;
+    for (const ObjectHandover::Entry& entry : objects)
+        if (entry.reference.GenerationNumber() == 0)
+            listed.insert(entry.reference.ObjectNumber());
+    std::vector<ObjectHandover::Member> members;
+    for (const auto& [number, entry] : chain.entries) {
+        if (entry.kind != XrefEntry::Kind::InStream)
+            continue;
+        if (!listed.count(entry.container) || entry.index < 0)
+            return std::nullopt;
+        members.push_back({number, entry.container, entry.index});
+    }
+    return members;
+}
+
 // "xref", one subsection per run of consecutive numbers, all free.
-std::string FreeSection(const std::vector<ObjectHandover::Entry>& objects)
+std::string FreeSection(const std::vector<pdf_objnum>& numbers)
 {
     std::string section = "xref\n";
-    for (size_t start = 0; start < objects.size();) {
+    for (size_t start = 0; start < numbers.size();) {
         size_t end = start + 1;
-        while (end < objects.size() &&
-               objects[end].reference.ObjectNumber() == objects[end - 1].reference.ObjectNumber() + 1)
+        while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1)
             ++end;
-        section += std::to_string(objects[start].reference.ObjectNumber()) + " " + std::to_string(end - start) + "\n";
+        section += std::to_string(numbers[start]) + " " + std::to_string(end - start) + "\n";
         for (size_t i = start; i < end; ++i)
             section += "0000000000 00001 f \n";
         start = end;
     }
     return section;
+}
+
+std::vector<pdf_objnum> HandedOverNumbers(const ObjectHandover& handover)
+{
+    std::vector<pdf_objnum> numbers;
+    numbers.reserve(handover.objects.size() + handover.members.size());
+    for (const ObjectHandover::Entry& entry : handover.objects)
+        numbers.push_back(entry.reference.ObjectNumber());
+    for (const ObjectHandover::Member& member : handover.members)
+        numbers.push_back(member.number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 std::string Trailer(const XrefChain& chain, pdf_objnum highest)
@@ -116,16 +151,21 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
         return std::nullopt; // a dictionary in the trailer: read as it is
 
     ObjectHandover handover;
-    handover.objects = QualifyingObjects(input, chain);
+    handover.objects = QualifyingObjects(input, chain, true);
+    if (std::optional<std::vector<ObjectHandover::Member>> members = HandedOverMembers(chain, handover.objects))
+        handover.members = std::move(*members);
+    else
+        handover.objects = QualifyingObjects(input, chain, false);
     if (handover.objects.empty())
         return std::nullopt;
+    const std::vector<pdf_objnum> numbers = HandedOverNumbers(handover);
     // The parser reads the update right after the file's last byte.
     const long long sectionOffset = input.Size() + 1;
-    const std::string trailer = Trailer(chain, handover.objects.back().reference.ObjectNumber());
+    const std::string trailer = Trailer(chain, numbers.back());
     const std::string tail = trailer + "startxref\n" + std::to_string(sectionOffset) + "\n%%EOF\n";
     if (tail.size() > kTrailerRoom)
         return std::nullopt; // an identifier too long to stay in the parser's view
-    handover.update = "\n" + FreeSection(handover.objects) + tail;
+    handover.update = "\n" + FreeSection(numbers) + tail;
     return handover;
 }
 
@@ -147,33 +187,61 @@ bool ReadsAsTheParserListsIt(StoredObject& object, LoadedObjectLimit& limit)
 
 } // namespace
 
-void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover, const PdfRefCountedInputDevice& device,
-                           const PdfObject& trailer, const ObjectDecryption* decryption, LoadedObjectLimit& limit)
+namespace {
+
+// Puts `added` (in number order) among the objects listed already, so that
+// every object is appended rather than inserted: the listed ones are
+// taken out from the end (cheap), then both are put back in order.
+void MergeInOrder(PdfVecObjects& objects, std::vector<std::unique_ptr<PdfObject>> added)
 {
-    // Taken out from the end (cheap), then merged in order, so that every
-    // object is appended rather than inserted.
     objects.Sort();
     std::vector<PdfObject*> listed;
+    listed.reserve(objects.GetSize());
     while (objects.GetSize() > 0)
         listed.push_back(objects.RemoveObject(objects.end() - 1));
     std::reverse(listed.begin(), listed.end());
+    auto next = listed.begin();
+    for (std::unique_ptr<PdfObject>& object : added) {
+        for (; next != listed.end() && (*next)->Reference() < object->Reference(); ++next)
+            objects.push_back(*next);
+        objects.push_back(object.release());
+    }
+    for (; next != listed.end(); ++next)
+        objects.push_back(*next);
+}
 
+} // namespace
+
+MemberReading ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover,
+                                    const PdfRefCountedInputDevice& device, const PdfObject& trailer,
+                                    const ObjectDecryption* decryption, LoadedObjectLimit& limit, long long inputSize)
+{
     const PdfRefCountedBuffer buffer(kTokenBuffer);
-    auto parsers = listed.begin();
+    std::vector<std::unique_ptr<PdfObject>> stored;
+    stored.reserve(handover.objects.size());
     for (const ObjectHandover::Entry& entry : handover.objects) {
-        for (; parsers != listed.end() && (*parsers)->Reference() < entry.reference; ++parsers)
-            objects.push_back(*parsers);
-        auto stored = std::make_unique<StoredObject>(&objects, entry.reference, device, buffer,
+        auto object = std::make_unique<StoredObject>(&objects, entry.reference, device, buffer,
                                                      static_cast<pdf_long>(entry.valueOffset), decryption,
                                                      static_cast<pdf_long>(entry.extentEnd));
-        if (decryption && !ReadsAsTheParserListsIt(*stored, limit))
+        if (decryption && !ReadsAsTheParserListsIt(*object, limit))
             objects.AddFreeObject(PdfReference(entry.reference.ObjectNumber(), 0));
         else
-            objects.push_back(stored.release());
+            stored.push_back(std::move(object));
     }
-    for (; parsers != listed.end(); ++parsers)
-        objects.push_back(*parsers);
+    MergeInOrder(objects, std::move(stored));
+    std::vector<std::unique_ptr<PdfObject>> members;
+    const MemberReading reading = ReadObjectStreamMembers(objects, handover.members, inputSize, members);
+    if (reading != MemberReading::Read)
+        return reading;
+    MergeInOrder(objects, std::move(members));
+    // As the parser does: an object stream has no place in a copy of its own.
+    std::set<pdf_objnum> containers;
+    for (const ObjectHandover::Member& member : handover.members)
+        containers.insert(member.container);
+    for (const pdf_objnum container : containers)
+        delete objects.RemoveObject(PdfReference(container, 0), false);
     ReadCatalogAsTheParserDoes(objects, trailer);
+    return reading;
 }
 
 } // namespace heslovna

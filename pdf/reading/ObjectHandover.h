@@ -7,8 +7,13 @@
 // offsets under their own numbers are shown to the parser as free, in an
 // update that exists only in memory, and are listed afterwards as stored
 // objects, which keep only where their value starts.
-// Object streams stay with the parser, which reads the objects in them,
-// and so does the encryption dictionary, which it reads before any object.
+// When every object stream stands where the table says, the object
+// streams and their members are handed over too: the members are read by
+// us, from data decrypted and decoded as any stream's, by the format's
+// rules, and only those the table places in a stream at their index.
+// Otherwise the object streams stay with the parser, which reads the
+// objects in them. The encryption dictionary always stays with it: it is
+// read before any object.
 #pragma once
 
 #include "InputFile.h"
@@ -39,6 +44,21 @@ struct ObjectHandover
     // handed-over numbers free, and a trailer that leads on to the file's own.
     std::string update;
     std::vector<Entry> objects; // in number order
+    // Number `index` of object stream `container` (which is in `objects`).
+    struct Member
+    {
+        PoDoFo::pdf_objnum number = 0;
+        PoDoFo::pdf_objnum container = 0;
+        long index = 0;
+    };
+    std::vector<Member> members; // in number order
+};
+
+enum class MemberReading
+{
+    Read,
+    Damaged,    // an object stream does not decode, or lacks a member the table puts in it
+    OverBudget, // decoding them all would exceed the input's decode budget
 };
 
 // Nothing when the file's table is incomplete or hybrid (a classic table
@@ -52,8 +72,10 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
 // as the parser would, within `limit`). Then reads the catalog as the
 // parser does at the end of its parse (for /Version), so that a catalog
 // that does not read fails the parse as it would have.
-void ListHandedOverObjects(PoDoFo::PdfVecObjects& objects, const ObjectHandover& handover,
-                           const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfObject& trailer,
-                           const ObjectDecryption* decryption, LoadedObjectLimit& limit);
+// Then the members of the object streams handed over, read within the
+// decode budget of an input of `inputSize` bytes.
+MemberReading ListHandedOverObjects(PoDoFo::PdfVecObjects& objects, const ObjectHandover& handover,
+                                    const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfObject& trailer,
+                                    const ObjectDecryption* decryption, LoadedObjectLimit& limit, long long inputSize);
 
 } // namespace heslovna

@@ -1,10 +1,14 @@
 #include "ObjectStreamMember.h"
 
 #include "ObjectLocator.h"
+#include "StoredObject.h"
+#include "StringRelexing.h"
 #include "bytes/CappedInflate.h"
+#include "bytes/FilterChain.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,16 +43,74 @@ std::optional<std::string> DecodedData(const PdfObject& stream, long long inputS
     return std::move(inflated.data);
 }
 
-std::unique_ptr<PdfObject> ParseMember(std::string_view member)
+// The member's value, its strings as the format reads them.
+std::optional<PdfVariant> ParseMemberValue(std::string_view member)
 {
     try {
         PdfTokenizer tokenizer(member.data(), static_cast<long>(member.size()));
         PdfVariant value;
         tokenizer.GetNextVariant(value, nullptr);
-        return std::make_unique<PdfObject>(value);
-    } catch (const PdfError&) {
-        return nullptr;
+        if (MayReadOtherwise(member))
+            if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(member))
+                UseLexedStrings(value, *lexed, nullptr, PdfReference());
+        return value;
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_OutOfMemory)
+            throw;
+        return std::nullopt;
     }
+}
+
+std::unique_ptr<PdfObject> ParseMember(std::string_view member)
+{
+    const std::optional<PdfVariant> value = ParseMemberValue(member);
+    return value ? std::make_unique<PdfObject>(*value) : nullptr;
+}
+
+// The object stream's data decoded, as the stream's own filters decode it.
+MemberReading DecodeObjectStream(PdfObject& stream, bytes::InflateBudget& budget, DecodedObjectStream& decoded)
+{
+    if (!stream.IsDictionary() || !stream.HasStream())
+        return MemberReading::Damaged;
+    const PdfDictionary& dictionary = stream.GetDictionary();
+    const PdfObject* type = dictionary.GetKey(PdfName::KeyType);
+    const PdfObject* first = dictionary.GetKey(PdfName("First"));
+    const PdfObject* count = dictionary.GetKey(PdfName("N"));
+    if (!type || !type->IsName() || type->GetName() != PdfName("ObjStm") || !first || !first->IsNumber() ||
+        first->GetNumber() < 0 || !count || !count->IsNumber() || count->GetNumber() < 0)
+        return MemberReading::Damaged;
+    bytes::DecodedChain data = bytes::DecodeStreamData(stream, budget);
+    if (data.status == bytes::DecodedChain::Status::OverLimit)
+        return MemberReading::OverBudget;
+    if (data.status != bytes::DecodedChain::Status::Complete || first->GetNumber() > static_cast<long long>(data.data.size()))
+        return MemberReading::Damaged;
+    decoded.headerEnd = static_cast<size_t>(first->GetNumber());
+    decoded.count = static_cast<size_t>(count->GetNumber());
+    decoded.data = std::move(data.data);
+    return MemberReading::Read;
+}
+
+MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHandover::Member*>& wanted,
+                            bytes::InflateBudget& budget, std::vector<std::unique_ptr<PdfObject>>& read)
+{
+    DecodedObjectStream decoded;
+    const MemberReading status = DecodeObjectStream(stream, budget, decoded);
+    ReleaseRead(stream, false); // its data is in `decoded` now
+    if (status != MemberReading::Read)
+        return status;
+    long highest = 0;
+    for (const ObjectHandover::Member* member : wanted)
+        highest = std::max(highest, member->index);
+    const std::vector<MemberPlace> places =
+        MemberPlaces(decoded.data, decoded.headerEnd, std::min(decoded.count, static_cast<size_t>(highest) + 1));
+    for (const ObjectHandover::Member* member : wanted) {
+        const auto index = static_cast<size_t>(member->index);
+        if (index >= places.size() || places[index].number != member->number)
+            continue;
+        if (std::optional<PdfVariant> value = ParseMemberValue(decoded.Member(places, index)))
+            read.push_back(std::make_unique<PdfObject>(PdfReference(member->number, 0), *value));
+    }
+    return MemberReading::Read;
 }
 
 } // namespace
@@ -128,6 +190,30 @@ std::unique_ptr<PdfObject> ReadObjectStreamMember(const InputFile& file, const X
         return nullptr;
     const std::string_view member = stream->Member(places, index);
     return member.empty() ? nullptr : ParseMember(member);
+}
+
+MemberReading ReadObjectStreamMembers(const PdfVecObjects& objects, const std::vector<ObjectHandover::Member>& members,
+                                      long long inputSize, std::vector<std::unique_ptr<PdfObject>>& read)
+{
+    std::map<pdf_objnum, std::vector<const ObjectHandover::Member*>> byStream;
+    for (const ObjectHandover::Member& member : members)
+        byStream[member.container].push_back(&member);
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(inputSize);
+    for (const auto& [container, wanted] : byStream) {
+        PdfObject* stream = objects.GetObject(PdfReference(container, 0));
+        MemberReading reading = MemberReading::Damaged;
+        try {
+            if (stream)
+                reading = ReadMembersOf(*stream, wanted, budget, read);
+        } catch (const PdfError& e) {
+            if (e.GetError() == ePdfError_OutOfMemory)
+                throw;
+        }
+        if (reading != MemberReading::Read)
+            return reading;
+    }
+    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a->Reference() < b->Reference(); });
+    return MemberReading::Read;
 }
 
 } // namespace heslovna

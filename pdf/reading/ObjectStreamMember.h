@@ -1,10 +1,12 @@
-// One object read straight from the object stream the file's own chain
-// puts it in, without the parser: for the encryption dictionary, which
-// must be known before the parser can read any stream, and which PoDoFo
-// would look for at a file offset equal to its index in the stream.
+// Objects read straight from the object streams the file's own chain puts
+// them in, without the parser: the encryption dictionary, which must be
+// known before the parser can read any stream (and which PoDoFo would look
+// for at a file offset equal to its index in the stream), and the members
+// of handed-over object streams.
 #pragma once
 
 #include "InputFile.h"
+#include "ObjectHandover.h"
 #include "XrefChain.h"
 
 #include <podofo/podofo.h>
@@ -50,5 +52,15 @@ std::optional<DecodedObjectStream> ReadObjectStream(const InputFile& file, const
 // decode) or does not hold that member at that index.
 std::unique_ptr<PoDoFo::PdfObject> ReadObjectStreamMember(const InputFile& file, const XrefChain& chain,
                                                           const PoDoFo::PdfReference& reference);
+
+// Reads into `read`, in number order, the `members` of the object streams
+// in `objects`, whose data is read (and decrypted) as any stream's and
+// decoded within the decode budget of an input of `inputSize` bytes. Each
+// member is parsed by the format's rules; one the stream does not hold at
+// its index, or that does not parse, is left out (a reference to it then
+// reads as lost).
+MemberReading ReadObjectStreamMembers(const PoDoFo::PdfVecObjects& objects,
+                                      const std::vector<ObjectHandover::Member>& members, long long inputSize,
+                                      std::vector<std::unique_ptr<PoDoFo::PdfObject>>& read);
 
 } // namespace heslovna

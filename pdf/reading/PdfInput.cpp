@@ -141,8 +141,9 @@ void PdfInput::ReadWithPassword(const std::string& password)
         const ExactDocumentId identifier(const_cast<PdfObject&>(Trailer()));
         auto& handler = const_cast<PdfEncrypt&>(*m_parser->GetEncrypt());
         const StandInPassword standIn(handler, password);
-        // The parser decodes every object stream once it has the password.
-        if (m_chain && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
+        // The parser decodes every object stream it reads once it has the
+        // password (ours are read within the budget).
+        if (m_chain && !ObjectStreamsHandedOver() && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
             !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, handler))
             throw Refused{ReadResult::Unreadable}; // a decompression bomb
         m_parser->SetPassword(standIn.Password());
@@ -154,11 +155,9 @@ void PdfInput::AfterObjectsRead()
 {
     m_reached.reset();
     m_decryption = DecryptionOfObjects();
-    if (m_attempt.handover) {
-        ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()), Trailer(),
-                              m_decryption.get(), m_loadedObjects);
-    }
-    if (m_chain && !m_attempt.rebuilt)
+    if (m_attempt.handover)
+        ListObjectsHandedOver();
+    if (m_chain && !m_attempt.rebuilt && !ObjectStreamsHandedOver())
         RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
@@ -185,6 +184,26 @@ void PdfInput::AfterObjectsRead()
             // A node that does not read: the verification judges the pages.
         }
     }
+}
+
+void PdfInput::ListObjectsHandedOver()
+{
+    const MemberReading members =
+        ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()), Trailer(),
+                              m_decryption.get(), m_loadedObjects, m_input->Size());
+    if (members == MemberReading::OverBudget)
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb
+    if (members == MemberReading::Damaged) {
+        // The rebuilt table's parser decodes them its own way.
+        if (m_parser->GetEncrypt() && !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *m_parser->GetEncrypt()))
+            throw Refused{ReadResult::Unreadable};
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "an object stream does not read");
+    }
+}
+
+bool PdfInput::ObjectStreamsHandedOver() const
+{
+    return m_attempt.handover && !m_attempt.handover->members.empty();
 }
 
 std::unique_ptr<ObjectDecryption> PdfInput::DecryptionOfObjects() const
@@ -329,7 +348,7 @@ void PdfInput::Verify()
     const PdfObject* named = NamedEncryptionDictionary();
     const bool encryptionInDoubt = keyDoubtful || encryptionMayBeLost || (m_attempt.encryptionGuessed && Encryption()) ||
                                    (named && KeyLengthMissing(*named));
-    if (m_attempt.storedInTheClear > 0)
+    if (m_attempt.storedInTheClear > 0 || MostStringsDamaged())
         throw Refused{ReadResult::Unreadable}; // decrypting it gives noise
     // The parser found its handler somewhere else than where the trailer
     // points: its key decrypts nothing of this document.
@@ -347,6 +366,19 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // a blank page would hide the loss
     if (encryptionInDoubt && (!PagesReadAsContent() || !InfoReadsAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
+}
+
+// Strings stored where the file says AES data belongs, but not as AES data
+// (in the clear, or cut): one damaged string is damage to that value, most
+// of them are not the document. Every value of an encrypted document has
+// been read once when its objects were listed.
+bool PdfInput::MostStringsDamaged() const
+{
+    const StringDecryption* strings = m_decryption ? m_decryption->Strings() : nullptr;
+    if (!strings)
+        return false;
+    const StringDecryption::Tally tally = strings->AesTally();
+    return tally.unpadded >= 2 && tally.unpadded * 2 > tally.strings;
 }
 
 // A wrong key or a document still encrypted gives noise on every page
@@ -544,8 +576,9 @@ void PdfInput::ParseFile()
     if (m_recovery == Recovery::Allowed)
         if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
             return ReadAsStored(*dictionary);
-    RefuseBombsTheEmptyPasswordOpens();
     HandOverObjects();
+    if (!m_asStored.handover || m_asStored.handover->members.empty())
+        RefuseBombsTheEmptyPasswordOpens();
     try {
         ParseOpened();
     } catch (const PdfError& e) {

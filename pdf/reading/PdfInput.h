@@ -130,6 +130,11 @@ private:
     // true when they, or the identifier, differ from what PoDoFo read.
     bool RestoreHandlerStrings();
     void AfterObjectsRead();
+    // Lists the objects the parser was shown as free; refuses object
+    // streams beyond the decode budget, throws for one that does not read.
+    void ListObjectsHandedOver();
+    // The parser reads no object stream: we read their members.
+    bool ObjectStreamsHandedOver() const;
     // The decryptor of the document's objects, once the key is known.
     std::unique_ptr<ObjectDecryption> DecryptionOfObjects() const;
     // A rebuilt document's streams without valid AES padding that read as
@@ -155,6 +160,7 @@ private:
     // Refuses what may not be the document itself.
     void Verify();
     bool PagesReadAsContent();
+    bool MostStringsDamaged() const;
     bool EncryptedStringsShowTheKey();
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
     Health Assess();

@@ -103,8 +103,12 @@ bool EndstreamAt(PdfInputDevice& device, pdf_long at)
 // The data's length: /Length where "endstream" follows it, otherwise up to
 // the end of line before the first "endstream" of the object, as other
 // readers recover it (a wrong /Length would cut the content short).
-// `declared` is negative when /Length gives no usable length.
-pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pdf_long extentEnd)
+// `declared` is negative when /Length gives no usable length. Whether a
+// CR before the LF is data or the end of line is known only for AES data,
+// which is whole blocks; RC4 data keeps it (a stray byte at the end rather
+// than a lost one), data in the clear gives it up.
+pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pdf_long extentEnd,
+                    const std::optional<CryptMethod>& method)
 {
     if (declared >= 0 && EndstreamAt(device, data + declared))
         return declared;
@@ -121,9 +125,12 @@ pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pd
         device.Read(before, 2);
         device.Clear();
     }
-    if (length >= 2 && before[0] == '\r' && before[1] == '\n')
-        length -= 2;
-    else if (length >= 1 && (before[1] == '\n' || before[1] == '\r'))
+    const bool lineFeed = length >= 1 && before[1] == '\n';
+    if (lineFeed && length >= 2 && before[0] == '\r') {
+        const bool crIsData = method == CryptMethod::Rc4 || (method == CryptMethod::Aes && (length - 1) % 16 == 0);
+        return length - (crIsData ? 1 : 2);
+    }
+    if (lineFeed || (length >= 1 && before[1] == '\r'))
         length -= 1;
     return length;
 }
@@ -321,7 +328,7 @@ pdf_long StoredObject::StoredDataLength(std::streamoff data) const
         length = m_pOwner->GetObject(length->GetReference());
     const pdf_long declared = length && length->IsNumber() ? static_cast<pdf_long>(length->GetNumber()) : -1;
     return static_cast<pdf_long>(bytes::BoundedStreamLength(
-        device, data, DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd)));
+        device, data, DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd, Decrypted() ? m_streamMethod : std::nullopt)));
 }
 
 std::string StoredObject::StoredStreamData() const

@@ -332,9 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EncryptedCase{"Aes128ObjectThatDoesNotRead", "--encrypt u o 128 --use-aes=y --", SpoilOutlines}),
     [](const ::testing::TestParamInfo<EncryptedCase>& info) { return std::string(info.param.name); });
 
-// Objects in an object stream, and the stream holding them, stay with the
-// parser, which reads them itself; the rest are listed by the program.
-TEST(ObjectListingTest, ObjectStreamsStayWithTheParser)
+// Objects in an object stream are read by the program from the stream's
+// data and held in memory; the stream itself is not listed, as the parser
+// does not list it either.
+TEST(ObjectListingTest, ObjectStreamMembersAreHeldAndTheirStreamIsNotListed)
 {
     TempDir dir;
     const fs::path path = dir / "in.pdf";
@@ -346,8 +347,9 @@ TEST(ObjectListingTest, ObjectStreamsStayWithTheParser)
     EXPECT_EQ(CountPages(input.Objects(), input.Trailer()), 1);
     for (const int number : {1, 2, 4})
         EXPECT_NE(dynamic_cast<StoredObject*>(input.Objects().GetObject(PdfReference(number, 0))), nullptr) << number;
-    for (const int number : {3, 5, 40})
+    for (const int number : {3, 5})
         EXPECT_EQ(dynamic_cast<StoredObject*>(input.Objects().GetObject(PdfReference(number, 0))), nullptr) << number;
+    EXPECT_EQ(input.Objects().GetObject(PdfReference(40, 0)), nullptr);
     EXPECT_NE(Described(*input.Objects().GetObject(PdfReference(5, 0))).find("(test)"), std::string::npos);
     EXPECT_NE(Described(*input.Objects().GetObject(PdfReference(4, 0))).find("BT (g) Tj ET"), std::string::npos);
 }

@@ -37,7 +37,14 @@ standard_cipher::Bytes StringDecryption::Plain(const unsigned char* stored, size
         standard_cipher::ObjectKey(m_fileKey, owner, m_rValue, m_method == CryptMethod::Aes);
     if (m_method == CryptMethod::Rc4)
         return standard_cipher::Rc4(key, standard_cipher::Bytes(stored, stored + length));
-    return standard_cipher::AesCbcDecrypt(key, stored, length).plain;
+    standard_cipher::AesDecrypted decrypted = standard_cipher::AesCbcDecrypt(key, stored, length);
+    // An empty string (some producers write one as it is) or only a vector
+    // says nothing of the key.
+    if (length > 16) {
+        ++m_tally.strings;
+        m_tally.unpadded += decrypted.padded ? 0 : 1;
+    }
+    return std::move(decrypted.plain);
 }
 
 bool StringDecryption::PaddedAfterDecryption(const std::string& stored, const PdfReference& owner) const

@@ -57,11 +57,21 @@ public:
     void Encrypt(const unsigned char*, PoDoFo::pdf_long, unsigned char*, PoDoFo::pdf_long) const override;
     PoDoFo::pdf_long CalculateStreamLength(PoDoFo::pdf_long length) const override;
 
+    // Of the AES strings decrypted so far, how many ended in valid padding:
+    // with the right key nearly all do, whatever else the damage.
+    struct Tally
+    {
+        size_t strings = 0;
+        size_t unpadded = 0;
+    };
+    Tally AesTally() const { return m_tally; }
+
 private:
     standard_cipher::Bytes Plain(const unsigned char* stored, size_t length, const PoDoFo::PdfReference& owner) const;
 
     standard_cipher::Bytes m_fileKey;
     CryptMethod m_method;
+    mutable Tally m_tally;
 };
 
 } // namespace heslovna
