@@ -195,6 +195,7 @@ void PdfInput::ListObjectsHandedOver()
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
     if (members == MemberReading::Damaged) {
         // The rebuilt table's parser decodes them its own way.
+        RefuseObjectStreamBombs();
         if (m_parser->GetEncrypt() && !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *m_parser->GetEncrypt()))
             throw Refused{ReadResult::Unreadable};
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "an object stream does not read");
@@ -563,22 +564,28 @@ void PdfInput::ParseFile()
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_chain = ReadXrefChain(*m_input);
-    if (m_chain && (m_chain->decodedTooLarge || !ObjectStreamsWithinBudget(*m_input, *m_chain)))
-        throw Refused{ReadResult::Unreadable}; // a decompression bomb the parser would decode
+    if (m_chain && m_chain->decodedTooLarge)
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb
     TrustTheChain(std::move(preflight.encryptionDictionaries));
     if (const PdfObject* named = NamedEncryptionDictionary(); named && KeyLengthMissing(*named)) {
         if (ChooseKeyLength("") == KeyLength::NoneOpens) {
             // Tells the revision (which password encodings to try) until one opens it.
             m_keyLengthOpen = WithKeyLength(*named, 40);
+            RefuseObjectStreamBombs(); // read by the parser once a length opens it
             throw Refused{ReadResult::PasswordNeeded};
         }
     }
     if (m_recovery == Recovery::Allowed)
-        if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
+        if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption()) {
+            RefuseObjectStreamBombs();
             return ReadAsStored(*dictionary);
+        }
     HandOverObjects();
-    if (!m_asStored.handover || m_asStored.handover->members.empty())
+    // Object streams handed over are read within the budget.
+    if (!m_asStored.handover || m_asStored.handover->members.empty()) {
+        RefuseObjectStreamBombs();
         RefuseBombsTheEmptyPasswordOpens();
+    }
     try {
         ParseOpened();
     } catch (const PdfError& e) {
@@ -597,6 +604,14 @@ void PdfInput::ParseFile()
     }
     ReconstructIfBetter(std::nullopt);
     Verify();
+}
+
+// The parser decodes the object streams stored in the clear as it reads
+// the table.
+void PdfInput::RefuseObjectStreamBombs() const
+{
+    if (m_chain && !ObjectStreamsWithinBudget(*m_input, *m_chain))
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb the parser would decode
 }
 
 // PoDoFo tries the empty password itself while it parses and, when that

@@ -122,6 +122,7 @@ private:
     void ParseFile();
     void HandOverObjects();
     void RefuseBombsTheEmptyPasswordOpens();
+    void RefuseObjectStreamBombs() const;
     void Authenticate(const std::string& password);
     void Open(const ReadAttempt& attempt);
     void ParseOpened();
