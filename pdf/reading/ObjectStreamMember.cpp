@@ -1,6 +1,7 @@
 #include "ObjectStreamMember.h"
 
 #include "ObjectLocator.h"
+#include "PackedObject.h"
 #include "StoredObject.h"
 #include "StringRelexing.h"
 #include "bytes/CappedInflate.h"
@@ -43,27 +44,9 @@ std::optional<std::string> DecodedData(const PdfObject& stream, long long inputS
     return std::move(inflated.data);
 }
 
-// The member's value, its strings as the format reads them.
-std::optional<PdfVariant> ParseMemberValue(std::string_view member)
-{
-    try {
-        PdfTokenizer tokenizer(member.data(), static_cast<long>(member.size()));
-        PdfVariant value;
-        tokenizer.GetNextVariant(value, nullptr);
-        if (MayReadOtherwise(member))
-            if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(member))
-                UseLexedStrings(value, *lexed, nullptr, PdfReference());
-        return value;
-    } catch (const PdfError& e) {
-        if (e.GetError() == ePdfError_OutOfMemory)
-            throw;
-        return std::nullopt;
-    }
-}
-
 std::unique_ptr<PdfObject> ParseMember(std::string_view member)
 {
-    const std::optional<PdfVariant> value = ParseMemberValue(member);
+    const std::optional<PdfVariant> value = ParsePackedValue(member);
     return value ? std::make_unique<PdfObject>(*value) : nullptr;
 }
 
@@ -103,12 +86,17 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         highest = std::max(highest, member->index);
     const std::vector<MemberPlace> places =
         MemberPlaces(decoded.data, decoded.headerEnd, std::min(decoded.count, static_cast<size_t>(highest) + 1));
+    const auto data = std::make_shared<const std::string>(std::move(decoded.data));
+    decoded.data.clear();
     for (const ObjectHandover::Member* member : wanted) {
         const auto index = static_cast<size_t>(member->index);
         if (index >= places.size() || places[index].number != member->number)
             continue;
-        if (std::optional<PdfVariant> value = ParseMemberValue(decoded.Member(places, index)))
-            read.push_back(std::make_unique<PdfObject>(PdfReference(member->number, 0), *value));
+        const size_t from = decoded.headerEnd + places[index].offset;
+        const size_t to = index + 1 < places.size() ? decoded.headerEnd + places[index + 1].offset : data->size();
+        if (from >= to || to > data->size() || !ParsePackedValue(std::string_view(*data).substr(from, to - from)))
+            continue;
+        read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from));
     }
     return MemberReading::Read;
 }

@@ -27,7 +27,7 @@ const PdfObject* Entry(PdfVecObjects& objects, const PdfObject* dictionary, cons
 class SignatureSearch
 {
 public:
-    explicit SignatureSearch(PdfVecObjects& objects) : m_objects(objects) {}
+    SignatureSearch(PdfVecObjects& objects, LoadedObjectLimit& limit) : m_objects(objects), m_limit(limit) {}
 
     // Queues every item of `array` (references or direct dictionaries).
     void AddAll(const PdfObject* array)
@@ -35,9 +35,12 @@ public:
         if (!array || !array->IsArray())
             return;
         for (const PdfObject& item : array->GetArray()) {
-            const PdfObject* object = Resolve(m_objects, &item);
+            // Asked before anything reads it (following a reference reads it).
+            const PdfObject* held = item.IsReference() ? m_objects.GetObject(item.GetReference()) : &item;
+            const bool read = NotReadYet(held);
+            const PdfObject* object = Resolve(m_objects, held);
             if (object && object->IsDictionary() && m_seen.insert(object).second)
-                m_pending.push_back(object);
+                m_pending.push_back({object, read && object == held});
         }
     }
 
@@ -45,11 +48,16 @@ public:
     bool AnySigned()
     {
         while (!m_pending.empty()) {
-            const PdfObject* field = m_pending.back();
+            const auto [field, read] = m_pending.back();
             m_pending.pop_back();
             if (IsSigned(field))
                 return true;
-            AddAll(Entry(m_objects, field, "Kids"));
+            const PdfObject* kids = Entry(m_objects, field, "Kids");
+            AddAll(kids);
+            // Most are links: one that read here and that nothing found in
+            // is let go of (what was found in it is remembered by pointer).
+            if (read && !kids && !m_types[field] && !m_values[field])
+                m_limit.Loaded(*field);
         }
         return false;
     }
@@ -85,8 +93,10 @@ private:
     }
 
     PdfVecObjects& m_objects;
+    LoadedObjectLimit& m_limit;
     std::set<const PdfObject*> m_seen;
-    std::vector<const PdfObject*> m_pending;
+    // Each with whether the search read it.
+    std::vector<std::pair<const PdfObject*, bool>> m_pending;
     std::map<const PdfObject*, const PdfObject*> m_types;
     std::map<const PdfObject*, const PdfObject*> m_values;
 };
@@ -131,15 +141,19 @@ std::vector<PdfObject> PageAnnotations(PdfVecObjects& objects, const PdfObject* 
 bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
 {
     const PdfObject* root = Entry(objects, &trailer, "Root");
-    SignatureSearch search(objects);
+    SignatureSearch search(objects, limit);
     search.AddAll(Entry(objects, Entry(objects, root, "AcroForm"), "Fields"));
     if (search.AnySigned())
         return true;
     // Kept until the search ends: it holds widgets written into these arrays.
     const std::vector<PdfObject> pageAnnotations = PageAnnotations(objects, Entry(objects, root, "Pages"), limit);
-    for (const PdfObject& annotations : pageAnnotations)
+    // Page by page: what the search reads of one page is let go of before the next.
+    for (const PdfObject& annotations : pageAnnotations) {
         search.AddAll(&annotations);
-    return search.AnySigned();
+        if (search.AnySigned())
+            return true;
+    }
+    return false;
 }
 
 } // namespace heslovna

@@ -1,5 +1,6 @@
 #include "StoredObject.h"
 
+#include "PackedObject.h"
 #include "StringRelexing.h"
 #include "decryption/OwnCryptFilter.h"
 #include "bytes/KeywordFinder.h"
@@ -389,6 +390,8 @@ bool NotReadYet(const PdfObject* object)
 {
     if (const auto* stored = dynamic_cast<const StoredObject*>(object))
         return !LoadState::Done(*stored);
+    if (const auto* packed = dynamic_cast<const PackedObject*>(object))
+        return !packed->IsRead();
     const auto* parsed = dynamic_cast<const PdfParserObject*>(object);
     return parsed && parsed->IsLoadOnDemand() && !LoadState::Done(*parsed);
 }
@@ -397,6 +400,8 @@ void ReleaseRead(PdfObject& object, bool evenIfChanged)
 {
     if (auto* stored = dynamic_cast<StoredObject*>(&object))
         stored->Release(evenIfChanged);
+    else if (auto* packed = dynamic_cast<PackedObject*>(&object))
+        packed->Release(evenIfChanged);
     else if (auto* parsed = dynamic_cast<PdfParserObject*>(&object); parsed && parsed->IsLoadOnDemand())
         parsed->FreeObjectMemory(evenIfChanged);
 }
