@@ -14,6 +14,9 @@ namespace {
 // better, smaller ones are cheaper to decode for one object.
 constexpr unsigned kMostObjects = 200;
 constexpr size_t kMostBytes = 256u << 10;
+// Level 3 of 9: source3.pdf's 126 000 objects come to 1.02 times the
+// original (level 6: 0.98 times, 0.3 s longer of 4.6 s; level 1: 1.03).
+constexpr int kCompressionLevel = 3;
 
 } // namespace
 
@@ -63,7 +66,7 @@ std::string Deflate(const std::string& data)
     uLongf length = compressBound(static_cast<uLong>(data.size()));
     std::string compressed(length, '\0');
     if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                  static_cast<uLong>(data.size()), kCompressionLevel) != Z_OK)
         throw std::bad_alloc();
     compressed.resize(length);
     return compressed;

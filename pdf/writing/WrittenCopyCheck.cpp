@@ -34,8 +34,11 @@ namespace {
     throw VerificationFailed(why);
 }
 
-// Page tree nodes are small; a larger one is not read back.
+// Page tree nodes are small; a larger one is not read back. An object
+// stream holds up to a quarter of a megabyte of objects and then one more,
+// which may be large.
 constexpr size_t kLargestTreeNode = 16u << 20;
+constexpr size_t kLargestObjectStream = 64u << 20;
 
 // Small reads at any place of the written file, each one system call of
 // just its bytes.
@@ -62,6 +65,7 @@ public:
         pdf_objnum number = 0;
         std::string data;
         size_t first = 0; // where the values start, after the header
+        std::vector<std::pair<pdf_int64, pdf_int64>> entries; // the header's "number offset" pairs
     };
     // Object streams decoded lately: the page tree's nodes lie close.
     const DecodedStream* Decoded(pdf_objnum stream) const
@@ -133,7 +137,8 @@ std::optional<std::string> PackedObjectText(WrittenFile& file, const WrittenLayo
                                             const WrittenObject& packed);
 
 std::optional<std::string> ObjectText(WrittenFile& file, const WrittenLayout& layout,
-                                      const ObjectBounds& bounds, const PdfReference& reference)
+                                      const ObjectBounds& bounds, const PdfReference& reference,
+                                      size_t largest = kLargestTreeNode)
 {
     const auto object = layout.objects.find(reference.ObjectNumber());
     if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
@@ -141,7 +146,7 @@ std::optional<std::string> ObjectText(WrittenFile& file, const WrittenLayout& la
     if (object->second.stream)
         return PackedObjectText(file, layout, bounds, reference, object->second);
     const pdf_uint64 end = bounds.EndOf(object->second.offset);
-    if (end - object->second.offset > kLargestTreeNode)
+    if (end - object->second.offset > largest)
         Fail("output object too large to check");
     return file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset));
 }
@@ -175,7 +180,8 @@ pdf_int64 NumberIn(const PdfObject& dictionary, const char* key)
 WrittenFile::DecodedStream DecodedObjectStream(WrittenFile& file, const WrittenLayout& layout,
                                                const ObjectBounds& bounds, pdf_objnum number)
 {
-    const std::optional<std::string> text = ObjectText(file, layout, bounds, PdfReference(number, 0));
+    const std::optional<std::string> text =
+        ObjectText(file, layout, bounds, PdfReference(number, 0), kLargestObjectStream);
     static const std::string kData = "\nstream\n";
     static const std::string kEnd = "\nendstream\nendobj\n";
     const size_t dataAt = text ? text->find(kData) : std::string::npos;
@@ -198,11 +204,15 @@ WrittenFile::DecodedStream DecodedObjectStream(WrittenFile& file, const WrittenL
             Fail("output object stream does not decrypt");
         data.assign(plain.plain.begin(), plain.plain.end());
     }
-    bytes::InflateBudget budget(kLargestTreeNode, kLargestTreeNode);
+    bytes::InflateBudget budget(kLargestObjectStream, kLargestObjectStream);
     bytes::Inflated inflated = bytes::InflateCapped(data, budget);
     if (inflated.status != bytes::Inflated::Status::Complete || first > inflated.data.size())
         Fail("output object stream does not read back");
-    return {number, std::move(inflated.data), first};
+    WrittenFile::DecodedStream decoded{number, std::move(inflated.data), first, {}};
+    std::istringstream header(decoded.data.substr(0, first));
+    for (pdf_int64 object = 0, offset = 0; header >> object >> offset;)
+        decoded.entries.emplace_back(object, offset);
+    return decoded;
 }
 
 // An object the writer put into an object stream, as "N 0 obj" and its
@@ -214,11 +224,7 @@ std::optional<std::string> PackedObjectText(WrittenFile& file, const WrittenLayo
     const WrittenFile::DecodedStream* decoded = file.Decoded(packed.stream);
     if (!decoded)
         decoded = &file.KeepDecoded(DecodedObjectStream(file, layout, bounds, packed.stream));
-    // The header: "number offset" for each object, offsets from the first.
-    std::istringstream header(decoded->data.substr(0, decoded->first));
-    std::vector<std::pair<pdf_int64, pdf_int64>> entries;
-    for (pdf_int64 number = 0, offset = 0; header >> number >> offset;)
-        entries.emplace_back(number, offset);
+    const std::vector<std::pair<pdf_int64, pdf_int64>>& entries = decoded->entries;
     const size_t firstValue = decoded->first;
     const std::string& values = decoded->data;
     if (packed.index >= entries.size() || entries[packed.index].first != reference.ObjectNumber())
