@@ -158,8 +158,13 @@ TEST_F(OutputSafetyTest, OldEncryptionNeverReachesThePlainCopy)
     ASSERT_NE(ReadFile(m_dir / "locked.pdf").find("/XRef"), std::string::npos) << "fixture has a table stream";
     ASSERT_TRUE(Decrypt(m_dir / "locked.pdf", m_dir / "out.pdf", "u"));
     const std::string out = ReadFile(m_dir / "out.pdf");
-    for (const char* leftover : {"/Encrypt", "/XRef", "/ObjStm"})
-        EXPECT_EQ(out.find(leftover), std::string::npos) << leftover;
+    EXPECT_EQ(out.find("/Encrypt"), std::string::npos);
+    // The copy's own table stream and object streams, none of the input's
+    // (which held encrypted objects): the copy reads with no password.
+    const CommandResult table = RunCommand("qpdf --show-xref " + Quote(m_dir / "out.pdf"));
+    ASSERT_NE(out.find("/XRef"), std::string::npos);
+    EXPECT_EQ(out.find("/XRef"), out.rfind("/XRef"));
+    EXPECT_EQ(table.exitCode, 0) << table.output;
     EXPECT_EQ(RunCommand("qpdf --check " + Quote(m_dir / "out.pdf")).exitCode, 0);
     EXPECT_EQ(CompareObjects(m_dir / "locked.pdf", "u", m_dir / "out.pdf", ""), "");
 }
