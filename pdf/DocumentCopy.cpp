@@ -98,6 +98,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
     }
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
+    const bool packObjects = document.UsesObjectStreams();
     document.ReadingFinished();
 
     try {
@@ -107,6 +108,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         {
             DocumentWriter writer(&document.Parser());
             writer.UseReachable(&document.Reached().references);
+            writer.PackObjects(packObjects);
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
             try {

@@ -188,7 +188,7 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
     std::map<pdf_objnum, WrittenObject>& written = layout.objects;
     // Object streams only where the version has them, and for an encrypted
     // copy only with the pipeline that encrypts stream data.
-    const bool packing = version >= 15 && (!m_pEncrypt || (m_pipeline && layout.keys));
+    const bool packing = m_pack && version >= 15 && (!m_pEncrypt || (m_pipeline && layout.keys));
     pdf_objnum nextNumber = HighestNumber(*m_vecObjects) + 1;
     ObjectStreamPacker packer;
     pdf_objnum packedInto = 0;

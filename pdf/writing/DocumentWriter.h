@@ -7,10 +7,10 @@
 // writes the header itself (so a PDF 2.0 document keeps its version), and
 // a trailer of its own: /Root, /Info, a fresh random second /ID element
 // beside the input's first one, and /Encrypt only for its own encryption,
-// so an input's old encryption never reaches the copy. A document of PDF
-// 1.5 or later gets its objects without streams in object streams and a
-// cross-reference stream, as qpdf writes it: a copy about as small as its
-// original.
+// so an input's old encryption never reaches the copy. Asked to, it puts
+// the objects without streams of a PDF 1.5 or later document into object
+// streams, with a cross-reference stream, as qpdf keeps an input's object
+// streams: a copy about as small as its original.
 #pragma once
 
 #include "security/RandomPool.h"
@@ -48,6 +48,11 @@ public:
     // the writer finds that itself.
     void UseReachable(const std::set<PoDoFo::PdfReference>* reachable) { m_reachable = reachable; }
 
+    // Objects without streams into object streams (for an input that has
+    // them: reading them back holds them all, where objects on their own
+    // are read one at a time).
+    void PackObjects(bool pack) { m_pack = pack; }
+
     // Throws when an object the document uses would be left out.
     WrittenLayout WriteDocument(PoDoFo::PdfOutputDevice& device, PdfVersionNumber version);
 
@@ -67,6 +72,7 @@ private:
 
     WritePipeline* m_pipeline = nullptr;
     const std::set<PoDoFo::PdfReference>* m_reachable = nullptr;
+    bool m_pack = false;
     RandomPool m_streamIvs;
 };
 

@@ -37,13 +37,14 @@ struct Written
     WrittenLayout layout;
 };
 
-// Through the pipeline, as a copy is written: from PDF 1.5 on the objects
+// Through the pipeline, as a copy is written; from PDF 1.5 on the objects
 // without streams go into object streams.
 Written WriteInMemory(const fs::path& input, std::optional<Strength> strength, PdfVersionNumber version)
 {
     PdfInput document(input);
     EXPECT_EQ(document.Parse(), PdfInput::ReadResult::Read);
     DocumentWriter writer(&document.Parser());
+    writer.PackObjects(true);
     if (strength)
         writer.SetEncryption(standard_security::Create(kPassword, kPassword, 0, *strength));
     std::ostringstream bytes;
