@@ -198,7 +198,8 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
         if (packing && object != encryptionDictionary && Packable(*object)) {
             if (packer.Empty())
                 packedInto = nextNumber++;
-            written[object->Reference().ObjectNumber()] = {0, 0, packedInto, packer.Add(object->Reference().ObjectNumber(), *object)};
+            const pdf_objnum number = object->Reference().ObjectNumber();
+            written[number] = {0, 0, packedInto, packer.Add(number, *object)};
             ReleaseRead(*object, true);
             if (packer.Full())
                 WriteObjectStream(packedInto, packer.Take(), device, layout);
@@ -219,8 +220,6 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
         WriteObjectStream(packedInto, packer.Take(), device, layout);
     CheckNothingLeftOut(reachable, *m_vecObjects, written);
 
-    // One cross-reference section with every number up to the highest;
-    // unused numbers are free and linked, as the table's format asks.
     if (packing)
         WriteTableStream(nextNumber, device, layout, encryptionDictionary);
     else
