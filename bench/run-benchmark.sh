@@ -2,11 +2,21 @@
 # Times heslovna-cli against qpdf and mutool on the same inputs, alternating
 # the tools, median of N runs (default 3) of wall time and peak memory
 # (GNU time). Prints a table with the ratios ours/peer: the 96 MB file, the
-# 100-file batch with 1, 2 and all cores (-j), and once a 400 MB file.
-# Usage: bench/run-benchmark.sh [runs]
+# 100-file batch with 1, 2 and all cores (-j), and once a 400 MB file; then
+# the real documents (Debian's TeX Live documentation, installed if missing):
+# source3.pdf (about 126 000 objects) on one core and a batch of
+# REAL_COUNT documents (default 300) on REAL_CPUS (default 0-1; the peers
+# through xargs -P as many), once each, with peak memory and copy sizes.
+# Usage: bench/run-benchmark.sh [runs] [--real-only]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-runs=${1:-3}
+cd "$(dirname "$0")/.."; repo=$PWD
+runs=3; real_only=0
+for argument in "$@"; do
+  case $argument in
+    --real-only) real_only=1 ;;
+    *) runs=$argument ;;
+  esac
+done
 missing=()
 for p in time qpdf mupdf-tools python3; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -29,6 +39,9 @@ huge=$work/huge
 if [ ! -f "$huge/large.pdf" ]; then
   echo "Making the 400 MB input in $huge ..."
   python3 bench/make_inputs.py "$huge" --large-pages 8000 --small-count 0
+fi
+if [ "$real_only" -eq 1 ]; then
+  exec bench/run-real-documents.sh "$cli" "$work/real"
 fi
 cd "$work"
 printf 'heslo' > password.txt
@@ -102,3 +115,5 @@ row "100 small files, -j 2" batch2_ours batch
 row "protect 400 MB (one run)" huge_enc_ours huge_enc
 row "remove its protection (one run)" huge_dec_ours huge_dec
 printf '\nMemory goal: 32 MiB (33.6 MB) whatever the size of the input\n'
+cd "$repo"
+bench/run-real-documents.sh "$cli" "$work/real"

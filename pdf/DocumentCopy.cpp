@@ -87,6 +87,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         return Failure::Unreadable;
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
+    const bool packObjects = document.UsesObjectStreams();
     document.ReadingFinished();
 
     try {
@@ -96,6 +97,7 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
         {
             DocumentWriter writer(&document.Parser());
             writer.UseReachable(&document.Reached().references);
+            writer.PackObjects(packObjects);
             if (settings.encryption)
                 writer.SetEncryption(std::move(settings.encryption));
             try {

@@ -298,6 +298,16 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
 // The file's own table loses objects or pages: a rebuilt one is used when
 // it keeps the pages and loses less. It keeps every object the table lists
 // and only adds what the table lacks.
+bool PdfInput::UsesObjectStreams() const
+{
+    if (!m_chain)
+        return false;
+    for (const auto& [number, entry] : m_chain->entries)
+        if (entry.kind == XrefEntry::Kind::InStream)
+            return true;
+    return false;
+}
+
 void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
 {
     if (m_recovery == Recovery::Off || m_attempt.rebuilt)

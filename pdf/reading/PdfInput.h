@@ -92,6 +92,10 @@ public:
     // Whether the cross-reference data was rebuilt by scanning the file.
     bool Reconstructed() const { return m_attempt.rebuilt; }
 
+    // Whether the file's own table has objects in object streams (before
+    // ReadingFinished): its copy then has them in object streams too.
+    bool UsesObjectStreams() const;
+
 private:
     struct Health;
 

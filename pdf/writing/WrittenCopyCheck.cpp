@@ -2,6 +2,7 @@
 
 #include "reading/DocumentInspection.h"
 #include "reading/ObjectLocator.h"
+#include "reading/bytes/CappedInflate.h"
 #include "reading/bytes/PositionalFile.h"
 #include "reading/bytes/ValueSyntax.h"
 #include "security/ExactString.h"
@@ -33,8 +34,11 @@ namespace {
     throw VerificationFailed(why);
 }
 
-// Page tree nodes are small; a larger one is not read back.
+// Page tree nodes are small; a larger one is not read back. An object
+// stream holds up to a quarter of a megabyte of objects and then one more,
+// which may be large.
 constexpr size_t kLargestTreeNode = 16u << 20;
+constexpr size_t kLargestObjectStream = 64u << 20;
 
 // Small reads at any place of the written file, each one system call of
 // just its bytes.
@@ -56,8 +60,32 @@ public:
         return bytes;
     }
 
+    struct DecodedStream
+    {
+        pdf_objnum number = 0;
+        std::string data;
+        size_t first = 0; // where the values start, after the header
+        std::vector<std::pair<pdf_int64, pdf_int64>> entries; // the header's "number offset" pairs
+    };
+    // Object streams decoded lately: the page tree's nodes lie close.
+    const DecodedStream* Decoded(pdf_objnum stream) const
+    {
+        for (const DecodedStream& decoded : m_decoded)
+            if (decoded.number == stream)
+                return &decoded;
+        return nullptr;
+    }
+    const DecodedStream& KeepDecoded(DecodedStream decoded)
+    {
+        if (m_decoded.size() >= 4)
+            m_decoded.erase(m_decoded.begin());
+        m_decoded.push_back(std::move(decoded));
+        return m_decoded.back();
+    }
+
 private:
     bytes::PositionalFile m_file;
+    std::vector<DecodedStream> m_decoded;
 };
 
 // Where the written objects lie, in file order: each ends where the next
@@ -77,7 +105,8 @@ public:
     {
         m_starts.reserve(layout.objects.size());
         for (const auto& [number, object] : layout.objects)
-            m_starts.push_back({object.offset, number, object.generation});
+            if (!object.stream)
+                m_starts.push_back({object.offset, number, object.generation});
         std::sort(m_starts.begin(), m_starts.end());
     }
 
@@ -103,16 +132,110 @@ private:
 // The bytes of one object of the written file, from its table entry to
 // where the next object begins; nothing when the table lists no such
 // object.
+std::optional<std::string> PackedObjectText(WrittenFile& file, const WrittenLayout& layout,
+                                            const ObjectBounds& bounds, const PdfReference& reference,
+                                            const WrittenObject& packed);
+
 std::optional<std::string> ObjectText(WrittenFile& file, const WrittenLayout& layout,
-                                      const ObjectBounds& bounds, const PdfReference& reference)
+                                      const ObjectBounds& bounds, const PdfReference& reference,
+                                      size_t largest = kLargestTreeNode)
 {
     const auto object = layout.objects.find(reference.ObjectNumber());
     if (object == layout.objects.end() || object->second.generation != reference.GenerationNumber())
         return std::nullopt;
+    if (object->second.stream)
+        return PackedObjectText(file, layout, bounds, reference, object->second);
     const pdf_uint64 end = bounds.EndOf(object->second.offset);
-    if (end - object->second.offset > kLargestTreeNode)
+    if (end - object->second.offset > largest)
         Fail("output object too large to check");
     return file.Read(object->second.offset, static_cast<size_t>(end - object->second.offset));
+}
+
+// A dictionary the writer wrote without strings (an object stream's or
+// the table's), parsed by PoDoFo from its bytes.
+std::unique_ptr<PdfObject> ParseDictionary(const std::string& text)
+{
+    std::istringstream bytes(text + "\nendobj\n");
+    PdfVecObjects scratch;
+    try {
+        const std::unique_ptr<PdfParserObject> parsed = ParseObjectAt(bytes, scratch, 0, false);
+        if (!parsed->IsDictionary())
+            Fail("output object does not parse");
+        return std::make_unique<PdfObject>(parsed->Reference(), static_cast<const PdfVariant&>(*parsed));
+    } catch (const PdfError&) {
+        Fail("output object does not parse");
+    }
+}
+
+pdf_int64 NumberIn(const PdfObject& dictionary, const char* key)
+{
+    const PdfObject* value = dictionary.GetDictionary().GetKey(PdfName(key));
+    if (!value || !value->IsNumber() || value->GetNumber() < 0)
+        Fail("output object does not parse");
+    return value->GetNumber();
+}
+
+// An object stream of the written file decoded: decrypted with its own
+// key when the copy is encrypted, then inflated.
+WrittenFile::DecodedStream DecodedObjectStream(WrittenFile& file, const WrittenLayout& layout,
+                                               const ObjectBounds& bounds, pdf_objnum number)
+{
+    const std::optional<std::string> text =
+        ObjectText(file, layout, bounds, PdfReference(number, 0), kLargestObjectStream);
+    static const std::string kData = "\nstream\n";
+    static const std::string kEnd = "\nendstream\nendobj\n";
+    const size_t dataAt = text ? text->find(kData) : std::string::npos;
+    if (dataAt == std::string::npos)
+        Fail("output object stream does not read back");
+    const std::unique_ptr<PdfObject> dictionary = ParseDictionary(text->substr(0, dataAt));
+    const auto first = static_cast<size_t>(NumberIn(*dictionary, "First"));
+    const size_t length = static_cast<size_t>(NumberIn(*dictionary, "Length"));
+    const size_t start = dataAt + kData.size();
+    if (dictionary->Reference() != PdfReference(number, 0) || start + length + kEnd.size() != text->size() ||
+        text->compare(start + length, kEnd.size(), kEnd) != 0)
+        Fail("output object stream does not read back");
+    std::string data = text->substr(start, length);
+    if (layout.keys) {
+        const Bytes key = standard_cipher::ObjectKey(layout.keys->fileKey, PdfReference(number, 0),
+                                                     layout.keys->fileKey.size() == 32 ? 6 : 4, true);
+        const standard_cipher::AesDecrypted plain =
+            standard_cipher::AesCbcDecrypt(key, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        if (!plain.padded)
+            Fail("output object stream does not decrypt");
+        data.assign(plain.plain.begin(), plain.plain.end());
+    }
+    bytes::InflateBudget budget(kLargestObjectStream, kLargestObjectStream);
+    bytes::Inflated inflated = bytes::InflateCapped(data, budget);
+    if (inflated.status != bytes::Inflated::Status::Complete || first > inflated.data.size())
+        Fail("output object stream does not read back");
+    WrittenFile::DecodedStream decoded{number, std::move(inflated.data), first, {}};
+    std::istringstream header(decoded.data.substr(0, first));
+    for (pdf_int64 object = 0, offset = 0; header >> object >> offset;)
+        decoded.entries.emplace_back(object, offset);
+    return decoded;
+}
+
+// An object the writer put into an object stream, as "N 0 obj" and its
+// value, read from the stream its table row names.
+std::optional<std::string> PackedObjectText(WrittenFile& file, const WrittenLayout& layout,
+                                            const ObjectBounds& bounds, const PdfReference& reference,
+                                            const WrittenObject& packed)
+{
+    const WrittenFile::DecodedStream* decoded = file.Decoded(packed.stream);
+    if (!decoded)
+        decoded = &file.KeepDecoded(DecodedObjectStream(file, layout, bounds, packed.stream));
+    const std::vector<std::pair<pdf_int64, pdf_int64>>& entries = decoded->entries;
+    const size_t firstValue = decoded->first;
+    const std::string& values = decoded->data;
+    if (packed.index >= entries.size() || entries[packed.index].first != reference.ObjectNumber())
+        Fail("output object stream does not hold the object its table entry names");
+    const size_t begin = firstValue + static_cast<size_t>(entries[packed.index].second);
+    const size_t end = packed.index + 1 < entries.size()
+                           ? firstValue + static_cast<size_t>(entries[packed.index + 1].second)
+                           : values.size();
+    if (begin > end || end > values.size())
+        Fail("output object stream does not read back");
+    return std::to_string(reference.ObjectNumber()) + " 0 obj\n" + values.substr(begin, end - begin) + "\nendobj\n";
 }
 
 // One object of the written file, parsed from its own bytes without
@@ -135,6 +258,79 @@ std::unique_ptr<PdfObject> ReadObject(WrittenFile& file, const WrittenLayout& la
     }
 }
 
+// The cross-reference stream's rows, decoded by its /W, against where the
+// writer put each object: in the file (type 1), in an object stream (type
+// 2) or nowhere (type 0).
+void CheckTableRows(const std::string& rows, const PdfObject& dictionary, const WrittenLayout& layout)
+{
+    const PdfObject* widths = dictionary.GetDictionary().GetKey(PdfName("W"));
+    if (!widths || !widths->IsArray() || widths->GetArray().size() != 3)
+        Fail("output table does not start where the writer put it");
+    size_t width[3];
+    for (size_t field = 0; field < 3; ++field) {
+        const PdfObject& value = widths->GetArray()[field];
+        if (!value.IsNumber() || value.GetNumber() < 0 || value.GetNumber() > 8)
+            Fail("output table does not start where the writer put it");
+        width[field] = static_cast<size_t>(value.GetNumber());
+    }
+    const size_t rowLength = width[0] + width[1] + width[2];
+    if (rowLength == 0 || rows.size() != rowLength * layout.size)
+        Fail("output table is cut short");
+    const pdf_objnum self = layout.size - 1;
+    for (pdf_objnum number = 0; number < layout.size; ++number) {
+        pdf_uint64 field[3] = {1, 0, 0}; // a missing type field means 1
+        size_t at = static_cast<size_t>(number) * rowLength;
+        for (size_t index = 0; index < 3; ++index) {
+            if (width[index] == 0)
+                continue;
+            field[index] = 0;
+            for (size_t byte = 0; byte < width[index]; ++byte)
+                field[index] = (field[index] << 8) | static_cast<unsigned char>(rows[at++]);
+        }
+        const auto object = layout.objects.find(number);
+        bool matches = field[0] == 0;
+        if (number == self)
+            matches = field[0] == 1 && field[1] == layout.tableOffset && field[2] == 0;
+        else if (object != layout.objects.end() && object->second.stream)
+            matches = field[0] == 2 && field[1] == object->second.stream && field[2] == object->second.index;
+        else if (object != layout.objects.end())
+            matches = field[0] == 1 && field[1] == object->second.offset && field[2] == object->second.generation;
+        if (!matches)
+            Fail("output table entry differs from where the object was written");
+    }
+}
+
+// The cross-reference stream exactly where the writer put it, its rows
+// and its dictionary, which is the trailer; returns the dictionary.
+std::unique_ptr<PdfObject> ReadTableStream(WrittenFile& file, const WrittenLayout& layout, const std::string& ending)
+{
+    static const std::string kData = "\nstream\n";
+    static const std::string kEnd = "\nendstream\nendobj";
+    const std::string head = std::to_string(layout.size - 1) + " 0 obj\n";
+    if (layout.tableDataOffset < layout.tableOffset + head.size() + kData.size() ||
+        layout.tableDataOffset + layout.tableDataLength + kEnd.size() + ending.size() != file.Size())
+        Fail("output table does not start where the writer put it");
+    const std::string text = file.Read(layout.tableOffset, static_cast<size_t>(file.Size() - layout.tableOffset));
+    const size_t dataAt = static_cast<size_t>(layout.tableDataOffset - layout.tableOffset);
+    if (text.compare(0, head.size(), head) != 0 || text.compare(dataAt - kData.size(), kData.size(), kData) != 0 ||
+        text.compare(dataAt + layout.tableDataLength, kEnd.size(), kEnd) != 0)
+        Fail("output table does not start where the writer put it");
+    std::unique_ptr<PdfObject> dictionary = ParseDictionary(text.substr(0, dataAt - kData.size()));
+    const PdfObject* type = dictionary->GetDictionary().GetKey(PdfName::KeyType);
+    const PdfObject* filter = dictionary->GetDictionary().GetKey(PdfName::KeyFilter);
+    if (!type || !type->IsName() || type->GetName() != PdfName("XRef") || !filter || !filter->IsName() ||
+        filter->GetName() != PdfName("FlateDecode") ||
+        NumberIn(*dictionary, "Length") != static_cast<pdf_int64>(layout.tableDataLength))
+        Fail("output table does not start where the writer put it");
+    bytes::InflateBudget budget(size_t(1) << 30, size_t(1) << 30);
+    const bytes::Inflated rows = bytes::InflateCapped(std::string_view(text).substr(dataAt, layout.tableDataLength), budget);
+    if (rows.status != bytes::Inflated::Status::Complete)
+        Fail("output table is cut short");
+    CheckTableRows(rows.data, *dictionary, layout);
+    dictionary->GetDictionary().RemoveKey(PdfName::KeyType);
+    return dictionary;
+}
+
 // The table exactly as the writer writes it, row for row, and the trailer
 // after it; returns the trailer.
 std::unique_ptr<PdfObject> ReadTableAndTrailer(WrittenFile& file, const WrittenLayout& layout)
@@ -142,6 +338,8 @@ std::unique_ptr<PdfObject> ReadTableAndTrailer(WrittenFile& file, const WrittenL
     const std::string ending = "\nstartxref\n" + std::to_string(layout.tableOffset) + "\n%%EOF\n";
     if (file.Size() < ending.size() || file.Read(file.Size() - ending.size(), ending.size()) != ending)
         Fail("output does not end with its table's offset");
+    if (layout.tableIsStream)
+        return ReadTableStream(file, layout, ending);
     const std::string head = "xref\n0 " + std::to_string(layout.size) + "\n";
     const size_t rowsLength = static_cast<size_t>(layout.size) * 20;
     const std::string table = file.Read(layout.tableOffset, head.size() + rowsLength + 8);

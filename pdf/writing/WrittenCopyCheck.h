@@ -3,12 +3,14 @@
 //
 //  - its bytes, read back from the disk, are the ones the writer handed to
 //    the system (nothing lost, cut short or changed on the way);
-//  - the cross-reference table and the trailer, parsed from the file, list
-//    every object where the writer put it, and each entry points at its
-//    object's header; the copy is encrypted exactly when it was asked to be;
+//  - the cross-reference table (or stream) and the trailer, parsed from the
+//    file, list every object where the writer put it, and each entry points
+//    at its object's header or into the object stream that holds it; the
+//    copy is encrypted exactly when it was asked to be;
 //  - the password opens the security handler stored in the file, whose
 //    entries give the key the content was encrypted with;
-//  - the page tree, parsed from the file, has the input's number of pages.
+//  - the page tree, parsed from the file (from its object streams, decrypted
+//    and inflated, where it lies in them), has the input's number of pages.
 #pragma once
 
 #include "ByteTally.h"

@@ -16,6 +16,10 @@ struct WrittenObject
 {
     PoDoFo::pdf_uint64 offset = 0;
     PoDoFo::pdf_gennum generation = 0;
+    // Set for an object written inside an object stream: the stream's
+    // number and the object's place in it (offset and generation are 0).
+    PoDoFo::pdf_objnum stream = 0;
+    unsigned index = 0;
 };
 
 struct WrittenLayout
@@ -23,6 +27,11 @@ struct WrittenLayout
     std::map<PoDoFo::pdf_objnum, WrittenObject> objects;
     PoDoFo::pdf_uint64 tableOffset = 0; // of the cross-reference table
     PoDoFo::pdf_objnum size = 0;        // entries in the table
+    // The table is a cross-reference stream, the last number's object, with
+    // its rows compressed here in the file (the trailer is its dictionary).
+    bool tableIsStream = false;
+    PoDoFo::pdf_uint64 tableDataOffset = 0;
+    size_t tableDataLength = 0;
     std::optional<PoDoFo::PdfReference> root;
     std::optional<PoDoFo::PdfReference> info;
     std::string firstId;

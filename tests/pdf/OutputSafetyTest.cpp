@@ -158,10 +158,55 @@ TEST_F(OutputSafetyTest, OldEncryptionNeverReachesThePlainCopy)
     ASSERT_NE(ReadFile(m_dir / "locked.pdf").find("/XRef"), std::string::npos) << "fixture has a table stream";
     ASSERT_TRUE(Decrypt(m_dir / "locked.pdf", m_dir / "out.pdf", "u"));
     const std::string out = ReadFile(m_dir / "out.pdf");
-    for (const char* leftover : {"/Encrypt", "/XRef", "/ObjStm"})
-        EXPECT_EQ(out.find(leftover), std::string::npos) << leftover;
+    EXPECT_EQ(out.find("/Encrypt"), std::string::npos);
+    // The copy's own table stream and object streams, none of the input's
+    // (which held encrypted objects): the copy reads with no password.
+    const CommandResult table = RunCommand("qpdf --show-xref " + Quote(m_dir / "out.pdf"));
+    ASSERT_NE(out.find("/XRef"), std::string::npos);
+    EXPECT_EQ(out.find("/XRef"), out.rfind("/XRef"));
+    EXPECT_EQ(table.exitCode, 0) << table.output;
     EXPECT_EQ(RunCommand("qpdf --check " + Quote(m_dir / "out.pdf")).exitCode, 0);
     EXPECT_EQ(CompareObjects(m_dir / "locked.pdf", "u", m_dir / "out.pdf", ""), "");
+}
+
+TEST_F(OutputSafetyTest, DocumentOfManySmallObjectsStaysAboutAsSmallAsItsOriginal)
+{
+    // As TeX writes them: most objects in object streams. Written one by
+    // one, such a document's copies were up to four times its size.
+    WriteSamplePdf(m_dir / "plain.pdf", SampleOptions{400, "1.5"});
+    ASSERT_EQ(RunCommand("qpdf --object-streams=generate " + Quote(m_dir / "plain.pdf") + " " + Quote(m_dir / "in.pdf"))
+                  .exitCode,
+              0);
+    const auto size = [this](const char* name) { return static_cast<double>(fs::file_size(m_dir / name)); };
+    for (const auto algorithm : {kAes128, kAes256}) {
+        SCOPED_TRACE(algorithm == kAes128 ? "AES-128" : "AES-256");
+        ASSERT_TRUE(Encrypt(m_dir / "in.pdf", m_dir / "in_enc.pdf", "heslo", algorithm));
+        // Each stream's encryption adds its IV and padding, as in qpdf's copy.
+        ASSERT_EQ(RunCommand(std::string("qpdf --encrypt heslo heslo ") + (algorithm == kAes128 ? "128 --use-aes=y" : "256") +
+                             " -- " + Quote(m_dir / "in.pdf") + " " + Quote(m_dir / "qpdf.pdf"))
+                      .exitCode,
+                  0);
+        EXPECT_LE(size("in_enc.pdf"), 1.05 * size("qpdf.pdf"));
+        EXPECT_EQ(RunCommand("qpdf --check --password=heslo " + Quote(m_dir / "in_enc.pdf")).exitCode, 0);
+        EXPECT_EQ(QpdfPageCount(m_dir / "in_enc.pdf", "heslo"), 400);
+        EXPECT_EQ(PdfText(m_dir / "in_enc.pdf", "heslo"), PdfText(m_dir / "in.pdf"));
+        EXPECT_EQ(RunCommand("mutool info -p heslo " + Quote(m_dir / "in_enc.pdf")).exitCode, 0);
+        EXPECT_EQ(VerifyEncryption(m_dir / "in_enc.pdf", "heslo", m_dir / "in.pdf"), "");
+        EXPECT_EQ(CompareObjects(m_dir / "in.pdf", "", m_dir / "in_enc.pdf", "heslo"), "");
+        ASSERT_TRUE(Decrypt(m_dir / "in_enc.pdf", m_dir / "in_enc_dec.pdf", "heslo"));
+        EXPECT_LE(size("in_enc_dec.pdf"), 1.05 * size("in.pdf"));
+        EXPECT_EQ(RunCommand("qpdf --check " + Quote(m_dir / "in_enc_dec.pdf")).exitCode, 0);
+        EXPECT_EQ(PdfText(m_dir / "in_enc_dec.pdf"), PdfText(m_dir / "in.pdf"));
+        EXPECT_EQ(CompareObjects(m_dir / "in.pdf", "", m_dir / "in_enc_dec.pdf", ""), "");
+        fs::remove(m_dir / "in_enc.pdf");
+        fs::remove(m_dir / "in_enc_dec.pdf");
+    }
+    // A document without object streams keeps its objects on their own
+    // (read back one at a time, they take little memory) and its table.
+    ASSERT_TRUE(Encrypt(m_dir / "plain.pdf", m_dir / "plain_enc.pdf", "heslo"));
+    const std::string copy = ReadFile(m_dir / "plain_enc.pdf");
+    EXPECT_EQ(copy.find("/ObjStm"), std::string::npos);
+    EXPECT_NE(copy.find("\ntrailer\n"), std::string::npos);
 }
 
 TEST_F(OutputSafetyTest, StreamWithIdentityCryptFilterIsProtectedLikeTheRest)

@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 using namespace heslovna;
@@ -36,19 +37,37 @@ struct Written
     WrittenLayout layout;
 };
 
-Written WriteInMemory(const fs::path& input, std::optional<Strength> strength)
+// Through the pipeline, as a copy is written; from PDF 1.5 on the objects
+// without streams go into object streams.
+Written WriteInMemory(const fs::path& input, std::optional<Strength> strength, PdfVersionNumber version)
 {
     PdfInput document(input);
     EXPECT_EQ(document.Parse(), PdfInput::ReadResult::Read);
     DocumentWriter writer(&document.Parser());
+    writer.PackObjects(true);
     if (strength)
         writer.SetEncryption(standard_security::Create(kPassword, kPassword, 0, *strength));
-    PoDoFo::PdfRefCountedBuffer buffer;
-    PoDoFo::PdfOutputDevice device(&buffer);
+    std::ostringstream bytes;
     Written written;
-    written.layout = writer.WriteDocument(device, 17);
-    written.bytes.assign(buffer.GetBuffer(), static_cast<size_t>(device.GetLength()));
+    {
+        WritePipeline pipeline(bytes);
+        PoDoFo::PdfOutputDevice device(&pipeline.Stream());
+        writer.SetPipeline(&pipeline);
+        written.layout = writer.WriteDocument(device, version);
+        writer.SetPipeline(nullptr);
+        pipeline.Finish();
+    }
+    written.bytes = bytes.str();
     return written;
+}
+
+// A packed object (in an object stream) of the copy.
+WrittenObject& SomePackedObject(Written& written)
+{
+    for (auto& [number, object] : written.layout.objects)
+        if (object.stream)
+            return object;
+    throw std::logic_error("nothing packed");
 }
 
 // The bytes as the writer hands them to the system: the tally sees them.
@@ -90,6 +109,9 @@ struct Fault
     std::function<void(const fs::path&)> damage;
     // What the check must find (any failure for damage).
     const char* finding = "output";
+    // Written as PDF 1.4, with a cross-reference table; as 1.7, with
+    // object streams and a cross-reference stream.
+    PdfVersionNumber version = 14;
 };
 
 std::optional<Strength> StrengthOf(Encryption encryption)
@@ -126,7 +148,8 @@ TEST_P(WrittenCopyCheckTest, StopsTheCopyAndLeavesNothing)
     const Fault& fault = GetParam();
     TempDir dir;
     WriteSamplePdf(dir / "in.pdf");
-    Written written = WriteInMemory(dir / "in.pdf", StrengthOf(fault.encryption));
+    Written written = WriteInMemory(dir / "in.pdf", StrengthOf(fault.encryption), fault.version);
+    ASSERT_EQ(written.layout.tableIsStream, fault.version >= 15);
     const ExpectedOutput expected{3, fault.encryption == Encryption::None ? std::nullopt
                                                                           : std::optional<std::string>(kPassword)};
     {
@@ -202,7 +225,35 @@ INSTANTIATE_TEST_SUITE_P(
               },
               nullptr, "page count differs"},
         Fault{"plain_copy_that_is_encrypted", Encryption::None,
-              [](Written& w) { Replace(w.bytes, "trailer\n<<", "trailer\n<</Encrypt 1 0 R"); }, nullptr, "encryption differs"}),
+              [](Written& w) { Replace(w.bytes, "trailer\n<<", "trailer\n<</Encrypt 1 0 R"); }, nullptr, "encryption differs"},
+        // The same with object streams and a cross-reference stream.
+        Fault{"packed_cut_short", Encryption::Aes128, nullptr,
+              [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 40); }, "output", 17},
+        Fault{"packed_bit_flip", Encryption::Aes256, nullptr, [](const fs::path& f) { FlipByteAt(f, 0.5); }, "output",
+              17},
+        Fault{"packed_object_recorded_at_another_place", Encryption::None,
+              [](Written& w) { SomePackedObject(w).index += 1; }, nullptr, "table entry differs",
+              17},
+        Fault{"packed_object_recorded_in_another_stream", Encryption::Aes256,
+              [](Written& w) { SomePackedObject(w).stream += 1; }, nullptr, "table entry differs",
+              17},
+        Fault{"object_stream_spoilt", Encryption::Aes256,
+              [](Written& w) {
+                  // The catalog and page tree are in the first object stream.
+                  const size_t data = w.bytes.find("stream\n", w.bytes.find("/Type/ObjStm")) + 7;
+                  w.bytes[data + 40] = static_cast<char>(w.bytes[data + 40] ^ 0x10);
+              },
+              nullptr, "object stream does not", 17},
+        Fault{"packed_encryption_left_out_of_the_trailer", Encryption::Aes256,
+              [](Written& w) { Replace(w.bytes, "/Encrypt", "/Encrzpt"); }, nullptr, "encryption differs",
+              17},
+        Fault{"packed_plain_copy_that_is_encrypted", Encryption::None,
+              [](Written& w) {
+                  const std::string named = "/Encrypt 1 0 R";
+                  Replace(w.bytes, "/Type/XRef", named + "/Type/XRef");
+                  w.layout.tableDataOffset += named.size();
+              },
+              nullptr, "encryption differs", 17}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every encrypted string and stream is decrypted back as it is written;

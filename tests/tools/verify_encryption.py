@@ -10,14 +10,18 @@ entries, then decrypts every string and stream of the output with the key
 it derived and compares them with the same objects of the input. Prints
 what differs and exits 1; exits 0 when everything matches.
 
-The parser reads the classic file structure both files use here (a table,
-one object per "N G obj"); it is not a general PDF reader.
+The parser reads the file structures Heslovna writes (a table, or a
+cross-reference stream with object streams; one object per "N G obj"); it
+is not a general PDF reader. Objects in an object stream are compared as
+they stand: their strings are not encrypted one by one, the object stream
+is encrypted as a whole.
 """
 import hashlib
 import re
 import stringprep
 import sys
 import unicodedata
+import zlib
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
@@ -174,8 +178,37 @@ def read_objects(data):
 
 
 def trailer_of(data):
+    """The trailer after the table, or the cross-reference stream's dictionary."""
+    end = re.search(rb"startxref\s+(\d+)\s+%%EOF\s*$", data)
+    at = int(end.group(1)) if end else 0
+    header = re.match(rb"(\d+)\s+(\d+)\s+obj\b", data[at:at + 40])
+    if header:
+        return Parser(data, at + header.end()).value()
     at = data.rindex(b"trailer")
     return Parser(data, at + 7).value()
+
+
+def is_type(value, name):
+    return isinstance(value, dict) and value.get("/Type") == name
+
+
+def packed_objects(objects, key_of=None):
+    """The objects inside the object streams among `objects`, each stream
+    decrypted with key_of(number, generation) when given: number -> (0,
+    value, None)."""
+    packed = {}
+    for num, (gen, value, stream) in objects.items():
+        if not is_type(value, "/ObjStm") or stream is None:
+            continue
+        data = decrypt_bytes(key_of(num, gen), stream) if key_of else stream
+        if value.get("/Filter") == "/FlateDecode":
+            data = zlib.decompress(data)
+        first = value["/First"]
+        header = data[:first].split()
+        for index in range(value["/N"]):
+            number, offset = int(header[2 * index]), int(header[2 * index + 1])
+            packed[number] = (0, Parser(data, first + offset).value(), None)
+    return packed
 
 
 def saslprep(text):
@@ -323,6 +356,7 @@ def comparable(value, plain):
 def verify(output_path, password, input_path):
     data = open(output_path, "rb").read()
     plain = read_objects(open(input_path, "rb").read())
+    plain.update(packed_objects(plain))
     trailer = trailer_of(data)
     objects = read_objects(data)
     problems = []
@@ -350,13 +384,25 @@ def verify(output_path, password, input_path):
         file_key = key_r4(enc, password, bytes(trailer["/ID"][0]), problems)
     if problems:
         return problems
-    for num, (gen, value, stream) in objects.items():
-        if num == enc_ref.num:
+    try:
+        packed = packed_objects(objects, lambda num, gen: object_key(file_key, revision, num, gen))
+    except (ValueError, zlib.error, IndexError, KeyError) as error:
+        return [f"an object stream does not read: {error}"]
+    for num in packed:
+        if num in objects:
+            problems.append(f"object {num} is both in an object stream and on its own")
+    for num, (gen, value, stream) in list(objects.items()) + [(num, (0, None, None)) for num in packed]:
+        # The table's stream is never encrypted; object streams are
+        # compared object by object.
+        if num == enc_ref.num or is_type(value, "/XRef") or is_type(value, "/ObjStm"):
             continue
         key = object_key(file_key, revision, num, gen)
         try:
-            clear = decrypt_value(value, key)
-            clear_stream = decrypt_bytes(key, stream) if stream is not None else None
+            if num in packed:
+                clear, clear_stream = packed[num][1], None
+            else:
+                clear = decrypt_value(value, key)
+                clear_stream = decrypt_bytes(key, stream) if stream is not None else None
         except ValueError as error:
             problems.append(f"object {num}: {error}")
             continue
