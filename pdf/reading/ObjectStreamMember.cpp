@@ -86,16 +86,18 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         highest = std::max(highest, member->index);
     const std::vector<MemberPlace> places =
         MemberPlaces(decoded.data, decoded.headerEnd, std::min(decoded.count, static_cast<size_t>(highest) + 1));
-    const auto data = std::make_shared<const std::string>(std::move(decoded.data));
+    const auto data = std::make_shared<const PackedData>(std::move(decoded.data));
     decoded.data.clear();
+    PdfVariant scratch;
     for (const ObjectHandover::Member* member : wanted) {
         const auto index = static_cast<size_t>(member->index);
         if (index >= places.size() || places[index].number != member->number)
             continue;
         const size_t from = decoded.headerEnd + places[index].offset;
-        const size_t to = index + 1 < places.size() ? decoded.headerEnd + places[index + 1].offset : data->size();
-        if (from >= to || to > data->size() || !ParsePackedValue(std::string_view(*data).substr(from, to - from)))
-            continue;
+        const size_t to = index + 1 < places.size() ? decoded.headerEnd + places[index + 1].offset : data->Size();
+        // As the parser fails on the whole stream: the file is damaged.
+        if (from >= to || to > data->Size() || !data->Parse(from, to - from, scratch))
+            return MemberReading::Damaged;
         read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from));
     }
     return MemberReading::Read;

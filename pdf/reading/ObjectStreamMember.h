@@ -57,8 +57,8 @@ std::unique_ptr<PoDoFo::PdfObject> ReadObjectStreamMember(const InputFile& file,
 // in `objects`, whose data is read (and decrypted) as any stream's and
 // decoded within the decode budget of an input of `inputSize` bytes. Each
 // member is parsed by the format's rules; one the stream does not hold at
-// its index, or that does not parse, is left out (a reference to it then
-// reads as lost).
+// its index is left out (a reference to it then reads as lost), one that
+// does not parse makes the stream damaged.
 MemberReading ReadObjectStreamMembers(const PoDoFo::PdfVecObjects& objects,
                                       const std::vector<ObjectHandover::Member>& members, long long inputSize,
                                       std::vector<std::unique_ptr<PoDoFo::PdfObject>>& read);

@@ -15,6 +15,8 @@ struct LoadState : PdfVariant
     static bool Done(const PdfVariant& variant) { return (variant.*(&LoadState::DelayedLoadDone))(); }
 };
 
+constexpr size_t kTokenBuffer = 4096; // as the parser's own
+
 } // namespace
 
 std::optional<PdfVariant> ParsePackedValue(std::string_view member)
@@ -34,7 +36,60 @@ std::optional<PdfVariant> ParsePackedValue(std::string_view member)
     }
 }
 
-PackedObject::PackedObject(const PdfReference& reference, std::shared_ptr<const std::string> data, size_t from,
+PackedData::View::View(std::string& data)
+{
+    setg(data.data(), data.data(), data.data() + data.size());
+}
+
+PackedData::View::pos_type PackedData::View::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                     std::ios_base::openmode)
+{
+    const off_type base = direction == std::ios_base::beg ? 0
+                          : direction == std::ios_base::cur ? gptr() - eback()
+                                                            : egptr() - eback();
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback())
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+}
+
+PackedData::View::pos_type PackedData::View::seekpos(pos_type position, std::ios_base::openmode mode)
+{
+    return seekoff(off_type(position), std::ios_base::beg, mode);
+}
+
+PackedData::PackedData(std::string data)
+    : m_data(std::move(data))
+    , m_view(m_data)
+    , m_stream(&m_view)
+    , m_device(new PdfInputDevice(&m_stream))
+    , m_buffer(kTokenBuffer)
+{
+}
+
+bool PackedData::Parse(size_t from, size_t length, PdfVariant& value) const
+{
+    if (from > m_data.size() || length > m_data.size() - from)
+        return false;
+    try {
+        m_device.Device()->Clear();
+        m_device.Device()->Seek(static_cast<std::streamoff>(from));
+        PdfTokenizer tokenizer(m_device, m_buffer);
+        tokenizer.GetNextVariant(value, nullptr);
+        const std::string_view member = std::string_view(m_data).substr(from, length);
+        if (MayReadOtherwise(member))
+            if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(member))
+                UseLexedStrings(value, *lexed, nullptr, PdfReference());
+        return true;
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_OutOfMemory)
+            throw;
+        return false;
+    }
+}
+
+PackedObject::PackedObject(const PdfReference& reference, std::shared_ptr<const PackedData> data, size_t from,
                            size_t length)
     : PdfObject(PdfVariant::NullValue)
     , m_data(std::move(data))
@@ -52,10 +107,8 @@ bool PackedObject::IsRead() const
 
 void PackedObject::DelayedLoadImpl()
 {
-    std::optional<PdfVariant> value = ParsePackedValue(std::string_view(*m_data).substr(m_from, m_length));
-    if (!value)
+    if (!m_data->Parse(m_from, m_length, *this))
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDataType, "a member of an object stream does not parse");
-    PdfVariant::operator=(*value);
     SetDirty(false);
 }
 
