@@ -19,23 +19,6 @@ constexpr size_t kTokenBuffer = 4096; // as the parser's own
 
 } // namespace
 
-std::optional<PdfVariant> ParsePackedValue(std::string_view member)
-{
-    try {
-        PdfTokenizer tokenizer(member.data(), static_cast<long>(member.size()));
-        PdfVariant value;
-        tokenizer.GetNextVariant(value, nullptr);
-        if (MayReadOtherwise(member))
-            if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(member))
-                UseLexedStrings(value, *lexed, nullptr, PdfReference());
-        return value;
-    } catch (const PdfError& e) {
-        if (e.GetError() == ePdfError_OutOfMemory)
-            throw;
-        return std::nullopt;
-    }
-}
-
 PackedData::View::View(std::string& data)
 {
     setg(data.data(), data.data(), data.data() + data.size());
@@ -87,6 +70,15 @@ bool PackedData::Parse(size_t from, size_t length, PdfVariant& value) const
             throw;
         return false;
     }
+}
+
+std::optional<PdfVariant> ParsePackedValue(std::string_view member)
+{
+    const PackedData data{std::string(member)};
+    PdfVariant value;
+    if (!data.Parse(0, member.size(), value))
+        return std::nullopt;
+    return value;
 }
 
 PackedObject::PackedObject(const PdfReference& reference, std::shared_ptr<const PackedData> data, size_t from,
