@@ -432,6 +432,7 @@ def main():
                                  "mutool complete")} for g in groups.values()}
     originals = {name: (page_count(path, PASSWORD)[0], text_of(path, PASSWORD)) for name, (path, _) in sources.items()}
     by_kind = {}
+    complete_by_kind = {}  # (damage, group): complete copies of each tool
     failures = []
     index = 0
     for damage, name, rng in plan(sources, options.seed, options.damage.split(",") if options.damage else None):
@@ -451,6 +452,9 @@ def main():
             tally["cases"] += 1
             kind = by_kind.setdefault(damage.__name__, {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
             kind["cases"] += 1
+            complete = complete_by_kind.setdefault((damage.__name__, group),
+                                                   {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
+            complete["cases"] += 1
 
             before = listing(folder)
             command = "decrypt" if encrypted else "encrypt"
@@ -469,6 +473,7 @@ def main():
                     peer_outputs.append(written_by_peer)
                     if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
                         tally[tool + " complete"] += 1
+                        complete[tool] += 1
                     if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
                         tally[tool + " intact"] += 1
                 else:
@@ -484,6 +489,7 @@ def main():
                 kind["ours"] += 1
                 if pages_complete(output, "" if encrypted else PASSWORD):
                     tally["ours complete"] += 1
+                    complete["ours"] += 1
                 if intact(output, "" if encrypted else PASSWORD, *originals[name]):
                     tally["ours intact"] += 1
                 problems = judge(case, encrypted, output, peer_outputs, tally)
@@ -510,6 +516,9 @@ def main():
     lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
     for kind, tally in by_kind.items():
         lines.append(f"| {kind} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
+    lines += ["", "| damage | inputs | cases | complete copies: Heslovna | qpdf | mutool |", "|---|---|---|---|---|---|"]
+    for (kind, group), tally in complete_by_kind.items():
+        lines.append(f"| {kind} | {group} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
     lines += ["", "| inputs | intact copies: Heslovna | qpdf | mutool | Heslovna text not equal to the peer's |"
                   " without page oracle | without text oracle |", "|---|---|---|---|---|---|---|"]
     for group, t in counts.items():

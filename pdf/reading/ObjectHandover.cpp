@@ -2,6 +2,7 @@
 
 #include "IncrementalUpdate.h"
 #include "StoredObject.h"
+#include "bytes/DamagedObjectHeader.h"
 #include "bytes/ObjectSyntax.h"
 
 #include <algorithm>
@@ -36,6 +37,17 @@ std::optional<pdf_objnum> EncryptionDictionaryNumber(const XrefChain& chain)
     return std::nullopt;
 }
 
+// Where the value of the object the table places at `offset` starts: after
+// its own header, or after one a stray byte spoilt, which the parser would
+// refuse and a rebuilt table would not find (the value itself reads as any).
+std::optional<long long> ValueOffset(const InputFile& input, long long offset, const PdfReference& reference)
+{
+    const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), offset);
+    if (header)
+        return header->reference == reference ? std::optional<long long>(header->valueOffset) : std::nullopt;
+    return bytes::ValueAfterDamagedHeader(input.Bytes(), offset, reference);
+}
+
 std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain)
 {
     const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
@@ -51,11 +63,12 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
         if (entry.kind != XrefEntry::Kind::Direct || containers.count(number) || number == encryption ||
             entry.offset <= 0 || entry.offset >= input.Size())
             continue;
-        const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), entry.offset);
-        if (!header || header->reference != PdfReference(number, entry.generation))
+        const PdfReference reference(number, entry.generation);
+        const std::optional<long long> valueOffset = ValueOffset(input, entry.offset, reference);
+        if (!valueOffset)
             continue;
         const auto next = std::upper_bound(starts.begin(), starts.end(), entry.offset);
-        objects.push_back({header->reference, header->valueOffset, next == starts.end() ? input.Size() : *next});
+        objects.push_back({reference, *valueOffset, next == starts.end() ? input.Size() : *next});
     }
     return objects;
 }

@@ -80,6 +80,15 @@ void DamageFirstParent(std::string& bytes)
     bytes[at + 9 + parent.size()] = '\xe0';
 }
 
+// The header of page 1's object, where the table points, becomes `N Z obj`.
+void DamageFirstPageHeader(std::string& bytes)
+{
+    const std::string page = NumberAfter(bytes, "/Kids [");
+    const auto at = bytes.find("\n" + page + " 0 obj");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2 + page.size()] = 'Z';
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -313,6 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                        DamageFirstParent(b);
                    },
                    false},
+        // A stray byte in a page's header where the table points: the
+        // table's entry holds, and the page keeps its content (qpdf writes
+        // the page as null).
+        DamageCase{"page_header_damaged", "plain", DamageFirstPageHeader, true, true},
+        DamageCase{"encrypted_page_header_damaged", "aes128", DamageFirstPageHeader, true, true},
         DamageCase{"encryption_filter_key_damaged", "aes128",
                    [](std::string& b) { b[b.find("/Filter /Standard") + 1] = '\x7f'; }, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
