@@ -7,6 +7,7 @@
 #include "ObjectListRepair.h"
 #include "ObjectStreamBudget.h"
 #include "ObjectStreamMember.h"
+#include "ObjectStreamRepair.h"
 #include "ObjectStreamStrings.h"
 #include "PageTreeParents.h"
 #include "PreflightCheck.h"
@@ -284,7 +285,7 @@ void PdfInput::Verify()
     // points: its key decrypts nothing of this document.
     if (m_parser->GetEncrypt() && named && !HandlerReadFrom(*m_parser->GetEncrypt(), *named))
         throw Refused{ReadResult::Unreadable};
-    if (!m_attempt.rebuilt && !encryptionInDoubt)
+    if (!m_attempt.rebuilt && !m_attempt.objectStreamsRepaired && !encryptionInDoubt)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer(), m_loadedObjects);
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
@@ -494,6 +495,7 @@ void PdfInput::ParseFile()
         if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
             return ReadAsStored(*dictionary);
     RefuseBombsTheEmptyPasswordOpens();
+    RepairObjectStreams();
     HandOverObjects();
     try {
         ParseOpened();
@@ -532,6 +534,20 @@ void PdfInput::RefuseBombsTheEmptyPasswordOpens()
     }
     if (!EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *probe))
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
+}
+
+// An unencrypted file read as it is stored whose object streams do not
+// decode or read through: the parser is shown what reads of them.
+void PdfInput::RepairObjectStreams()
+{
+    if (!m_chain || m_recovery == Recovery::Off || !m_asStored.view.suffix.empty())
+        return;
+    std::optional<ObjectStreamRepair> repair = RepairDamagedObjectStreams(*m_input, *m_chain);
+    if (!repair)
+        return;
+    m_asStored.view.suffix = std::move(repair->update);
+    m_asStored.objectStreamsRepaired = true;
+    Open(m_asStored);
 }
 
 // A file read as it is stored, any encryption named by its own trailer:

@@ -116,11 +116,15 @@ private:
         size_t storedInTheClear = 0;
         // Objects the parser is shown as free and that are listed after it.
         std::shared_ptr<const ObjectHandover> handover;
+        // Damaged object streams given to the parser as far as they read:
+        // what they held must be judged as in a rebuilt document.
+        bool objectStreamsRepaired = false;
     };
 
     ReadResult Outcome(const std::function<void()>& read);
     void ParseFile();
     void HandOverObjects();
+    void RepairObjectStreams();
     void RefuseBombsTheEmptyPasswordOpens();
     void Authenticate(const std::string& password);
     void Open(const ReadAttempt& attempt);

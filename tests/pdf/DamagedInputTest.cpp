@@ -89,6 +89,24 @@ void DamageFirstPageHeader(std::string& bytes)
     bytes[at + 2 + page.size()] = 'Z';
 }
 
+// Where the object stream's compressed data starts and ends.
+std::pair<std::string::size_type, std::string::size_type> ObjectStreamData(const std::string& bytes)
+{
+    const auto start = bytes.find("stream\n", bytes.find("/Type /ObjStm")) + 7;
+    return {start, bytes.find("\nendstream", start)};
+}
+
+// `count` bytes of the object stream's compressed data, from `share` of
+// the way in, made 0xff.
+Damage GarbleObjectStream(double share, size_t count)
+{
+    return [share, count](std::string& bytes) {
+        const auto [start, end] = ObjectStreamData(bytes);
+        const auto at = start + static_cast<std::string::size_type>(static_cast<double>(end - start) * share);
+        bytes.replace(at, count, std::string(count, '\xff'));
+    };
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -134,6 +152,18 @@ protected:
             {"aes256", "--encrypt heslo heslo 256 --"},
             {"rc4", "--allow-weak-crypto --encrypt heslo heslo 128 --use-aes=n --"},
         };
+        // Catalog, pages and outline in one object stream, the outline's
+        // items last (one of them garbled in the second).
+        const std::map<std::string, std::string> built = {
+            {"objstm_outline", ""},
+            {"objstm_outline_garbled", " --garbled-item"},
+        };
+        if (const auto source = built.find(GetParam().source); source != built.end()) {
+            const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR +
+                                                  "/outlined_object_stream.py " +
+                                                  Quote(m_dir / (source->first + ".pdf")) + source->second);
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+        }
         const auto found = made.find(GetParam().source);
         if (found != made.end()) {
             ASSERT_EQ(RunCommand("qpdf " + found->second + " " + Quote(m_dir / "plain.pdf") + " " +
@@ -327,6 +357,16 @@ INSTANTIATE_TEST_SUITE_P(
         // the page as null).
         DamageCase{"page_header_damaged", "plain", DamageFirstPageHeader, true, true},
         DamageCase{"encrypted_page_header_damaged", "aes128", DamageFirstPageHeader, true, true},
+        // An object stream whose Flate data is damaged past the page tree:
+        // what decodes is read, a member that does not read is left out.
+        DamageCase{"object_stream_checksum_damaged", "objstm_outline",
+                   [](std::string& b) { b[ObjectStreamData(b).second - 1] ^= 0x5a; }, true},
+        DamageCase{"object_stream_end_garbled", "objstm_outline",
+                   [](std::string& b) { b.replace(ObjectStreamData(b).second - 18, 14, std::string(14, '\xff')); },
+                   true},
+        DamageCase{"object_stream_member_garbled", "objstm_outline_garbled", [](std::string&) {}, true},
+        // Damage in its pages: they are lost, and so is the document.
+        DamageCase{"object_stream_pages_garbled", "objstm_outline", GarbleObjectStream(0.2, 6), false},
         DamageCase{"encryption_filter_key_damaged", "aes128",
                    [](std::string& b) { b[b.find("/Filter /Standard") + 1] = '\x7f'; }, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
