@@ -48,15 +48,26 @@ struct Members
     size_t declared = 0;
 };
 
-// The members of the part of the data that decodes, each that reads.
-Members ReadableMembers(const DecodedObjectStream& stream)
+// Whether the chain places object `number` in `container` at `index`: a
+// header damaged too would otherwise give one object another's value.
+bool PlacedThere(const XrefChain& chain, pdf_objnum number, pdf_objnum container, size_t index)
+{
+    const auto entry = chain.entries.find(number);
+    return entry != chain.entries.end() && entry->second.kind == XrefEntry::Kind::InStream &&
+           entry->second.container == container && entry->second.index >= 0 &&
+           static_cast<size_t>(entry->second.index) == index;
+}
+
+// The members of the part of the data that decodes, each that reads where
+// the chain places it.
+Members ReadableMembers(const DecodedObjectStream& stream, const XrefChain& chain, pdf_objnum container)
 {
     Members members;
     members.declared = stream.count;
     const std::vector<MemberPlace> places = MemberPlaces(stream.data, stream.headerEnd, stream.count);
     for (size_t i = 0; i < places.size(); ++i) {
         const std::string_view text = stream.Member(places, i);
-        if (text.empty())
+        if (text.empty() || !PlacedThere(chain, places[i].number, container, i))
             continue;
         if (const std::unique_ptr<PdfObject> value = ReadMember(text))
             members.readable.emplace_back(places[i].number, Serialized(*value));
@@ -162,7 +173,7 @@ std::optional<ObjectStreamRepair> RepairDamagedObjectStreams(const InputFile& in
             const std::optional<Decoded> decoded = DecodeWhatDecodes(*stream, budget);
             if (!decoded)
                 continue;
-            const Members members = ReadableMembers(decoded->stream);
+            const Members members = ReadableMembers(decoded->stream, chain, container);
             if (decoded->complete && members.readable.size() == members.declared)
                 continue; // the parser reads it as it is
             repair.membersLeftOut += members.declared - members.readable.size();

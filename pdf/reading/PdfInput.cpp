@@ -495,13 +495,17 @@ void PdfInput::ParseFile()
         if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption())
             return ReadAsStored(*dictionary);
     RefuseBombsTheEmptyPasswordOpens();
-    RepairObjectStreams();
     HandOverObjects();
     try {
         ParseOpened();
     } catch (const PdfError& e) {
         if (e.GetError() == ePdfError_InvalidPassword || m_recovery == Recovery::Off)
             throw;
+        if (ReadWithRepairedObjectStreams()) {
+            ReconstructIfBetter(std::nullopt);
+            Verify();
+            return;
+        }
         try {
             if (!Reconstruct(std::nullopt))
                 throw e;
@@ -536,18 +540,32 @@ void PdfInput::RefuseBombsTheEmptyPasswordOpens()
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
 }
 
-// An unencrypted file read as it is stored whose object streams do not
-// decode or read through: the parser is shown what reads of them.
-void PdfInput::RepairObjectStreams()
+// An unencrypted file read as it is stored that the parser could not read
+// because of its object streams: the parser is shown what reads of them.
+// Whether it reads so.
+bool PdfInput::ReadWithRepairedObjectStreams()
 {
-    if (!m_chain || m_recovery == Recovery::Off || !m_asStored.view.suffix.empty())
-        return;
+    // Bytes after the file other than the handover's belong to a repair of
+    // its trailer, which the update would have to follow.
+    if (!m_chain || (!m_asStored.view.suffix.empty() && !m_asStored.handover))
+        return false;
     std::optional<ObjectStreamRepair> repair = RepairDamagedObjectStreams(*m_input, *m_chain);
     if (!repair)
-        return;
-    m_asStored.view.suffix = std::move(repair->update);
-    m_asStored.objectStreamsRepaired = true;
-    Open(m_asStored);
+        return false;
+    ReadAttempt attempt = m_asStored;
+    attempt.handover.reset();
+    attempt.view.suffix = std::move(repair->update);
+    attempt.objectStreamsRepaired = true;
+    try {
+        Open(attempt);
+        ParseOpened();
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_OutOfMemory)
+            throw;
+        return false; // damaged elsewhere too: the rebuilt table decides
+    }
+    m_asStored = std::move(attempt);
+    return true;
 }
 
 // A file read as it is stored, any encryption named by its own trailer:

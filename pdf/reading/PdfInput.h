@@ -124,7 +124,7 @@ private:
     ReadResult Outcome(const std::function<void()>& read);
     void ParseFile();
     void HandOverObjects();
-    void RepairObjectStreams();
+    bool ReadWithRepairedObjectStreams();
     void RefuseBombsTheEmptyPasswordOpens();
     void Authenticate(const std::string& password);
     void Open(const ReadAttempt& attempt);
