@@ -37,18 +37,27 @@ std::optional<pdf_objnum> EncryptionDictionaryNumber(const XrefChain& chain)
     return std::nullopt;
 }
 
+struct ValueStart
+{
+    long long offset = 0;
+    bool headerDamaged = false;
+};
+
 // Where the value of the object the table places at `offset` starts: after
 // its own header, or after one a stray byte spoilt, which the parser would
 // refuse and a rebuilt table would not find (the value itself reads as any).
-std::optional<long long> ValueOffset(const InputFile& input, long long offset, const PdfReference& reference)
+std::optional<ValueStart> ValueOffset(const InputFile& input, long long offset, const PdfReference& reference)
 {
     const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), offset);
     if (header)
-        return header->reference == reference ? std::optional<long long>(header->valueOffset) : std::nullopt;
-    return bytes::ValueAfterDamagedHeader(input.Bytes(), offset, reference);
+        return header->reference == reference ? std::optional<ValueStart>({header->valueOffset, false}) : std::nullopt;
+    if (const std::optional<long long> value = bytes::ValueAfterDamagedHeader(input.Bytes(), offset, reference))
+        return ValueStart{*value, true};
+    return std::nullopt;
 }
 
-std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain)
+std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain,
+                                                     size_t& damagedHeaders)
 {
     const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
     const std::optional<pdf_objnum> encryption = EncryptionDictionaryNumber(chain);
@@ -64,11 +73,12 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
             entry.offset <= 0 || entry.offset >= input.Size())
             continue;
         const PdfReference reference(number, entry.generation);
-        const std::optional<long long> valueOffset = ValueOffset(input, entry.offset, reference);
-        if (!valueOffset)
+        const std::optional<ValueStart> value = ValueOffset(input, entry.offset, reference);
+        if (!value)
             continue;
+        damagedHeaders += value->headerDamaged;
         const auto next = std::upper_bound(starts.begin(), starts.end(), entry.offset);
-        objects.push_back({reference, *valueOffset, next == starts.end() ? input.Size() : *next});
+        objects.push_back({reference, value->offset, next == starts.end() ? input.Size() : *next});
     }
     return objects;
 }
@@ -129,7 +139,7 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
         return std::nullopt; // a dictionary in the trailer: read as it is
 
     ObjectHandover handover;
-    handover.objects = QualifyingObjects(input, chain);
+    handover.objects = QualifyingObjects(input, chain, handover.damagedHeaders);
     if (handover.objects.empty())
         return std::nullopt;
     // The parser reads the update right after the file's last byte.

@@ -243,6 +243,12 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
             throw;
         ownUnreadable = true;
     }
+    // What the table's word alone holds counts as lost when the two are
+    // compared, as it did before that word was taken: a rebuilt table
+    // that loses only such an object while it reads more of the rest is
+    // still the better one.
+    if (m_attempt.handover)
+        own.lostReferences += m_attempt.handover->damagedHeaders;
     if (own.pages && own.lostReferences == 0)
         return;
     try {

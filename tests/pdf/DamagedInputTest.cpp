@@ -357,6 +357,16 @@ INSTANTIATE_TEST_SUITE_P(
         // the page as null).
         DamageCase{"page_header_damaged", "plain", DamageFirstPageHeader, true, true},
         DamageCase{"encrypted_page_header_damaged", "aes128", DamageFirstPageHeader, true, true},
+        // The outline's header spoilt and a page content's dictionary not
+        // closed: the rebuilt table, which reads the content leniently and
+        // loses only the outline, is still the better reading (qpdf loses
+        // that page's text).
+        DamageCase{"outline_header_and_content_dictionary_damaged", "plain",
+                   [](std::string& b) {
+                       b[b.rfind(" obj", b.find("/Type /Outlines")) + 2] = '"';
+                       b[b.find(" >>\nstream\nBT") + 2] = '\xc8';
+                   },
+                   true, true},
         // An object stream whose Flate data is damaged past the page tree:
         // what decodes is read, a member that does not read is left out.
         DamageCase{"object_stream_checksum_damaged", "objstm_outline",
