@@ -301,6 +301,8 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // page content lost
     if (pages && m_attempt.pageTreeDamaged && !EveryPageHasContent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // a blank page would hide the loss
+    if (pages && PageContentKeyDamaged(*m_objects, Trailer()))
+        throw Refused{ReadResult::Unreadable}; // the same, the key spoilt
     if (encryptionInDoubt && (!PagesReadAsContent() || !InfoReadsAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
 }

@@ -6,6 +6,7 @@
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
 #include "XrefChain.h"
+#include "bytes/DamagedObjectHeader.h"
 #include "bytes/FilterChain.h"
 #include "bytes/EndGuardedDevice.h"
 
@@ -134,6 +135,32 @@ ScanResult ScanFile(std::istream& in)
         from = limit - keepFrom;
     }
     return result;
+}
+
+// Objects the file's own table places under a header a stray byte spoilt,
+// which the scan does not find: added at the table's word. Only where the
+// keyword is intact, after which the lenient reading of the value starts.
+void AddSpoiltListedHeaders(const InputFile& file, const std::map<pdf_objnum, XrefEntry>* listed, ScanResult& scan)
+{
+    if (!listed)
+        return;
+    std::set<long long> found;
+    for (const Header& header : scan.headers)
+        found.insert(header.offset);
+    const size_t before = scan.headers.size();
+    for (const auto& [number, entry] : *listed) {
+        if (entry.kind != XrefEntry::Kind::Direct || found.count(entry.offset) ||
+            !bytes::ValueAfterDamagedHeader(file.Bytes(), entry.offset, PdfReference(number, entry.generation)))
+            continue;
+        const std::string numbers = std::to_string(number) + " " + std::to_string(entry.generation) + " ";
+        char keyword[3];
+        if (file.Bytes().Read(entry.offset + static_cast<long long>(numbers.size()), keyword, 3) == 3 &&
+            std::string_view(keyword, 3) == "obj")
+            scan.headers.push_back({number, entry.generation, entry.offset});
+    }
+    if (scan.headers.size() != before)
+        std::sort(scan.headers.begin(), scan.headers.end(),
+                  [](const Header& a, const Header& b) { return a.offset < b.offset; });
 }
 
 std::string ReadBytes(std::istream& in, long long offset, size_t length)
@@ -856,7 +883,8 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
 {
     const std::unique_ptr<std::istream> stream = file.Open();
     std::istream& in = *stream;
-    const ScanResult scan = ScanFile(in);
+    ScanResult scan = ScanFile(in);
+    AddSpoiltListedHeaders(file, options.listed, scan);
     DirectObjects found = ReadDirectObjects(in, file.Size(), scan);
     const std::optional<PdfObject> merged = MergeTrailers(in, file.Size(), scan, found);
     const PdfObject* trailer = merged ? &*merged : nullptr;

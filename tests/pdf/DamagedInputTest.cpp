@@ -107,6 +107,19 @@ Damage GarbleObjectStream(double share, size_t count)
     };
 }
 
+// The header of page `index`'s object (from 0), where the table points,
+// becomes `N Z obj`.
+void DamagePageHeader(std::string& bytes, size_t index)
+{
+    auto at = bytes.find("/Kids [") + 7;
+    for (size_t i = 0; i < index; ++i)
+        at = bytes.find(" R", at) + 2;
+    const std::string page = NumberAfter(bytes, " ", at - 1);
+    const auto header = bytes.find("\n" + page + " 0 obj");
+    ASSERT_NE(header, std::string::npos);
+    bytes[header + 2 + page.size()] = 'Z';
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -357,6 +370,23 @@ INSTANTIATE_TEST_SUITE_P(
         // the page as null).
         DamageCase{"page_header_damaged", "plain", DamageFirstPageHeader, true, true},
         DamageCase{"encrypted_page_header_damaged", "aes128", DamageFirstPageHeader, true, true},
+        // The same in a file read through a rebuilt table (page 1's /Parent
+        // damaged): the table's word still holds for page 2.
+        DamageCase{"page_header_damaged_in_a_rebuilt_file", "plain",
+                   [](std::string& b) {
+                       DamagePageHeader(b, 1);
+                       DamageFirstParent(b);
+                   },
+                   true, true},
+        // A page's /Contents key spoilt in a rebuilt file: a blank page
+        // would hide the loss.
+        DamageCase{"page_contents_key_damaged_in_a_rebuilt_file", "plain",
+                   [](std::string& b) {
+                       const auto page = b.rfind(" obj", b.find("/MediaBox"));
+                       b[b.find("/Contents", page) + 3] = '\xc8';
+                       b.resize(Last(b, "xref"));
+                   },
+                   false},
         // The outline's header spoilt and a page content's dictionary not
         // closed: the rebuilt table, which reads the content leniently and
         // loses only the outline, is still the better reading (qpdf loses
