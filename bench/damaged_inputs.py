@@ -25,7 +25,8 @@ tool the written files whose every page and page content survived (qpdf
 writes pages or content lost to the damage as null), and each tool's wall
 time and peak memory (GNU time). With --check the exit
 status is 1 when any of these happens or heslovna-cli writes fewer such
-complete files than qpdf in either group.
+complete files than qpdf in either group. Besides the totals, the table gives
+the complete copies of each tool per kind of damage and group.
 """
 import argparse
 import json

@@ -155,8 +155,11 @@ std::string Update(long long appendAt, const std::vector<std::pair<pdf_objnum, s
 
 std::optional<ObjectStreamRepair> RepairDamagedObjectStreams(const InputFile& input, const XrefChain& chain)
 {
-    if (!chain.trailer || !chain.trailer->IsDictionary() || chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
-        return std::nullopt; // encrypted data is decrypted by the parser before it decodes
+    // Encrypted data is decrypted by the parser before it decodes; in a
+    // hybrid file which objects the streams hold is not known for certain.
+    if (!chain.trailer || !chain.trailer->IsDictionary() || chain.hybrid ||
+        chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
+        return std::nullopt;
     const std::unique_ptr<std::istream> in = input.Open();
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(input.Size());
     ObjectStreamRepair repair;

@@ -25,7 +25,8 @@ struct ObjectStreamRepair
 
 // Nothing when every object stream of an unencrypted file decodes and each
 // of its members reads (or the damage is of a kind left to the parser:
-// other filters, encrypted data, a header that does not read).
+// other filters, encrypted data, a hybrid file, a header that does not
+// read).
 std::optional<ObjectStreamRepair> RepairDamagedObjectStreams(const InputFile& input, const XrefChain& chain);
 
 } // namespace heslovna
