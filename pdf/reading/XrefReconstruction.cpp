@@ -615,6 +615,26 @@ long long TrailerWindowEnd(const ScanResult& scan, long long at, long long fileS
     return std::max(end, at);
 }
 
+// The dictionary after a "trailer" keyword; read leniently when a stray
+// byte makes a token of its own there (the keys around it stay).
+std::unique_ptr<PdfObject> TrailerDictionary(const std::string& text, PdfVecObjects& scratch)
+{
+    const auto parse = [&scratch](const std::string& value) -> std::unique_ptr<PdfObject> {
+        try {
+            std::istringstream window(value);
+            const auto parsed = ParseObjectAt(window, scratch, 0, true);
+            if (parsed->IsDictionary())
+                return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
+        } catch (const PdfError&) {
+        }
+        return nullptr;
+    };
+    if (std::unique_ptr<PdfObject> trailer = parse(text))
+        return trailer;
+    const std::optional<LenientValue> lenient = ReadLenientValue(text);
+    return lenient && lenient->complete ? parse(lenient->text) : nullptr;
+}
+
 std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, const ScanResult& scan,
                                        const DirectObjects& found)
 {
@@ -623,13 +643,9 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, con
     for (const long long at : scan.trailers) {
         if (found.InsideStream(at))
             continue;
-        try {
-            std::istringstream window(ReadBytes(in, at, static_cast<size_t>(TrailerWindowEnd(scan, at, fileSize) - at)));
-            const auto parsed = ParseObjectAt(window, scratch, 0, true);
-            if (parsed->IsDictionary())
-                trailers.emplace_back(at, std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
-        } catch (const PdfError&) {
-        }
+        const std::string text = ReadBytes(in, at, static_cast<size_t>(TrailerWindowEnd(scan, at, fileSize) - at));
+        if (std::unique_ptr<PdfObject> trailer = TrailerDictionary(text, scratch))
+            trailers.emplace_back(at, std::move(trailer));
     }
     for (const ParsedObject& object : found.objects)
         if (object.xrefStream)

@@ -120,6 +120,14 @@ void DamagePageHeader(std::string& bytes, size_t index)
     bytes[header + 2 + page.size()] = 'Z';
 }
 
+// The blank before the final trailer's second key becomes `"`.
+void DamageTrailerSeparator(std::string& bytes)
+{
+    const auto at = bytes.find(" /", Last(bytes, "trailer") + 12);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = '"';
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -387,6 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
                        b.resize(Last(b, "xref"));
                    },
                    false},
+        // A stray byte makes a token of its own in the trailer: the rebuilt
+        // table reads the trailer's keys around it.
+        DamageCase{"trailer_stray_token", "plain", DamageTrailerSeparator, true},
+        DamageCase{"encrypted_trailer_stray_token", "aes128", DamageTrailerSeparator, true},
         // The outline's header spoilt and a page content's dictionary not
         // closed: the rebuilt table, which reads the content leniently and
         // loses only the outline, is still the better reading (qpdf loses
