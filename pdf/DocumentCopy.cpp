@@ -2,7 +2,6 @@
 
 #include "OutputNaming.h"
 
-#include "reading/decryption/DecryptionRepairs.h"
 #include "reading/PdfInput.h"
 #include "writing/DocumentWriter.h"
 #include "writing/SafeOutputFile.h"
@@ -86,16 +85,6 @@ FileResult WriteCopy(std::unique_ptr<PdfInput> input, const std::filesystem::pat
     const std::optional<long> pages = CountPages(document.Objects(), document.Trailer(), document.LoadedObjects());
     if (!pages)
         return Failure::Unreadable;
-    // Also for a file that opened without a password: its strings were
-    // decrypted on the way in.
-    switch (RepairAfterDecryption(document)) {
-    case RepairResult::Repaired:
-        break;
-    case RepairResult::EncryptionBeyondRepair:
-        return Failure::NotSaved;
-    case RepairResult::ObjectUnreadable:
-        return Failure::Unreadable;
-    }
     const PdfVersionNumber version = std::max(
         DeclaredVersion(document.File(), document.Objects(), document.Trailer()), settings.minimumVersion);
     document.ReadingFinished();

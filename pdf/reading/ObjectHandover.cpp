@@ -171,7 +171,7 @@ bool ReadsAsTheParserListsIt(StoredObject& object, LoadedObjectLimit& limit)
 } // namespace
 
 void ListHandedOverObjects(PdfVecObjects& objects, const ObjectHandover& handover, const PdfRefCountedInputDevice& device,
-                           const PdfObject& trailer, StoredDecryption* decryption, LoadedObjectLimit& limit)
+                           const PdfObject& trailer, const ObjectDecryption* decryption, LoadedObjectLimit& limit)
 {
     // Taken out from the end (cheap), then merged in order, so that every
     // object is appended rather than inserted.

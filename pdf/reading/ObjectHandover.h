@@ -57,6 +57,6 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
 // that does not read fails the parse as it would have.
 void ListHandedOverObjects(PoDoFo::PdfVecObjects& objects, const ObjectHandover& handover,
                            const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfObject& trailer,
-                           StoredDecryption* decryption, LoadedObjectLimit& limit);
+                           const ObjectDecryption* decryption, LoadedObjectLimit& limit);
 
 } // namespace heslovna

@@ -15,7 +15,7 @@
 #include "TrailerBridge.h"
 #include "XrefReconstruction.h"
 #include "bytes/EndGuardedDevice.h"
-#include "reading/decryption/DamagedStreamDecryption.h"
+#include "bytes/FilterChain.h"
 #include "reading/decryption/EmbeddedFileDecryption.h"
 #include "reading/decryption/EncryptionSettings.h"
 #include "reading/decryption/HandlerStrings.h"
@@ -45,6 +45,23 @@ PdfString FirstIdentifier(const PdfObject& trailer)
 {
     const PdfObject* first = FirstIdentifierIn(&trailer);
     return first ? first->GetString() : PdfString("");
+}
+
+// Whether `data`, decoded by the filters of the stream `object`, reads as
+// page content.
+bool DecodesToContent(const PdfObject& object, std::string_view data, bytes::InflateBudget& budget)
+{
+    const bytes::DecodedChain decoded = bytes::DecodeChain(data, bytes::FilterNames(object.GetDictionary()), budget);
+    return bytes::KnownWithinBudget(decoded) && ReadsAsContent(decoded.data);
+}
+
+std::string DecryptedData(PdfObject& object)
+{
+    char* raw = nullptr;
+    pdf_long length = 0;
+    object.GetStream()->GetCopy(&raw, &length);
+    const std::unique_ptr<char, decltype(&podofo_free)> owned(raw, &podofo_free);
+    return std::string(raw ? raw : "", raw ? static_cast<size_t>(length) : 0);
 }
 
 } // namespace
@@ -82,7 +99,7 @@ void PdfInput::Open(const ReadAttempt& attempt)
     m_reached.reset();
     m_parser.reset();
     m_objects.reset();
-    m_storedDecryption.reset();
+    m_decryption.reset();
     m_file = m_input->Open(attempt.view);
     m_attempt = attempt;
     m_objects = std::make_unique<PdfVecObjects>();
@@ -137,20 +154,19 @@ void PdfInput::ReadWithPassword(const std::string& password)
 void PdfInput::AfterObjectsRead()
 {
     m_reached.reset();
-    if (const PdfEncrypt* handler = m_parser->GetEncrypt()) {
-        const std::optional<EncryptionSettings> settings = ReadEncryptionSettings(*this);
-        m_storedDecryption = std::make_unique<StoredDecryption>(
-            const_cast<PdfEncrypt&>(*handler), StringMethod(settings.value_or(EncryptionSettings{}), *handler));
-    }
+    m_decryption = DecryptionOfObjects();
     if (m_attempt.handover) {
-        ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()),
-                              Trailer(), m_storedDecryption.get(), m_loadedObjects);
+        ListHandedOverObjects(*m_objects, *m_attempt.handover, bytes::GuardedDevice(m_file.get()), Trailer(),
+                              m_decryption.get(), m_loadedObjects);
     }
     if (m_chain && !m_attempt.rebuilt)
         RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
-    // Before any stream data is read: the length PoDoFo will read.
+    // Every object is read and decrypted by our rules, whatever the
+    // parser made of it.
+    StoredObject::ReplaceParserObjects(*m_objects, m_decryption.get());
+    // Before any stream data is read: the length the reconstruction found.
     for (const auto& [reference, length] : m_attempt.streamLengths) {
         PdfObject* object = m_objects->GetObject(reference);
         try {
@@ -159,13 +175,8 @@ void PdfInput::AfterObjectsRead()
         } catch (const PdfError&) {
         }
     }
-    EmptyIvOnlyStreams(*this);
-    // A rebuilt document's encrypted streams may be damaged too.
-    if (m_attempt.rebuilt && m_parser->GetEncrypt())
-        m_attempt.storedInTheClear = DecryptDamagedStreams(*this).storedInTheClear;
-    // After the repairs above, which work on the parser's objects (and read
-    // the streams they repair).
-    StoredObject::ReplaceWhereStreamNotRead(*m_objects, m_storedDecryption.get());
+    if (m_attempt.rebuilt && m_decryption)
+        m_attempt.storedInTheClear = StreamsStoredInTheClear();
     if (m_attempt.rebuilt) {
         try {
             RestoreDamagedParents(*m_objects, Trailer());
@@ -175,8 +186,48 @@ void PdfInput::AfterObjectsRead()
             // A node that does not read: the verification judges the pages.
         }
     }
-    if (!m_parser->GetEncrypt())
-        StoredObject::ReplaceUnread(*m_objects);
+}
+
+std::unique_ptr<ObjectDecryption> PdfInput::DecryptionOfObjects() const
+{
+    const PdfEncrypt* handler = m_parser->GetEncrypt();
+    if (!handler)
+        return nullptr;
+    const PdfObject* named = NamedEncryptionDictionary();
+    // PoDoFo decrypted with a dictionary that does not read as it is
+    // stored: what it says of strings, streams and metadata is unknown.
+    if (!named || !named->IsDictionary())
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidEncryptionDict, "the encryption dictionary does not read");
+    // A rebuilt document's streams may be damaged too: they are carried
+    // through as far as they decrypt, as an unencrypted one's are.
+    const DamagedData damaged = m_attempt.rebuilt ? DamagedData::KeptAsFarAsItDecrypts : DamagedData::Refused;
+    const PdfDictionary encryption = WithDirectCryptFilters(
+        named->GetDictionary(), [this](const PdfReference& reference) { return m_objects->GetObject(reference); });
+    return std::make_unique<ObjectDecryption>(*handler, encryption, damaged);
+}
+
+size_t PdfInput::StreamsStoredInTheClear()
+{
+    bytes::InflateBudget budget = bytes::InflateBudget::ForInput(m_input->Size());
+    size_t count = 0;
+    for (PdfObject* object : *m_objects) {
+        auto* stored = dynamic_cast<StoredObject*>(object);
+        try {
+            if (!stored || !stored->Decrypted() || !stored->HasStream())
+                continue;
+            stored->GetStream();
+            // Damage spoils the padding too, but leaves the data before it
+            // as it was; data never encrypted reads as content only as stored.
+            if (stored->StreamDamaged() && DecodesToContent(*stored, stored->StoredStreamData(), budget) &&
+                !DecodesToContent(*stored, DecryptedData(*stored), budget))
+                ++count;
+        } catch (const PdfError& e) {
+            if (e.GetError() == ePdfError_OutOfMemory)
+                throw;
+            // Left for the writer to report.
+        }
+    }
+    return count;
 }
 
 void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password)
@@ -360,7 +411,7 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
         if (dictionary.get() == &encryptionDictionary)
             delete m_objects->RemoveObject(reference, false);
     m_embeddedFilesKey.reset(PdfEncrypt::CreatePdfEncrypt(&encryptionDictionary));
-    m_embeddedFilesEncrypted = SettingsOf(encryptionDictionary).embeddedFilesEncrypted;
+    m_embeddedFilesDictionary = &encryptionDictionary;
     Authenticate("");
 }
 
@@ -603,7 +654,10 @@ void PdfInput::Authenticate(const std::string& password)
         const StandInPassword standIn(*m_embeddedFilesKey, password);
         if (!m_embeddedFilesKey->Authenticate(standIn.Password(), FirstIdentifier(Trailer())))
             throw Refused{ReadResult::PasswordNeeded};
-        DecryptStoredStreams(*m_objects, *m_embeddedFilesKey, m_embeddedFilesEncrypted);
+        const PdfDictionary encryption =
+            WithDirectCryptFilters(m_embeddedFilesDictionary->GetDictionary(),
+                                   [this](const PdfReference& reference) { return m_objects->GetObject(reference); });
+        DecryptStoredStreams(*m_objects, ObjectDecryption(*m_embeddedFilesKey, encryption, DamagedData::Refused));
         Verify();
         return;
     }

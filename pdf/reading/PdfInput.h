@@ -134,6 +134,11 @@ private:
     // true when they, or the identifier, differ from what PoDoFo read.
     bool RestoreHandlerStrings();
     void AfterObjectsRead();
+    // The decryptor of the document's objects, once the key is known.
+    std::unique_ptr<ObjectDecryption> DecryptionOfObjects() const;
+    // A rebuilt document's streams without valid AES padding that read as
+    // content as they are stored: decrypting them gives noise.
+    size_t StreamsStoredInTheClear();
     void OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password);
     enum class KeyLength
     {
@@ -171,11 +176,12 @@ private:
     std::unique_ptr<PoDoFo::PdfEncrypt> m_keyLengthOpen;
     // The handler for embedded files of a document read as stored.
     std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;
-    bool m_embeddedFilesEncrypted = false;
+    // The dictionary it was made from (one of m_encryptionDictionaries).
+    const PoDoFo::PdfObject* m_embeddedFilesDictionary = nullptr;
     // The stream outlives the parser, which reads objects from it on demand.
     std::unique_ptr<std::istream> m_file;
-    // How stored objects of an encrypted document decrypt; outlives them.
-    std::unique_ptr<StoredDecryption> m_storedDecryption;
+    // How the objects of an encrypted document decrypt; outlives them.
+    std::unique_ptr<ObjectDecryption> m_decryption;
     std::unique_ptr<PoDoFo::PdfVecObjects> m_objects;
     std::unique_ptr<PoDoFo::PdfParser> m_parser;
     LoadedObjectLimit m_loadedObjects; // anew with each reading of the objects

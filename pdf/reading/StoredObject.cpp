@@ -1,10 +1,11 @@
 #include "StoredObject.h"
 
 #include "StringRelexing.h"
+#include "decryption/OwnCryptFilter.h"
 #include "bytes/KeywordFinder.h"
 #include "bytes/StreamExtent.h"
 #include "security/ExactString.h"
-#include "security/StandardCipher.h"
+#include "security/SignatureContents.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,7 +137,7 @@ bool IsCrossReferenceStream(const PdfObject& object)
 } // namespace
 
 StoredObject::StoredObject(PdfVecObjects* owner, const PdfReference& reference, const PdfRefCountedInputDevice& device,
-                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, StoredDecryption* decryption,
+                           const PdfRefCountedBuffer& buffer, pdf_long valueOffset, const ObjectDecryption* decryption,
                            pdf_long extentEnd)
     : PdfObject(PdfVariant::NullValue)
     , m_device(device)
@@ -161,17 +162,28 @@ void StoredObject::DelayedLoadImpl()
     }
     m_hasStream = stream.has_value();
     m_streamOffset = stream.value_or(0);
-    if (Decrypted() && m_decryption->repair) {
-        try {
-            m_decryption->repair->Repair(*this);
-        } catch (...) {
-            // Not read after all: an unrepaired value must not pass for one.
-            PdfVariant::Clear();
-            EnableDelayedLoading();
-            throw;
-        }
+    if (Decrypted()) {
+        if (IsSignatureDictionary(*this))
+            ObjectDecryption::KeepStoredSignatureContents(*this, ValueAsStored());
+        if (m_hasStream)
+            ChooseStreamMethod();
     }
     SetDirty(false);
+}
+
+void StoredObject::ChooseStreamMethod()
+{
+    try {
+        m_streamMethod = m_decryption->StreamMethod(
+            GetDictionary_NoDL(), [this](size_t length) { return StoredStreamStart(length); });
+    } catch (...) {
+        // Not read after all: a value whose data cannot be decrypted must
+        // not pass for one.
+        PdfVariant::Clear();
+        EnableDelayedLoading();
+        throw;
+    }
+    RemoveOwnCryptFilter(GetDictionary_NoDL());
 }
 
 // As PoDoFo's parser object reads its value: an empty object is null, a
@@ -202,14 +214,6 @@ std::optional<pdf_long> StoredObject::ReadValue(PdfVariant& value, const StringD
     if (!value.IsDictionary() || !Is(token, "stream"))
         PODOFO_RAISE_ERROR_INFO(ePdfError_NoObject, token);
     return m_device.Device()->Tell();
-}
-
-void StoredObject::RepairRead(const StoredValueRepair& repair)
-{
-    const bool changed = IsDirty();
-    repair.Repair(*this);
-    if (!changed)
-        SetDirty(false);
 }
 
 void StoredObject::RelexStrings(PdfVariant& value, const StringDecryption* strings) const
@@ -262,7 +266,7 @@ std::pair<size_t, size_t> StoredObject::PaddedStrings() const
 
 const StringDecryption* StoredObject::Strings() const
 {
-    return Decrypted() ? m_decryption->strings.get() : nullptr;
+    return Decrypted() ? m_decryption->Strings() : nullptr;
 }
 
 PdfVariant StoredObject::ValueAsStored() const
@@ -272,49 +276,10 @@ PdfVariant StoredObject::ValueAsStored() const
     return value;
 }
 
-void StoredObject::UseValueAsStored()
-{
-    PdfVariant value;
-    ReadValue(value, Strings());
-    static_cast<PdfVariant&>(*this) = value;
-    if (m_pStream) // read already: its length is the data's, not the stored one
-        GetDictionary().AddKey(PdfName::KeyLength, static_cast<pdf_int64>(m_pStream->GetLength()));
-}
-
-void StoredObject::UseStreamAsStored()
-{
-    m_streamAsStored = true;
-    delete m_pStream;
-    m_pStream = nullptr;
-    EnableDelayedStreamLoading();
-}
-
 void StoredObject::DelayedStreamLoadImpl()
 {
     if (m_hasStream && !m_pStream)
         ReadStream();
-}
-
-// As the parser object decides: with unencrypted metadata a /Crypt filter
-// in a /Filter array means the data is stored as it is.
-PdfEncrypt* StoredObject::StreamEncryption()
-{
-    if (!Decrypted() || m_streamAsStored)
-        return nullptr;
-    PdfEncrypt& handler = m_decryption->handler;
-    if (handler.IsMetadataEncrypted())
-        return &handler;
-    const PdfObject* filter = GetDictionary_NoDL().GetKey(PdfName::KeyFilter);
-    if (filter && filter->IsReference())
-        filter = m_pOwner->GetObject(filter->GetReference());
-    if (!filter || !filter->IsArray())
-        return &handler;
-    for (const PdfObject& item : filter->GetArray()) {
-        const PdfObject* name = item.IsReference() ? m_pOwner->GetObject(item.GetReference()) : &item;
-        if (name && name->IsName() && name->GetName() == PdfName("Crypt"))
-            return nullptr;
-    }
-    return &handler;
 }
 
 // As PoDoFo's parser object reads stream data: spaces, then one end of
@@ -348,32 +313,39 @@ std::string StoredObject::StoredStreamStart(size_t length) const
     return bytes;
 }
 
-void StoredObject::ReadStream()
+pdf_long StoredObject::StoredDataLength(std::streamoff data) const
 {
     PdfInputDevice& device = *m_device.Device();
-    const std::streamoff data = DataStart();
-
     const PdfObject* length = GetDictionary_NoDL().GetKey(PdfName::KeyLength);
     if (length && length->IsReference())
         length = m_pOwner->GetObject(length->GetReference());
     const pdf_long declared = length && length->IsNumber() ? static_cast<pdf_long>(length->GetNumber()) : -1;
-    // Never past the input's end, whatever length was settled on.
-    const auto size = static_cast<pdf_long>(bytes::BoundedStreamLength(
+    return static_cast<pdf_long>(bytes::BoundedStreamLength(
         device, data, DataLength(device, static_cast<pdf_long>(data), declared, m_extentEnd)));
-    PdfEncrypt* encryption = StreamEncryption();
+}
+
+std::string StoredObject::StoredStreamData() const
+{
+    if (!m_hasStream)
+        return {};
+    const std::streamoff data = DataStart();
+    return StoredStreamStart(static_cast<size_t>(StoredDataLength(data)));
+}
+
+void StoredObject::ReadStream()
+{
+    PdfInputDevice& device = *m_device.Device();
+    const std::streamoff data = DataStart();
+    const pdf_long size = StoredDataLength(data);
     device.Seek(data);
     PdfDeviceInputStream reader(&device);
-    if (!encryption) {
+    if (!Decrypted() || !m_streamMethod) {
         GetStream_NoDL()->SetRawData(&reader, size);
-    } else if (size == 16 && standard_cipher::IsAes(*encryption)) {
-        // Only an initialization vector: no data (the AES input stream
-        // would fail on it).
-        PdfMemoryInputStream nothing("", 0);
-        GetStream_NoDL()->SetRawData(&nothing, 0);
     } else {
-        encryption->SetCurrentReference(m_reference);
-        const std::unique_ptr<PdfInputStream> decrypting(encryption->CreateEncryptionInputStream(&reader));
-        GetStream_NoDL()->SetRawData(decrypting.get(), size);
+        const std::unique_ptr<DecryptingInputStream> decrypting =
+            m_decryption->Decrypting(reader, size, m_reference, *m_streamMethod);
+        GetStream_NoDL()->SetRawData(decrypting.get(), -1);
+        m_streamDamaged = decrypting->Damaged();
     }
     SetDirty(false);
 }
@@ -389,26 +361,15 @@ void StoredObject::Release(bool evenIfChanged)
     EnableDelayedStreamLoading();
 }
 
-void StoredObject::ReplaceUnread(PdfVecObjects& objects)
+void StoredObject::ReplaceParserObjects(PdfVecObjects& objects, const ObjectDecryption* decryption)
 {
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         auto* parsed = dynamic_cast<PdfParserObject*>(*it);
-        if (!parsed || !NotReadYet(parsed))
+        if (!parsed)
             continue;
-        auto stored = std::make_unique<StoredObject>(&objects, parsed->Reference(), TokenizerParts::Device(*parsed),
-                                                     TokenizerParts::Buffer(*parsed),
-                                                     static_cast<pdf_long>(parsed->GetOffset()));
-        *it = stored.release();
-        delete parsed;
-    }
-}
-
-void StoredObject::ReplaceWhereStreamNotRead(PdfVecObjects& objects, StoredDecryption* decryption)
-{
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        auto* parsed = dynamic_cast<PdfParserObject*>(*it);
-        if (!parsed || NotReadYet(parsed) || !parsed->HasStreamToParse() || !parsed->IsDictionary())
-            continue;
+        const bool unread = NotReadYet(parsed);
+        if (!decryption && !unread && !(parsed->HasStreamToParse() && parsed->IsDictionary()))
+            continue; // in memory as it is stored
         auto stored = std::make_unique<StoredObject>(&objects, parsed->Reference(), TokenizerParts::Device(*parsed),
                                                      TokenizerParts::Buffer(*parsed),
                                                      static_cast<pdf_long>(parsed->GetOffset()), decryption);

@@ -9,7 +9,7 @@
 // tokenizer for each read, as the parser object it replaces would read it.
 #pragma once
 
-#include "decryption/StringDecryption.h"
+#include "decryption/ObjectDecryption.h"
 
 #include <podofo/podofo.h>
 
@@ -17,37 +17,6 @@
 #include <optional>
 
 namespace heslovna {
-
-class StoredObject;
-
-// Applied to each value of an encrypted document as it is read, once the
-// document's repairs after decryption are known.
-class StoredValueRepair
-{
-public:
-    virtual ~StoredValueRepair() = default;
-    virtual void Repair(StoredObject& object) const = 0;
-};
-
-// How the stored objects of an encrypted document are decrypted: stream
-// data with the parser's own handler, as its parser objects are; strings
-// by the method of the filter declared for strings, by us (PoDoFo would
-// use the streams' method, keep AES-256 padding, and drop the whole
-// object for one string that does not decrypt). One for all of them,
-// owned by the document, which lets go of its objects first.
-struct StoredDecryption
-{
-    // Without `strings` the strings are stored in the clear.
-    StoredDecryption(PoDoFo::PdfEncrypt& handler, std::optional<CryptMethod> strings)
-        : handler(handler)
-    {
-        if (strings)
-            this->strings = std::make_unique<const StringDecryption>(handler, *strings);
-    }
-    PoDoFo::PdfEncrypt& handler;
-    std::unique_ptr<const StringDecryption> strings;
-    std::unique_ptr<const StoredValueRepair> repair;
-};
 
 class StoredObject : public PoDoFo::PdfObject
 {
@@ -58,47 +27,41 @@ public:
     // that disagrees with "endstream" is looked past only up to there.
     StoredObject(PoDoFo::PdfVecObjects* owner, const PoDoFo::PdfReference& reference,
                  const PoDoFo::PdfRefCountedInputDevice& device, const PoDoFo::PdfRefCountedBuffer& buffer,
-                 PoDoFo::pdf_long valueOffset, StoredDecryption* decryption = nullptr,
+                 PoDoFo::pdf_long valueOffset, const ObjectDecryption* decryption = nullptr,
                  PoDoFo::pdf_long extentEnd = -1);
 
     // How many of the AES strings of its value, as stored, decrypt to valid
     // padding, of how many; a wrong key pads one in 256.
     std::pair<size_t, size_t> PaddedStrings() const;
     // Nothing for an object of a document without encryption.
-    StoredDecryption* Decryption() const { return m_decryption; }
+    const ObjectDecryption* Decryption() const { return m_decryption; }
     // Whether its value is decrypted as it is read: the document is
     // encrypted and it is not a cross-reference stream (known once read).
     bool Decrypted() const { return m_decryption && !m_asStored; }
     // Known once the value has been read: "stream" followed it.
     bool HasStreamData() const { return m_hasStream; }
 
-    // Applies `repair` to the value read already, as if it were read again
-    // (a value unchanged since it was read still counts as unchanged).
-    void RepairRead(const StoredValueRepair& repair);
-
-    // For repairs: the value as the file stores it, not decrypted.
+    // Known once the stream data has been read: its AES data was damaged
+    // and is carried through as far as it decrypts.
+    bool StreamDamaged() const { return m_streamDamaged; }
+    // The value as the file stores it, not decrypted.
     PoDoFo::PdfVariant ValueAsStored() const;
-    // For repairs: the value becomes the value as stored, its strings
-    // decrypted; a stream read already keeps its data and /Length.
-    void UseValueAsStored();
-    // For repairs: the first `length` bytes of the stream data as stored.
+    // The first `length` bytes of the stream data as stored.
     std::string StoredStreamStart(size_t length) const;
-    // For repairs: the stream data is taken as stored from now on.
-    void UseStreamAsStored();
+    // The whole stream data as stored (not decrypted).
+    std::string StoredStreamData() const;
 
     // Forgets the value and the stream data; both are read again when
     // next needed. A changed object is kept unless `evenIfChanged`.
     void Release(bool evenIfChanged);
 
-    // Replaces each parser object not read yet by a stored object, in place
-    // (the list's order is kept). Only for a document read without a
-    // security handler.
-    static void ReplaceUnread(PoDoFo::PdfVecObjects& objects);
-    // Replaces each parser object read already whose stream data is not
-    // read yet: PoDoFo reads /Length bytes whatever they are (a negative
-    // count on and on, a short one cuts the content), the stored object
-    // reads up to the data's own end.
-    static void ReplaceWhereStreamNotRead(PoDoFo::PdfVecObjects& objects, StoredDecryption* decryption);
+    // Replaces, in place (the list's order is kept), each parser object
+    // not read yet and each whose stream data is not read yet (PoDoFo
+    // reads /Length bytes whatever they are: a negative count on and on, a
+    // short one cuts the content; the stored object reads up to the data's
+    // own end). With `decryption` every parser object is replaced: PoDoFo
+    // decrypted what it read with its own handler, by one method for all.
+    static void ReplaceParserObjects(PoDoFo::PdfVecObjects& objects, const ObjectDecryption* decryption);
 
 protected:
     void DelayedLoadImpl() override;
@@ -113,22 +76,27 @@ private:
     void RelexStrings(PoDoFo::PdfVariant& value, const StringDecryption* strings) const;
     // What its strings are decrypted with; nothing when they are not.
     const StringDecryption* Strings() const;
-    PoDoFo::PdfEncrypt* StreamEncryption();
+    // Decides, before its own /Crypt filter is taken away, how the data
+    // of the stream just read is decrypted.
+    void ChooseStreamMethod();
     // Where the stream data begins, past the end of line after "stream".
     std::streamoff DataStart() const;
+    // How many bytes of data follow it, never past the input's end.
+    PoDoFo::pdf_long StoredDataLength(std::streamoff data) const;
     void ReadStream();
 
     PoDoFo::PdfRefCountedInputDevice m_device;
     PoDoFo::PdfRefCountedBuffer m_buffer;
     PoDoFo::pdf_long m_valueOffset;
     PoDoFo::pdf_long m_extentEnd;
-    StoredDecryption* m_decryption;
+    const ObjectDecryption* m_decryption;
     PoDoFo::pdf_long m_streamOffset = 0;
     bool m_hasStream = false;
-    // Read without decryption: a cross-reference stream, or a value the
-    // repairs take as stored.
+    // Read without decryption: a cross-reference stream.
     bool m_asStored = false;
-    bool m_streamAsStored = false;
+    // Nothing: the data is stored in the clear.
+    std::optional<CryptMethod> m_streamMethod;
+    bool m_streamDamaged = false;
 };
 
 // Whether `object` is read from the input on demand and is not read now.

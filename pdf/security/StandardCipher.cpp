@@ -177,21 +177,31 @@ Bytes PadPassword(const std::string& password)
 // provider for writing.
 Bytes Rc4(const Bytes& key, const Bytes& data)
 {
-    std::array<unsigned char, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
-    for (size_t i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % key.size()]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    Bytes out(data.size());
-    for (size_t n = 0, i = 0, j = 0; n < data.size(); ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        out[n] = data[n] ^ s[(s[i] + s[j]) & 0xFF];
-    }
+    Bytes out = data;
+    Rc4Stream(key).Apply(out.data(), out.size());
     return out;
+}
+
+Rc4Stream::Rc4Stream(const Bytes& key)
+{
+    for (size_t i = 0; i < 256; ++i)
+        m_state[i] = static_cast<unsigned char>(i);
+    if (key.empty())
+        CryptoFailure("RC4 needs a key");
+    for (size_t i = 0, j = 0; i < 256; ++i) {
+        j = (j + m_state[i] + key[i % key.size()]) & 0xFF;
+        std::swap(m_state[i], m_state[j]);
+    }
+}
+
+void Rc4Stream::Apply(unsigned char* data, size_t length)
+{
+    for (size_t n = 0; n < length; ++n) {
+        m_i = (m_i + 1) & 0xFF;
+        m_j = (m_j + m_state[m_i]) & 0xFF;
+        std::swap(m_state[m_i], m_state[m_j]);
+        data[n] ^= m_state[(m_state[m_i] + m_state[m_j]) & 0xFF];
+    }
 }
 
 Bytes OwnerEntryR4(const Bytes& paddedOwner, const Bytes& paddedUser)

@@ -75,6 +75,19 @@ Bytes PadPassword(const std::string& password);
 // RC4, which revisions 2 to 4 use to compute /O and /U.
 Bytes Rc4(const Bytes& key, const Bytes& data);
 
+// RC4 over data that comes in pieces (a stream read a slice at a time).
+class Rc4Stream
+{
+public:
+    explicit Rc4Stream(const Bytes& key);
+    void Apply(unsigned char* data, size_t length);
+
+private:
+    unsigned char m_state[256];
+    size_t m_i = 0;
+    size_t m_j = 0;
+};
+
 // Revision 4: /O from the padded owner and user passwords (algorithm 3).
 Bytes OwnerEntryR4(const Bytes& paddedOwner, const Bytes& paddedUser);
 // Revision 4: the 16-byte file key from the padded user password, /O, /P

@@ -157,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"stray_encryption_dictionary", false, nullptr},
         // The object the table lists, not the one appended after it.
         CraftedCase{"shadow_object", true, nullptr},
-        // Decrypting clear text gives noise, whatever table leads to it.
-        CraftedCase{"clear_stream_table_intact", false, messages::kDecryptSaveFailed},
+        // Decrypting clear text gives noise, whatever table leads to it:
+        // the data is not what an encrypted file holds there.
+        CraftedCase{"clear_stream_table_intact", false, messages::kUnreadable},
         CraftedCase{"clear_stream_behind_broken_startxref", false, messages::kUnreadable},
         // The key length the password opens, as qpdf chooses it.
         CraftedCase{"key_length_missing", false, nullptr},

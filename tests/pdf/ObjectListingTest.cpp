@@ -10,7 +10,6 @@
 #include "reading/PdfInput.h"
 #include "reading/SignatureDetection.h"
 #include "reading/StoredObject.h"
-#include "reading/decryption/DecryptionRepairs.h"
 
 #include "security/ExactString.h"
 
@@ -414,10 +413,8 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
     EXPECT_LE(pagesRead, LoadedObjectLimit::kValuesKept / 12);
     EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 24);
 
-    // The last page, let go of by the walks, is read again after the
-    // repairs after decryption: its string as it was before encryption
-    // (without AES-256's padding).
-    ASSERT_EQ(RepairAfterDecryption(input), RepairResult::Repaired);
+    // The last page, let go of by the walks, is read again: its string as
+    // it was before encryption (without AES-256's padding).
     PdfObject* last = input.Objects().GetObject(pages->GetDictionary().GetKey(PdfName("Kids"))->GetArray().back().GetReference());
     ASSERT_TRUE(NotReadYet(last));
     const PdfString& text = last->GetDictionary().GetKey(PdfName("PieceInfo"))->GetString();

@@ -1,11 +1,13 @@
 // The reading layer's pieces on small byte fixtures: the file's own
-// cross-reference chain, the rebuilt table's respect for it, and the checks
-// that tell a document's content from noise.
+// cross-reference chain, the rebuilt table's respect for it, the checks
+// that tell a document's content from noise, and the stream decryptor.
 #include "TestSupport.h"
 #include "reading/ContentCheck.h"
 #include "reading/InputFile.h"
 #include "reading/XrefChain.h"
 #include "reading/XrefReconstruction.h"
+#include "reading/decryption/DecryptingInputStream.h"
+#include "security/StandardCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -159,3 +161,94 @@ TEST(ContentCheckTest, ContentReadsAsContentAndNoiseDoesNot)
 }
 
 } // namespace
+
+namespace {
+
+using standard_cipher::Bytes;
+
+// Everything the decrypting stream gives, read in pieces of `piece` bytes.
+std::string ReadAll(const std::string& stored, CryptMethod method, const Bytes& key, DamagedData damaged,
+                    bool* wasDamaged = nullptr, size_t piece = 4096)
+{
+    PoDoFo::PdfMemoryInputStream input(stored.data(), static_cast<PoDoFo::pdf_long>(stored.size()));
+    DecryptingInputStream decrypting(input, static_cast<PoDoFo::pdf_long>(stored.size()), method, key, damaged);
+    std::string plain;
+    std::vector<char> buffer(piece);
+    for (PoDoFo::pdf_long got; (got = decrypting.Read(buffer.data(), static_cast<PoDoFo::pdf_long>(piece))) > 0;)
+        plain.append(buffer.data(), static_cast<size_t>(got));
+    if (wasDamaged)
+        *wasDamaged = decrypting.Damaged();
+    return plain;
+}
+
+std::string AesStored(const Bytes& key, const std::string& plain)
+{
+    const unsigned char iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    const Bytes cipher = standard_cipher::AesCbcEncrypt(key.data(), key.size(), iv,
+                                                        reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), true);
+    return std::string(reinterpret_cast<const char*>(iv), 16) + std::string(cipher.begin(), cipher.end());
+}
+
+} // namespace
+
+// Slices of 64 KiB are decrypted one at a time and the last block is held
+// back for its padding: sizes around both edges, read in odd pieces.
+TEST(DecryptingInputStreamTest, GivesThePlainDataWhateverItsSize)
+{
+    std::mt19937 random(7);
+    for (const size_t keyLength : {16u, 32u}) {
+        Bytes key(keyLength);
+        for (unsigned char& byte : key)
+            byte = static_cast<unsigned char>(random());
+        for (const size_t size : {0u, 1u, 15u, 16u, 17u, 65535u, 65536u, 65537u, 65551u, 200000u}) {
+            std::string plain(size, '\0');
+            for (char& byte : plain)
+                byte = static_cast<char>(random());
+            for (const size_t piece : {1u, 4096u, 70000u}) {
+                if (piece == 1 && size > 70000)
+                    continue;
+                bool damaged = true;
+                EXPECT_EQ(ReadAll(AesStored(key, plain), CryptMethod::Aes, key, DamagedData::Refused, &damaged, piece),
+                          plain)
+                    << "AES key " << keyLength << ", " << size << " bytes, pieces of " << piece;
+                EXPECT_FALSE(damaged);
+                const Bytes rc4 = standard_cipher::Rc4(key, Bytes(plain.begin(), plain.end()));
+                EXPECT_EQ(ReadAll(std::string(rc4.begin(), rc4.end()), CryptMethod::Rc4, key, DamagedData::Refused,
+                                  nullptr, piece),
+                          plain)
+                    << "RC4, " << size << " bytes";
+            }
+        }
+    }
+}
+
+// AES data that lost or gained bytes, or whose padding is gone: refused, or
+// kept as far as it decrypts; only an initialisation vector is no data.
+TEST(DecryptingInputStreamTest, DamagedAesDataIsRefusedOrKeptAsFarAsItDecrypts)
+{
+    const Bytes key(16, 0x42);
+    const std::string plain(70000, 'q');
+    const std::string stored = AesStored(key, plain);
+    std::string badPadding = stored;
+    badPadding[badPadding.size() - 17] ^= 0x55; // spoils the last block's plain text
+    struct Case
+    {
+        const char* what;
+        std::string stored;
+        size_t keptAtLeast; // of `plain`, when kept
+    };
+    for (const Case& damage : {Case{"a byte added", stored + "x", plain.size()},
+                               Case{"the last block cut short", stored.substr(0, stored.size() - 5), plain.size() - 16},
+                               Case{"padding spoilt", badPadding, plain.size() - 16},
+                               Case{"less than a vector", stored.substr(0, 9), 0}}) {
+        EXPECT_THROW(ReadAll(damage.stored, CryptMethod::Aes, key, DamagedData::Refused), PoDoFo::PdfError)
+            << damage.what;
+        bool damaged = false;
+        const std::string kept = ReadAll(damage.stored, CryptMethod::Aes, key, DamagedData::KeptAsFarAsItDecrypts, &damaged);
+        EXPECT_TRUE(damaged) << damage.what;
+        EXPECT_EQ(kept.substr(0, damage.keptAtLeast), plain.substr(0, damage.keptAtLeast)) << damage.what;
+    }
+    bool damaged = true;
+    EXPECT_EQ(ReadAll(stored.substr(0, 16), CryptMethod::Aes, key, DamagedData::Refused, &damaged), "");
+    EXPECT_FALSE(damaged);
+}

@@ -3,16 +3,17 @@
 // data of their embedded files is then decrypted on its own.
 #pragma once
 
+#include "ObjectDecryption.h"
+
 #include <podofo/podofo.h>
 
 namespace heslovna {
 
 // Decrypts, in place, the data of every embedded file (a stream an /EF
-// dictionary names, or one of /Type /EmbeddedFile) when
-// `embeddedFilesEncrypted`, and of every stream whose own /Crypt filter
-// names a crypt filter other than Identity; every stream's /Crypt filter is
-// removed. `handler` must be authenticated. Throws PoDoFo::PdfError when
+// dictionary names, or one of /Type /EmbeddedFile) and of every stream
+// whose own /Crypt filter names a crypt filter, as `decryption` says;
+// every stream's /Crypt filter is removed. Throws PoDoFo::PdfError when
 // such a stream cannot be read or decrypted.
-void DecryptStoredStreams(PoDoFo::PdfVecObjects& objects, PoDoFo::PdfEncrypt& handler, bool embeddedFilesEncrypted);
+void DecryptStoredStreams(PoDoFo::PdfVecObjects& objects, const ObjectDecryption& decryption);
 
 } // namespace heslovna

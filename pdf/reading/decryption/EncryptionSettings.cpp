@@ -1,6 +1,7 @@
 #include "EncryptionSettings.h"
 
 #include "DecryptedDocument.h"
+#include "ObjectDecryption.h"
 
 namespace heslovna {
 
@@ -24,10 +25,6 @@ EncryptionSettings SettingsOf(const PdfObject& encrypt)
     if (!encrypt.IsDictionary())
         return settings;
     const PdfDictionary& dictionary = encrypt.GetDictionary();
-    const PdfObject* encryptMetadata = dictionary.GetKey(PdfName("EncryptMetadata"));
-    if (encryptMetadata && encryptMetadata->IsBool())
-        settings.metadataEncrypted = encryptMetadata->GetBool();
-
     const PdfObject* version = dictionary.GetKey(PdfName("V"));
     if (version && version->IsNumber() && version->GetNumber() >= 4) {
         const PdfName identity("Identity");
@@ -35,30 +32,15 @@ EncryptionSettings SettingsOf(const PdfObject& encrypt)
         const std::optional<PdfName> streams = NameEntry(dictionary, "StmF");
         const std::optional<PdfName> files = NameEntry(dictionary, "EFF");
         // Absent /StrF or /StmF mean Identity as well; absent /EFF means /StmF.
-        settings.stringsInClear = !strings || *strings == identity;
+        const bool stringsInClear = !strings || *strings == identity;
         const bool streamsInClear = !streams || *streams == identity;
-        settings.onlyEmbeddedFilesEncrypted = streamsInClear && settings.stringsInClear;
+        settings.onlyEmbeddedFilesEncrypted = streamsInClear && stringsInClear;
         settings.embeddedFilesEncrypted = files ? *files != identity : !streamsInClear;
-        settings.streamFiltersUnsupported =
-            !settings.onlyEmbeddedFilesEncrypted && (streamsInClear || (files && *files != *streams));
-        if (!settings.stringsInClear && !streamsInClear && *strings != *streams) {
-            settings.ownStringMethod = FilterMethod(dictionary, *strings);
-            if (!settings.ownStringMethod)
-                settings.streamFiltersUnsupported = true; // a method nobody can apply
-            else if (settings.ownStringMethod == FilterMethod(dictionary, *streams))
-                settings.ownStringMethod.reset(); // PoDoFo's method is theirs
-        }
+        // PoDoFo's parser decrypts object streams with the strings' filter.
+        settings.streamFiltersUnsupported = streamsInClear && !stringsInClear;
     }
+    settings.streamFiltersUnsupported |= NamesUnknownCryptFilter(dictionary);
     return settings;
-}
-
-std::optional<CryptMethod> StringMethod(const EncryptionSettings& settings, const PdfEncrypt& handler)
-{
-    if (settings.stringsInClear)
-        return std::nullopt;
-    if (settings.ownStringMethod)
-        return settings.ownStringMethod;
-    return standard_cipher::IsAes(handler) ? CryptMethod::Aes : CryptMethod::Rc4;
 }
 
 bool NamesUnsupportedEncryption(const PdfObject& encrypt)
