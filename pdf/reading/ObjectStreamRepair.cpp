@@ -179,7 +179,6 @@ std::optional<ObjectStreamRepair> RepairDamagedObjectStreams(const InputFile& in
             const Members members = ReadableMembers(decoded->stream, chain, container);
             if (decoded->complete && members.readable.size() == members.declared)
                 continue; // the parser reads it as it is
-            repair.membersLeftOut += members.declared - members.readable.size();
             repaired.emplace_back(container, ObjectStreamText(container, members));
         } catch (const PdfError& e) {
             if (e.GetError() == ePdfError_OutOfMemory)

@@ -20,7 +20,6 @@ namespace heslovna {
 struct ObjectStreamRepair
 {
     std::string update; // to be read right after the file's last byte
-    size_t membersLeftOut = 0;
 };
 
 // Nothing when every object stream of an unencrypted file decodes and each
