@@ -25,7 +25,8 @@ tool the written files whose every page and page content survived (qpdf
 writes pages or content lost to the damage as null), and each tool's wall
 time and peak memory (GNU time). With --check the exit
 status is 1 when any of these happens or heslovna-cli writes fewer such
-complete files than qpdf in either group.
+complete files than qpdf in either group. Besides the totals, the table gives
+the complete copies of each tool per kind of damage and group.
 """
 import argparse
 import json
@@ -432,6 +433,7 @@ def main():
                                  "mutool complete")} for g in groups.values()}
     originals = {name: (page_count(path, PASSWORD)[0], text_of(path, PASSWORD)) for name, (path, _) in sources.items()}
     by_kind = {}
+    complete_by_kind = {}  # (damage, group): complete copies of each tool
     failures = []
     index = 0
     for damage, name, rng in plan(sources, options.seed, options.damage.split(",") if options.damage else None):
@@ -451,6 +453,9 @@ def main():
             tally["cases"] += 1
             kind = by_kind.setdefault(damage.__name__, {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
             kind["cases"] += 1
+            complete = complete_by_kind.setdefault((damage.__name__, group),
+                                                   {"cases": 0, "ours": 0, "qpdf": 0, "mutool": 0})
+            complete["cases"] += 1
 
             before = listing(folder)
             command = "decrypt" if encrypted else "encrypt"
@@ -469,6 +474,7 @@ def main():
                     peer_outputs.append(written_by_peer)
                     if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
                         tally[tool + " complete"] += 1
+                        complete[tool] += 1
                     if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
                         tally[tool + " intact"] += 1
                 else:
@@ -484,6 +490,7 @@ def main():
                 kind["ours"] += 1
                 if pages_complete(output, "" if encrypted else PASSWORD):
                     tally["ours complete"] += 1
+                    complete["ours"] += 1
                 if intact(output, "" if encrypted else PASSWORD, *originals[name]):
                     tally["ours intact"] += 1
                 problems = judge(case, encrypted, output, peer_outputs, tally)
@@ -510,6 +517,9 @@ def main():
     lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
     for kind, tally in by_kind.items():
         lines.append(f"| {kind} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
+    lines += ["", "| damage | inputs | cases | complete copies: Heslovna | qpdf | mutool |", "|---|---|---|---|---|---|"]
+    for (kind, group), tally in complete_by_kind.items():
+        lines.append(f"| {kind} | {group} | {tally['cases']} | {tally['ours']} | {tally['qpdf']} | {tally['mutool']} |")
     lines += ["", "| inputs | intact copies: Heslovna | qpdf | mutool | Heslovna text not equal to the peer's |"
                   " without page oracle | without text oracle |", "|---|---|---|---|---|---|---|"]
     for group, t in counts.items():

@@ -282,6 +282,33 @@ bool EveryPageHasContent(PdfVecObjects& objects, const PdfObject& trailer)
     }
 }
 
+bool PageContentKeyDamaged(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    const std::string wanted = "Contents";
+    const auto oneByteAway = [&wanted](const std::string& key) {
+        if (key.size() != wanted.size())
+            return false;
+        size_t differing = 0;
+        for (size_t i = 0; i < key.size(); ++i)
+            differing += key[i] != wanted[i];
+        return differing == 1;
+    };
+    bool damaged = false;
+    try {
+        ForEachPage(objects, trailer, [&](const PdfObject& page) {
+            const PdfDictionary& dictionary = page.GetDictionary();
+            if (dictionary.HasKey(PdfName("Contents")))
+                return true;
+            for (const auto& [key, value] : dictionary.GetKeys())
+                damaged = damaged || oneByteAway(key.GetName());
+            return !damaged;
+        });
+    } catch (const PdfError&) {
+        // A page that does not read is for the other checks to judge.
+    }
+    return damaged;
+}
+
 ContentReading ReadPageContents(PdfVecObjects& objects, const PdfObject& trailer, long long inputSize)
 {
     ContentReading reading;

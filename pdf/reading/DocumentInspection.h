@@ -50,6 +50,10 @@ bool PageContentsPresent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject
 // Whether every page refers to content at all (a blank page has none).
 bool EveryPageHasContent(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
+// Whether a page without /Contents has a key one byte away from it: its
+// content lost to damage, not a page left blank.
+bool PageContentKeyDamaged(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
 struct ContentReading
 {
     long withContent = 0;      // pages whose content is not empty

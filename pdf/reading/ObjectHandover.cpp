@@ -3,6 +3,7 @@
 #include "IncrementalUpdate.h"
 #include "ObjectStreamMember.h"
 #include "StoredObject.h"
+#include "bytes/DamagedObjectHeader.h"
 #include "bytes/ObjectSyntax.h"
 
 #include <algorithm>
@@ -37,10 +38,29 @@ std::optional<pdf_objnum> EncryptionDictionaryNumber(const XrefChain& chain)
     return std::nullopt;
 }
 
+struct ValueStart
+{
+    long long offset = 0;
+    bool headerDamaged = false;
+};
+
+// Where the value of the object the table places at `offset` starts: after
+// its own header, or after one a stray byte spoilt, which the parser would
+// refuse and a rebuilt table would not find (the value itself reads as any).
+std::optional<ValueStart> ValueOffset(const InputFile& input, long long offset, const PdfReference& reference)
+{
+    const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), offset);
+    if (header)
+        return header->reference == reference ? std::optional<ValueStart>({header->valueOffset, false}) : std::nullopt;
+    if (const std::optional<long long> value = bytes::ValueAfterDamagedHeader(input.Bytes(), offset, reference))
+        return ValueStart{*value, true};
+    return std::nullopt;
+}
+
 // The objects standing at their table offsets under their own numbers;
 // object streams only with `withContainers`.
 std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain,
-                                                     bool withContainers)
+                                                     bool withContainers, size_t& damagedHeaders)
 {
     const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
     const std::optional<pdf_objnum> encryption = EncryptionDictionaryNumber(chain);
@@ -55,11 +75,13 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
         if (entry.kind != XrefEntry::Kind::Direct || (!withContainers && containers.count(number)) ||
             number == encryption || entry.offset <= 0 || entry.offset >= input.Size())
             continue;
-        const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(input.Bytes(), entry.offset);
-        if (!header || header->reference != PdfReference(number, entry.generation))
+        const PdfReference reference(number, entry.generation);
+        const std::optional<ValueStart> value = ValueOffset(input, entry.offset, reference);
+        if (!value)
             continue;
+        damagedHeaders += value->headerDamaged;
         const auto next = std::upper_bound(starts.begin(), starts.end(), entry.offset);
-        objects.push_back({header->reference, header->valueOffset, next == starts.end() ? input.Size() : *next});
+        objects.push_back({reference, value->offset, next == starts.end() ? input.Size() : *next});
     }
     return objects;
 }
@@ -151,11 +173,13 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
         return std::nullopt; // a dictionary in the trailer: read as it is
 
     ObjectHandover handover;
-    handover.objects = QualifyingObjects(input, chain, true);
-    if (std::optional<std::vector<ObjectHandover::Member>> members = HandedOverMembers(chain, handover.objects))
+    handover.objects = QualifyingObjects(input, chain, true, handover.damagedHeaders);
+    if (std::optional<std::vector<ObjectHandover::Member>> members = HandedOverMembers(chain, handover.objects)) {
         handover.members = std::move(*members);
-    else
-        handover.objects = QualifyingObjects(input, chain, false);
+    } else {
+        handover.damagedHeaders = 0;
+        handover.objects = QualifyingObjects(input, chain, false, handover.damagedHeaders);
+    }
     if (handover.objects.empty())
         return std::nullopt;
     const std::vector<pdf_objnum> numbers = HandedOverNumbers(handover);

@@ -44,6 +44,9 @@ struct ObjectHandover
     // handed-over numbers free, and a trailer that leads on to the file's own.
     std::string update;
     std::vector<Entry> objects; // in number order
+    // Objects among them read under a header a stray byte spoilt: the
+    // table's word for them is taken, which a rebuilt table cannot offer.
+    size_t damagedHeaders = 0;
     // Number `index` of object stream `container` (which is in `objects`).
     struct Member
     {

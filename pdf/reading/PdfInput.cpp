@@ -7,6 +7,7 @@
 #include "ObjectListRepair.h"
 #include "ObjectStreamBudget.h"
 #include "ObjectStreamMember.h"
+#include "ObjectStreamRepair.h"
 #include "ObjectStreamStrings.h"
 #include "PageTreeParents.h"
 #include "PreflightCheck.h"
@@ -323,6 +324,12 @@ void PdfInput::ReconstructIfBetter(const std::optional<std::string>& password)
             throw;
         ownUnreadable = true;
     }
+    // What the table's word alone holds counts as lost when the two are
+    // compared, as it did before that word was taken: a rebuilt table
+    // that loses only such an object while it reads more of the rest is
+    // still the better one.
+    if (m_attempt.handover)
+        own.lostReferences += m_attempt.handover->damagedHeaders;
     if (own.pages && own.lostReferences == 0)
         return;
     try {
@@ -365,7 +372,7 @@ void PdfInput::Verify()
     // points: its key decrypts nothing of this document.
     if (m_parser->GetEncrypt() && named && !HandlerReadFrom(*m_parser->GetEncrypt(), *named))
         throw Refused{ReadResult::Unreadable};
-    if (!m_attempt.rebuilt && !encryptionInDoubt)
+    if (!m_attempt.rebuilt && !m_attempt.objectStreamsRepaired && !encryptionInDoubt)
         return;
     const std::optional<long> pages = CountPages(*m_objects, Trailer(), m_loadedObjects);
     const std::optional<long> declared = DeclaredPageCount(*m_objects, Trailer());
@@ -375,6 +382,8 @@ void PdfInput::Verify()
         throw Refused{ReadResult::Unreadable}; // page content lost
     if (pages && m_attempt.pageTreeDamaged && !EveryPageHasContent(*m_objects, Trailer()))
         throw Refused{ReadResult::Unreadable}; // a blank page would hide the loss
+    if (pages && PageContentKeyDamaged(*m_objects, Trailer()))
+        throw Refused{ReadResult::Unreadable}; // the same, the key spoilt
     if (encryptionInDoubt && (!PagesReadAsContent() || !InfoReadsAsText(*m_objects, Trailer())))
         throw Refused{ReadResult::Unreadable}; // noise: not the document itself
 }
@@ -601,6 +610,11 @@ void PdfInput::ParseFile()
     } catch (const PdfError& e) {
         if (e.GetError() == ePdfError_InvalidPassword || m_recovery == Recovery::Off)
             throw;
+        if (ReadWithRepairedObjectStreams()) {
+            ReconstructIfBetter(std::nullopt);
+            Verify();
+            return;
+        }
         try {
             if (!Reconstruct(std::nullopt))
                 throw e;
@@ -641,6 +655,34 @@ void PdfInput::RefuseBombsTheEmptyPasswordOpens()
     }
     if (!EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *probe))
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
+}
+
+// An unencrypted file read as it is stored that the parser could not read
+// because of its object streams: the parser is shown what reads of them.
+// Whether it reads so.
+bool PdfInput::ReadWithRepairedObjectStreams()
+{
+    // Bytes after the file other than the handover's belong to a repair of
+    // its trailer, which the update would have to follow.
+    if (!m_chain || (!m_asStored.view.suffix.empty() && !m_asStored.handover))
+        return false;
+    std::optional<ObjectStreamRepair> repair = RepairDamagedObjectStreams(*m_input, *m_chain);
+    if (!repair)
+        return false;
+    ReadAttempt attempt = m_asStored;
+    attempt.handover.reset();
+    attempt.view.suffix = std::move(repair->update);
+    attempt.objectStreamsRepaired = true;
+    try {
+        Open(attempt);
+        ParseOpened();
+    } catch (const PdfError& e) {
+        if (e.GetError() == ePdfError_OutOfMemory)
+            throw;
+        return false; // damaged elsewhere too: the rebuilt table decides
+    }
+    m_asStored = std::move(attempt);
+    return true;
 }
 
 // A file read as it is stored, any encryption named by its own trailer:

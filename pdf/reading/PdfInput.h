@@ -120,11 +120,15 @@ private:
         size_t storedInTheClear = 0;
         // Objects the parser is shown as free and that are listed after it.
         std::shared_ptr<const ObjectHandover> handover;
+        // Damaged object streams given to the parser as far as they read:
+        // what they held must be judged as in a rebuilt document.
+        bool objectStreamsRepaired = false;
     };
 
     ReadResult Outcome(const std::function<void()>& read);
     void ParseFile();
     void HandOverObjects();
+    bool ReadWithRepairedObjectStreams();
     void RefuseBombsTheEmptyPasswordOpens();
     void RefuseObjectStreamBombs() const;
     void Authenticate(const std::string& password);

@@ -6,6 +6,7 @@
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
 #include "XrefChain.h"
+#include "bytes/DamagedObjectHeader.h"
 #include "bytes/FilterChain.h"
 #include "bytes/EndGuardedDevice.h"
 
@@ -134,6 +135,32 @@ ScanResult ScanFile(std::istream& in)
         from = limit - keepFrom;
     }
     return result;
+}
+
+// Objects the file's own table places under a header a stray byte spoilt,
+// which the scan does not find: added at the table's word. Only where the
+// keyword is intact, after which the lenient reading of the value starts.
+void AddSpoiltListedHeaders(const InputFile& file, const std::map<pdf_objnum, XrefEntry>* listed, ScanResult& scan)
+{
+    if (!listed)
+        return;
+    std::set<long long> found;
+    for (const Header& header : scan.headers)
+        found.insert(header.offset);
+    const size_t before = scan.headers.size();
+    for (const auto& [number, entry] : *listed) {
+        if (entry.kind != XrefEntry::Kind::Direct || found.count(entry.offset) ||
+            !bytes::ValueAfterDamagedHeader(file.Bytes(), entry.offset, PdfReference(number, entry.generation)))
+            continue;
+        const std::string numbers = std::to_string(number) + " " + std::to_string(entry.generation) + " ";
+        char keyword[3];
+        if (file.Bytes().Read(entry.offset + static_cast<long long>(numbers.size()), keyword, 3) == 3 &&
+            std::string_view(keyword, 3) == "obj")
+            scan.headers.push_back({number, entry.generation, entry.offset});
+    }
+    if (scan.headers.size() != before)
+        std::sort(scan.headers.begin(), scan.headers.end(),
+                  [](const Header& a, const Header& b) { return a.offset < b.offset; });
 }
 
 std::string ReadBytes(std::istream& in, long long offset, size_t length)
@@ -588,6 +615,26 @@ long long TrailerWindowEnd(const ScanResult& scan, long long at, long long fileS
     return std::max(end, at);
 }
 
+// The dictionary after a "trailer" keyword; read leniently when a stray
+// byte makes a token of its own there (the keys around it stay).
+std::unique_ptr<PdfObject> TrailerDictionary(const std::string& text, PdfVecObjects& scratch)
+{
+    const auto parse = [&scratch](const std::string& value) -> std::unique_ptr<PdfObject> {
+        try {
+            std::istringstream window(value);
+            const auto parsed = ParseObjectAt(window, scratch, 0, true);
+            if (parsed->IsDictionary())
+                return std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed));
+        } catch (const PdfError&) {
+        }
+        return nullptr;
+    };
+    if (std::unique_ptr<PdfObject> trailer = parse(text))
+        return trailer;
+    const std::optional<LenientValue> lenient = ReadLenientValue(text);
+    return lenient && lenient->complete ? parse(lenient->text) : nullptr;
+}
+
 std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, const ScanResult& scan,
                                        const DirectObjects& found)
 {
@@ -596,13 +643,9 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, con
     for (const long long at : scan.trailers) {
         if (found.InsideStream(at))
             continue;
-        try {
-            std::istringstream window(ReadBytes(in, at, static_cast<size_t>(TrailerWindowEnd(scan, at, fileSize) - at)));
-            const auto parsed = ParseObjectAt(window, scratch, 0, true);
-            if (parsed->IsDictionary())
-                trailers.emplace_back(at, std::make_unique<PdfObject>(static_cast<const PdfVariant&>(*parsed)));
-        } catch (const PdfError&) {
-        }
+        const std::string text = ReadBytes(in, at, static_cast<size_t>(TrailerWindowEnd(scan, at, fileSize) - at));
+        if (std::unique_ptr<PdfObject> trailer = TrailerDictionary(text, scratch))
+            trailers.emplace_back(at, std::move(trailer));
     }
     for (const ParsedObject& object : found.objects)
         if (object.xrefStream)
@@ -856,7 +899,8 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
 {
     const std::unique_ptr<std::istream> stream = file.Open();
     std::istream& in = *stream;
-    const ScanResult scan = ScanFile(in);
+    ScanResult scan = ScanFile(in);
+    AddSpoiltListedHeaders(file, options.listed, scan);
     DirectObjects found = ReadDirectObjects(in, file.Size(), scan);
     const std::optional<PdfObject> merged = MergeTrailers(in, file.Size(), scan, found);
     const PdfObject* trailer = merged ? &*merged : nullptr;

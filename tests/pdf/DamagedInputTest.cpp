@@ -80,6 +80,54 @@ void DamageFirstParent(std::string& bytes)
     bytes[at + 9 + parent.size()] = '\xe0';
 }
 
+// The header of page 1's object, where the table points, becomes `N Z obj`.
+void DamageFirstPageHeader(std::string& bytes)
+{
+    const std::string page = NumberAfter(bytes, "/Kids [");
+    const auto at = bytes.find("\n" + page + " 0 obj");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2 + page.size()] = 'Z';
+}
+
+// Where the object stream's compressed data starts and ends.
+std::pair<std::string::size_type, std::string::size_type> ObjectStreamData(const std::string& bytes)
+{
+    const auto start = bytes.find("stream\n", bytes.find("/Type /ObjStm")) + 7;
+    return {start, bytes.find("\nendstream", start)};
+}
+
+// `count` bytes of the object stream's compressed data, from `share` of
+// the way in, made 0xff.
+Damage GarbleObjectStream(double share, size_t count)
+{
+    return [share, count](std::string& bytes) {
+        const auto [start, end] = ObjectStreamData(bytes);
+        const auto at = start + static_cast<std::string::size_type>(static_cast<double>(end - start) * share);
+        bytes.replace(at, count, std::string(count, '\xff'));
+    };
+}
+
+// The header of page `index`'s object (from 0), where the table points,
+// becomes `N Z obj`.
+void DamagePageHeader(std::string& bytes, size_t index)
+{
+    auto at = bytes.find("/Kids [") + 7;
+    for (size_t i = 0; i < index; ++i)
+        at = bytes.find(" R", at) + 2;
+    const std::string page = NumberAfter(bytes, " ", at - 1);
+    const auto header = bytes.find("\n" + page + " 0 obj");
+    ASSERT_NE(header, std::string::npos);
+    bytes[header + 2 + page.size()] = 'Z';
+}
+
+// The blank before the final trailer's second key becomes `"`.
+void DamageTrailerSeparator(std::string& bytes)
+{
+    const auto at = bytes.find(" /", Last(bytes, "trailer") + 12);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = '"';
+}
+
 // The pages qpdf --check reports content errors for; empty when it reports
 // other errors.
 std::set<std::string> DamagedContentPages(const std::string& report)
@@ -125,6 +173,18 @@ protected:
             {"aes256", "--encrypt heslo heslo 256 --"},
             {"rc4", "--allow-weak-crypto --encrypt heslo heslo 128 --use-aes=n --"},
         };
+        // Catalog, pages and outline in one object stream, the outline's
+        // items last (one of them garbled in the second).
+        const std::map<std::string, std::string> built = {
+            {"objstm_outline", ""},
+            {"objstm_outline_garbled", " --garbled-item"},
+        };
+        if (const auto source = built.find(GetParam().source); source != built.end()) {
+            const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR +
+                                                  "/outlined_object_stream.py " +
+                                                  Quote(m_dir / (source->first + ".pdf")) + source->second);
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+        }
         const auto found = made.find(GetParam().source);
         if (found != made.end()) {
             ASSERT_EQ(RunCommand("qpdf " + found->second + " " + Quote(m_dir / "plain.pdf") + " " +
@@ -313,6 +373,52 @@ INSTANTIATE_TEST_SUITE_P(
                        DamageFirstParent(b);
                    },
                    false},
+        // A stray byte in a page's header where the table points: the
+        // table's entry holds, and the page keeps its content (qpdf writes
+        // the page as null).
+        DamageCase{"page_header_damaged", "plain", DamageFirstPageHeader, true, true},
+        DamageCase{"encrypted_page_header_damaged", "aes128", DamageFirstPageHeader, true, true},
+        // The same in a file read through a rebuilt table (page 1's /Parent
+        // damaged): the table's word still holds for page 2.
+        DamageCase{"page_header_damaged_in_a_rebuilt_file", "plain",
+                   [](std::string& b) {
+                       DamagePageHeader(b, 1);
+                       DamageFirstParent(b);
+                   },
+                   true, true},
+        // A page's /Contents key spoilt in a rebuilt file: a blank page
+        // would hide the loss.
+        DamageCase{"page_contents_key_damaged_in_a_rebuilt_file", "plain",
+                   [](std::string& b) {
+                       const auto page = b.rfind(" obj", b.find("/MediaBox"));
+                       b[b.find("/Contents", page) + 3] = '\xc8';
+                       b.resize(Last(b, "xref"));
+                   },
+                   false},
+        // A stray byte makes a token of its own in the trailer: the rebuilt
+        // table reads the trailer's keys around it.
+        DamageCase{"trailer_stray_token", "plain", DamageTrailerSeparator, true},
+        DamageCase{"encrypted_trailer_stray_token", "aes128", DamageTrailerSeparator, true},
+        // The outline's header spoilt and a page content's dictionary not
+        // closed: the rebuilt table, which reads the content leniently and
+        // loses only the outline, is still the better reading (qpdf loses
+        // that page's text).
+        DamageCase{"outline_header_and_content_dictionary_damaged", "plain",
+                   [](std::string& b) {
+                       b[b.rfind(" obj", b.find("/Type /Outlines")) + 2] = '"';
+                       b[b.find(" >>\nstream\nBT") + 2] = '\xc8';
+                   },
+                   true, true},
+        // An object stream whose Flate data is damaged past the page tree:
+        // what decodes is read, a member that does not read is left out.
+        DamageCase{"object_stream_checksum_damaged", "objstm_outline",
+                   [](std::string& b) { b[ObjectStreamData(b).second - 1] ^= 0x5a; }, true},
+        DamageCase{"object_stream_end_garbled", "objstm_outline",
+                   [](std::string& b) { b.replace(ObjectStreamData(b).second - 18, 14, std::string(14, '\xff')); },
+                   true},
+        DamageCase{"object_stream_member_garbled", "objstm_outline_garbled", [](std::string&) {}, true},
+        // Damage in its pages: they are lost, and so is the document.
+        DamageCase{"object_stream_pages_garbled", "objstm_outline", GarbleObjectStream(0.2, 6), false},
         DamageCase{"encryption_filter_key_damaged", "aes128",
                    [](std::string& b) { b[b.find("/Filter /Standard") + 1] = '\x7f'; }, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });

@@ -390,8 +390,11 @@ def filters_apart(rc4_part):
             if number == encrypt:
                 continue
             if rc4_part == "strings":
-                body = re.sub(rb"<([0-9a-f]+)>", lambda m: b"<" + aes_to_rc4(
-                    file_key, number, bytes.fromhex(m.group(1).decode())).hex().encode() + b">", body)
+                # In the values only: stream data may hold "<...>" by chance.
+                values, keyword, stream_data = body.partition(b"\nstream\n")
+                values = re.sub(rb"<([0-9a-f]+)>", lambda m: b"<" + aes_to_rc4(
+                    file_key, number, bytes.fromhex(m.group(1).decode())).hex().encode() + b">", values)
+                body = values + keyword + stream_data
             else:
                 stream = re.search(rb"/Length (\d+) >>\nstream\n", body)
                 if stream:
