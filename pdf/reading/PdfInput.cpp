@@ -47,12 +47,13 @@ PdfString FirstIdentifier(const PdfObject& trailer)
     return first ? first->GetString() : PdfString("");
 }
 
-// Whether `data`, decoded by the filters of the stream `object`, reads as
-// page content.
+// Whether `data` decodes by the filters of the stream `object`, to its end,
+// to what reads as page content.
 bool DecodesToContent(const PdfObject& object, std::string_view data, bytes::InflateBudget& budget)
 {
     const bytes::DecodedChain decoded = bytes::DecodeChain(data, bytes::FilterNames(object.GetDictionary()), budget);
-    return bytes::KnownWithinBudget(decoded) && ReadsAsContent(decoded.data);
+    return decoded.status == bytes::DecodedChain::Status::Complete && !decoded.data.empty() &&
+           ReadsAsContent(decoded.data);
 }
 
 std::string DecryptedData(PdfObject& object)
