@@ -164,9 +164,7 @@ void ReadCatalogAsTheParserDoes(PdfVecObjects& objects, const PdfObject& trailer
 
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain)
 {
-    // In a hybrid file an object stream may hold objects the table says are
-    // free: which objects stream objects hold is not known for certain.
-    if (!chain.complete || chain.hybrid || !chain.trailer || !chain.trailer->IsDictionary())
+    if (!chain.complete || !chain.trailer || !chain.trailer->IsDictionary())
         return std::nullopt;
     const PdfObject* encryption = chain.trailer->GetDictionary().GetKey(PdfName("Encrypt"));
     if (encryption && !encryption->IsReference())
@@ -176,6 +174,11 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
     handover.objects = QualifyingObjects(input, chain, true, handover.damagedHeaders);
     if (std::optional<std::vector<ObjectHandover::Member>> members = HandedOverMembers(chain, handover.objects)) {
         handover.members = std::move(*members);
+    } else if (chain.hybrid) {
+        // Its table marks free what its stream puts in object streams: only
+        // the chain, which reads both, says which objects those hold, and
+        // the parser would take them from the streams themselves.
+        return std::nullopt;
     } else {
         handover.damagedHeaders = 0;
         handover.objects = QualifyingObjects(input, chain, false, handover.damagedHeaders);

@@ -64,9 +64,10 @@ enum class MemberReading
     OverBudget, // decoding them all would exceed the input's decode budget
 };
 
-// Nothing when the file's table is incomplete or hybrid (a classic table
-// beside a cross-reference stream), its trailer holds the encryption
-// dictionary itself, or no object qualifies.
+// Nothing when the file's table is incomplete, or hybrid (a classic table
+// beside a cross-reference stream) with object streams that cannot all be
+// handed over, its trailer holds the encryption dictionary itself, or no
+// object qualifies.
 std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const XrefChain& chain);
 
 // Lists the handed-over objects beside the parser's own, in order; each is
