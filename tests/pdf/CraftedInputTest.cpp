@@ -249,18 +249,21 @@ TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
     }
 }
 
-// Files the oracle found written without their page text, or crashing:
-// hybrid files (the parser's own objects) whose page content has a wrong
-// /Length. The copy carries every word of every page.
-TEST(OracleFindingTest, HybridFilesWithAWrongLengthKeepTheirText)
+// Hybrid files the oracle found written without their page text, crashing
+// or refused: page content with a wrong /Length, and RC4 strings with
+// streams and object streams in the clear. The copy carries every word of
+// every page.
+TEST(OracleFindingTest, HybridFilesKeepTheirText)
 {
     struct Finding
     {
         const char* seed;
         const char* deviation;
     };
+    // A wrong /Length; streams in the clear beside RC4 strings, the object
+    // streams too.
     for (const Finding& finding : {Finding{"5705", "length-short"}, Finding{"6027", "length-zero"},
-                                   Finding{"5094", "length-negative"}}) {
+                                   Finding{"5094", "length-negative"}, Finding{"2052", "identity-streams"}}) {
         SCOPED_TRACE(finding.seed);
         TempDir dir;
         const fs::path input = dir / "found.pdf";
