@@ -205,6 +205,14 @@ void MergeOlderSection(XrefChain& chain, std::set<pdf_objnum>& freedByUpdate, st
 
 } // namespace
 
+std::optional<XrefTableSection> ReadXrefTable(std::istream& in, long long offset, long long fileSize)
+{
+    std::optional<Section> section = ReadTable(in, offset, fileSize);
+    if (!section)
+        return std::nullopt;
+    return XrefTableSection{std::move(section->entries), std::move(section->trailer)};
+}
+
 std::vector<XrefStreamRow> XrefStreamRows(const PdfDictionary& dictionary, const char* data, size_t length)
 {
     std::vector<XrefStreamRow> rows;

@@ -57,6 +57,7 @@ struct ScanResult
     long long pdfHeader = -1;
     std::vector<Header> headers;     // in file order
     std::vector<long long> trailers; // just after each "trailer" keyword
+    std::vector<long long> tables;   // each "xref" keyword of a classic table
 };
 
 // "N G obj" ending at `at` (the keyword's start), if it is one.
@@ -127,6 +128,12 @@ ScanResult ScanFile(std::istream& in)
             const bool ends = at + 7 >= buffer.size() || IsBoundary(buffer[at + 7]);
             if (starts && ends)
                 result.trailers.push_back(bufferStart + static_cast<long long>(at) + 7);
+        }
+        for (size_t at = buffer.find("xref", from); at != std::string::npos && at < limit; at = buffer.find("xref", at + 1)) {
+            // Not "startxref", nor a name such as /XRefStm (case differs anyway).
+            const bool starts = at > 0 ? IsBoundary(buffer[at - 1]) : bufferStart == 0;
+            if (starts && at + 4 < buffer.size() && IsSpace(buffer[at + 4]))
+                result.tables.push_back(bufferStart + static_cast<long long>(at));
         }
         const size_t keepFrom = limit > kLookBehind ? limit - kLookBehind : 0;
         buffer.erase(0, keepFrom);
@@ -199,6 +206,15 @@ struct Definition
     long index = 0;           // its place in that stream
     bool catalog = false;     // a dictionary of /Type /Catalog with /Pages
     std::string repaired;     // a damaged object as read leniently, for the update
+};
+
+// A number an update's section marks free: definitions before that section
+// of a generation below the entry's are deleted objects.
+struct FreeEntry
+{
+    pdf_objnum number = 0;
+    pdf_gennum generation = 0;
+    long long position = 0; // where the section stands in the file
 };
 
 struct StreamExtent
@@ -507,7 +523,7 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
 
 // Objects in object streams as a surviving cross-reference stream lists them.
 void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBudget& budget,
-                    std::vector<Definition>& definitions)
+                    std::vector<Definition>& definitions, std::vector<FreeEntry>& freed)
 {
     try {
         PdfVecObjects scratch;
@@ -515,7 +531,11 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBu
         const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
         if (!bytes::KnownWithinBudget(decoded))
             return; // a damaged stream still lists what decodes of it
+        const bool trailerOfItsOwn = parsed->GetDictionary().HasKey(PdfName("Root"));
         for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
+            // A stream beside a hybrid file's table (no trailer of its own) frees nothing.
+            if (row.type == 0 && trailerOfItsOwn && row.number > 0 && row.third > 0 && row.third <= 65535)
+                freed.push_back({row.number, static_cast<pdf_gennum>(row.third), xref.definition.offset});
             if (row.type != 2 || row.number == 0 || row.second <= 0 || row.second > PdfParser::GetMaxObjectCount())
                 continue;
             Definition definition;
@@ -620,6 +640,45 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, con
 
 using Table = std::map<pdf_objnum, Definition>;
 
+// The free entries of the classic tables still in the bytes (their offsets
+// may be wrong, which numbers they free is not). A hybrid file's table
+// marks free what its cross-reference stream lists, so it frees nothing.
+std::vector<FreeEntry> TableFreeEntries(std::istream& in, long long fileSize, const ScanResult& scan,
+                                        const DirectObjects& found)
+{
+    std::vector<FreeEntry> freed;
+    for (const long long at : scan.tables) {
+        if (found.InsideStream(at))
+            continue;
+        const std::optional<XrefTableSection> section = ReadXrefTable(in, at, fileSize);
+        if (!section || !section->trailer->IsDictionary() || section->trailer->GetDictionary().HasKey(PdfName("XRefStm")))
+            continue;
+        for (const auto& [number, entry] : section->entries)
+            if (entry.kind == XrefEntry::Kind::Free && entry.generation > 0)
+                freed.push_back({number, entry.generation, at});
+    }
+    return freed;
+}
+
+// Definitions an update deleted: a section after the file's first one
+// marks the number free with a newer generation. (The first section's
+// free entries free nothing it follows: that is damage, not a deletion.)
+void DropFreed(std::vector<Definition>& definitions, const std::vector<FreeEntry>& freed, long long firstSection)
+{
+    std::map<pdf_objnum, std::vector<const FreeEntry*>> byNumber;
+    for (const FreeEntry& entry : freed)
+        if (entry.position > firstSection)
+            byNumber[entry.number].push_back(&entry);
+    const auto deleted = [&](const Definition& definition) {
+        const auto entries = byNumber.find(definition.number);
+        return entries != byNumber.end() &&
+               std::any_of(entries->second.begin(), entries->second.end(), [&](const FreeEntry* entry) {
+                   return entry->position > definition.position && entry->generation > definition.generation;
+               });
+    };
+    definitions.erase(std::remove_if(definitions.begin(), definitions.end(), deleted), definitions.end());
+}
+
 // Whether a definition is the one a readable table lists for its number.
 bool Listed(const Definition& definition, const XrefEntry& entry)
 {
@@ -632,7 +691,7 @@ bool Listed(const Definition& definition, const XrefEntry& entry)
 // Phase 4: one definition per number. The last in file order wins, as in an
 // incremental update, except where a readable table lists one: an object
 // that no table lists never replaces one that a table does.
-Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult& scan, bool encrypted,
+Table BuildTable(std::istream& in, long long fileSize, const DirectObjects& found, const ScanResult& scan, bool encrypted,
                  const std::map<pdf_objnum, XrefEntry>* listed, bytes::InflateBudget& budget)
 {
     std::vector<Definition> definitions;
@@ -643,9 +702,16 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
             containers[object.definition.number] = object.definition.offset;
     }
     std::vector<Definition> inStreams;
+    std::vector<FreeEntry> freed = TableFreeEntries(in, fileSize, scan, found);
+    long long firstSection = LLONG_MAX;
+    for (const long long at : scan.tables)
+        if (!found.InsideStream(at))
+            firstSection = std::min(firstSection, at);
     for (const ParsedObject& object : found.objects)
-        if (object.xrefStream)
-            ReadXrefStream(in, object, budget, inStreams);
+        if (object.xrefStream) {
+            ReadXrefStream(in, object, budget, inStreams, freed);
+            firstSection = std::min(firstSection, object.definition.offset);
+        }
     if (!encrypted)
         for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)
@@ -659,6 +725,7 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
     }
     std::stable_sort(definitions.begin(), definitions.end(),
                      [](const Definition& a, const Definition& b) { return a.position < b.position; });
+    DropFreed(definitions, freed, firstSection);
     Table table;
     std::set<pdf_objnum> fromTable;
     for (const Definition& definition : definitions) {
@@ -864,7 +931,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
                            (DirectEntry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
                                                                      [](const ParsedObject& o) { return o.encryptionLike; }));
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
-    const Table table = BuildTable(in, found, scan, encrypted, options.listed, budget);
+    const Table table = BuildTable(in, file.Size(), found, scan, encrypted, options.listed, budget);
     const EncryptionChoice encryption = ChooseEncryption(trailer, found, table, options);
     if (!encryption.safe)
         return std::nullopt;
