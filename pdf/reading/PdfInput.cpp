@@ -63,6 +63,13 @@ std::string DecryptedData(PdfObject& object)
     return std::string(raw ? raw : "", raw ? static_cast<size_t>(length) : 0);
 }
 
+std::shared_ptr<const XrefChain> RebuiltChain(std::map<pdf_objnum, XrefEntry> entries)
+{
+    auto chain = std::make_shared<XrefChain>();
+    chain->entries = std::move(entries);
+    return chain;
+}
+
 } // namespace
 
 struct PdfInput::Health
@@ -157,7 +164,9 @@ void PdfInput::AfterObjectsRead()
     m_decryption = DecryptionOfObjects();
     if (m_attempt.handover)
         ListObjectsHandedOver();
-    if (m_chain && !m_attempt.rebuilt && !ObjectStreamsHandedOver())
+    if (m_attempt.rebuiltChain)
+        RelexObjectStreamStrings(*m_objects, *m_input, *m_attempt.rebuiltChain);
+    else if (m_chain && !m_attempt.rebuilt && !ObjectStreamsHandedOver())
         RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
@@ -291,6 +300,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     attempt.trailerLost = !rebuilt->trailerSurvived;
     attempt.encryptionGuessed = rebuilt->encryptionFoundWithoutTrailer;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
+    attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
     OpenAndRead(attempt, password);
     return true;
 }
@@ -429,6 +439,7 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
     attempt.view = std::move(rebuilt->view);
     attempt.rebuilt = true;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
+    attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
     OpenAndRead(attempt, std::nullopt);
     // Read as an ordinary object now; it has no place in a copy.
     for (const auto& [reference, dictionary] : m_encryptionDictionaries)

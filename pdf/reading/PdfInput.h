@@ -116,6 +116,8 @@ private:
         size_t storedInTheClear = 0;
         // Objects the parser is shown as free and that are listed after it.
         std::shared_ptr<const ObjectHandover> handover;
+        // A rebuilt table as the file's own chain would give it.
+        std::shared_ptr<const XrefChain> rebuiltChain;
     };
 
     ReadResult Outcome(const std::function<void()>& read);

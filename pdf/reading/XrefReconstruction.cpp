@@ -835,6 +835,27 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
     return roots;
 }
 
+std::map<pdf_objnum, XrefEntry> EntriesOf(const Table& table)
+{
+    std::map<pdf_objnum, XrefEntry> entries;
+    for (const auto& [number, definition] : table) {
+        if (!definition.repaired.empty())
+            continue;
+        XrefEntry entry;
+        entry.generation = definition.generation;
+        if (definition.container) {
+            entry.kind = XrefEntry::Kind::InStream;
+            entry.container = definition.container;
+            entry.index = definition.index;
+        } else {
+            entry.kind = XrefEntry::Kind::Direct;
+            entry.offset = definition.offset;
+        }
+        entries[number] = entry;
+    }
+    return entries;
+}
+
 // Phase 7: the in-memory incremental update: repaired objects, the
 // encryption dictionary when the trailer held it directly, one table with a
 // subsection per run of numbers, and the new trailer.
@@ -940,6 +961,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
         return std::nullopt;
     ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options);
     result.streamLengths = std::move(found.streamLengths);
+    result.entries = EntriesOf(table);
     return result;
 }
 

@@ -40,6 +40,10 @@ struct ReconstructedXref
     // the trailer's own or the one found without it.
     PoDoFo::PdfReference encryptionReference;
     std::unique_ptr<PoDoFo::PdfObject> encryption;
+    // The rebuilt table in the terms of the file's own: each object where
+    // it stands in the file or in its object stream (one repaired into the
+    // update is left out).
+    std::map<PoDoFo::pdf_objnum, XrefEntry> entries;
 };
 
 struct ReconstructionOptions

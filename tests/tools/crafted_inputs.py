@@ -290,6 +290,14 @@ def short_aes_string(directory):
     return rewritten(data, objects)
 
 
+def rebuilt(build):
+    """The same input behind junk before its header: every offset is off, so
+    its table is rebuilt from the objects found in the bytes."""
+    def build_rebuilt(directory):
+        return b"junk before the header\n" + build(directory)
+    return build_rebuilt
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -511,6 +519,7 @@ KINDS = {
     "strings_under_their_own_rc4_filter": filters_apart("strings"),
     "streams_under_their_own_rc4_filter": filters_apart("streams"),
     "freed_by_update": freed_by_update,
+    "freed_by_update_rebuilt": rebuilt(freed_by_update),
     "length_zero": wrong_length(b"0"),
     "length_short": wrong_length(b"10"),
     "length_negative": wrong_length(b"-5"),
@@ -520,10 +529,12 @@ KINDS = {
     "string_escapes": string_escapes(False),
     "string_escapes_rc4_ciphertext": string_escapes(True),
     "string_escapes_in_object_stream": string_escapes_in_object_stream,
+    "string_escapes_in_object_stream_rebuilt": rebuilt(string_escapes_in_object_stream),
     "doubtful_key_annotation_only": doubtful_key("annotation"),
     "doubtful_key_attachment_only": doubtful_key("attachment"),
     "odd_utf16_aes256": odd_utf16_aes256,
     "short_aes_string": short_aes_string,
+    "short_aes_string_rebuilt": rebuilt(short_aes_string),
     "length_beyond_file_aes": length_beyond_file("--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"),
     "length_beyond_file_rc4": length_beyond_file("--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128",
                                                  "--use-aes=n"),
