@@ -301,6 +301,11 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     attempt.encryptionGuessed = rebuilt->encryptionFoundWithoutTrailer;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
     attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    if (!rebuilt->handedOver.empty()) {
+        auto handover = std::make_shared<ObjectHandover>();
+        handover->objects = std::move(rebuilt->handedOver);
+        attempt.handover = std::move(handover);
+    }
     OpenAndRead(attempt, password);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "PreflightCheck.h"
 #include "XrefChain.h"
 #include "bytes/FilterChain.h"
+#include "bytes/ObjectSyntax.h"
 #include "bytes/EndGuardedDevice.h"
 
 #include <algorithm>
@@ -835,6 +836,50 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
     return roots;
 }
 
+// The objects of an encrypted document the parser need not read: the
+// direct ones found where they stand, other than the encryption dictionary
+// and the object streams, which the parser reads itself. (The parser reads
+// each one it lists and drops one with a string that does not decrypt.)
+std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encryption)
+{
+    std::set<pdf_objnum> containers;
+    for (const auto& [number, definition] : table)
+        if (definition.container)
+            containers.insert(definition.container);
+    std::optional<pdf_objnum> encryptionNumber;
+    if (encryption.named && encryption.named->IsReference())
+        encryptionNumber = encryption.named->GetReference().ObjectNumber();
+    else if (encryption.found)
+        encryptionNumber = encryption.found->definition.number;
+    std::set<pdf_objnum> numbers;
+    for (const auto& [number, definition] : table)
+        if (!definition.container && definition.repaired.empty() && definition.offset >= 0 &&
+            !containers.count(number) && number != encryptionNumber)
+            numbers.insert(number);
+    return numbers;
+}
+
+// In file offsets; only objects whose header stands where the table says.
+std::vector<ObjectHandover::Entry> HandOverEntries(const InputFile& file, const Table& table,
+                                                   const std::set<pdf_objnum>& numbers)
+{
+    std::vector<long long> starts;
+    for (const auto& [number, definition] : table)
+        if (!definition.container && definition.repaired.empty())
+            starts.push_back(definition.offset);
+    std::sort(starts.begin(), starts.end());
+    std::vector<ObjectHandover::Entry> entries;
+    for (const pdf_objnum number : numbers) {
+        const Definition& definition = table.at(number);
+        const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(file.Bytes(), definition.offset);
+        if (!header || header->reference != PdfReference(number, definition.generation))
+            continue; // the parser reads it
+        const auto next = std::upper_bound(starts.begin(), starts.end(), definition.offset);
+        entries.push_back({header->reference, header->valueOffset, next == starts.end() ? file.Size() : *next});
+    }
+    return entries;
+}
+
 std::map<pdf_objnum, XrefEntry> EntriesOf(const Table& table)
 {
     std::map<pdf_objnum, XrefEntry> entries;
@@ -860,7 +905,8 @@ std::map<pdf_objnum, XrefEntry> EntriesOf(const Table& table)
 // encryption dictionary when the trailer held it directly, one table with a
 // subsection per run of numbers, and the new trailer.
 ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const Table& table, const EncryptionChoice& encryption,
-                              const Roots& roots, const PdfObject* trailer, ReconstructionOptions options)
+                              const Roots& roots, const PdfObject* trailer, ReconstructionOptions options,
+                              const std::set<pdf_objnum>& handedOver)
 {
     ReconstructedXref result;
     InputView& view = result.view;
@@ -882,6 +928,8 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
             suffix += definition.repaired;
         } else if (definition.container)
             std::snprintf(entry, sizeof entry, "%010ld %05u s \n", definition.index, static_cast<unsigned>(definition.container));
+        else if (handedOver.count(number))
+            std::snprintf(entry, sizeof entry, "0000000000 00001 f \n");
         else
             std::snprintf(entry, sizeof entry, "%010lld %05u n \n", view.ToView(definition.offset),
                           static_cast<unsigned>(definition.generation));
@@ -959,9 +1007,20 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     const std::optional<Roots> roots = FindRoots(trailer, found, table);
     if (!roots)
         return std::nullopt;
-    ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options);
+    std::vector<ObjectHandover::Entry> handedOver;
+    if (encrypted)
+        handedOver = HandOverEntries(file, table, ToHandOver(table, encryption));
+    std::set<pdf_objnum> freeForTheParser;
+    for (const ObjectHandover::Entry& entry : handedOver)
+        freeForTheParser.insert(entry.reference.ObjectNumber());
+    ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options, freeForTheParser);
     result.streamLengths = std::move(found.streamLengths);
     result.entries = EntriesOf(table);
+    for (ObjectHandover::Entry& entry : handedOver) {
+        entry.valueOffset = result.view.ToView(entry.valueOffset);
+        entry.extentEnd = result.view.ToView(entry.extentEnd);
+    }
+    result.handedOver = std::move(handedOver);
     return result;
 }
 
