@@ -641,6 +641,15 @@ std::optional<PdfObject> MergeTrailers(std::istream& in, long long fileSize, con
 
 using Table = std::map<pdf_objnum, Definition>;
 
+// Whether a definition is the one a readable table lists for its number.
+bool Listed(const Definition& definition, const XrefEntry& entry)
+{
+    if (entry.kind == XrefEntry::Kind::Direct)
+        return !definition.container && definition.offset == entry.offset && definition.generation == entry.generation;
+    return entry.kind == XrefEntry::Kind::InStream && definition.container == entry.container &&
+           definition.index == entry.index;
+}
+
 // The free entries of the classic tables still in the bytes (their offsets
 // may be wrong, which numbers they free is not). A hybrid file's table
 // marks free what its cross-reference stream lists, so it frees nothing.
@@ -664,13 +673,20 @@ std::vector<FreeEntry> TableFreeEntries(std::istream& in, long long fileSize, co
 // Definitions an update deleted: a section after the file's first one
 // marks the number free with a newer generation. (The first section's
 // free entries free nothing it follows: that is damage, not a deletion.)
-void DropFreed(std::vector<Definition>& definitions, const std::vector<FreeEntry>& freed, long long firstSection)
+// What the file's own readable chain lists stays: the chain is the truth.
+void DropFreed(std::vector<Definition>& definitions, const std::vector<FreeEntry>& freed, long long firstSection,
+               const std::map<pdf_objnum, XrefEntry>* listed)
 {
     std::map<pdf_objnum, std::vector<const FreeEntry*>> byNumber;
     for (const FreeEntry& entry : freed)
         if (entry.position > firstSection)
             byNumber[entry.number].push_back(&entry);
     const auto deleted = [&](const Definition& definition) {
+        if (listed) {
+            const auto entry = listed->find(definition.number);
+            if (entry != listed->end() && Listed(definition, entry->second))
+                return false;
+        }
         const auto entries = byNumber.find(definition.number);
         return entries != byNumber.end() &&
                std::any_of(entries->second.begin(), entries->second.end(), [&](const FreeEntry* entry) {
@@ -680,14 +696,6 @@ void DropFreed(std::vector<Definition>& definitions, const std::vector<FreeEntry
     definitions.erase(std::remove_if(definitions.begin(), definitions.end(), deleted), definitions.end());
 }
 
-// Whether a definition is the one a readable table lists for its number.
-bool Listed(const Definition& definition, const XrefEntry& entry)
-{
-    if (entry.kind == XrefEntry::Kind::Direct)
-        return !definition.container && definition.offset == entry.offset && definition.generation == entry.generation;
-    return entry.kind == XrefEntry::Kind::InStream && definition.container == entry.container &&
-           definition.index == entry.index;
-}
 
 // Phase 4: one definition per number. The last in file order wins, as in an
 // incremental update, except where a readable table lists one: an object
@@ -726,7 +734,7 @@ Table BuildTable(std::istream& in, long long fileSize, const DirectObjects& foun
     }
     std::stable_sort(definitions.begin(), definitions.end(),
                      [](const Definition& a, const Definition& b) { return a.position < b.position; });
-    DropFreed(definitions, freed, firstSection);
+    DropFreed(definitions, freed, firstSection, listed);
     Table table;
     std::set<pdf_objnum> fromTable;
     for (const Definition& definition : definitions) {
