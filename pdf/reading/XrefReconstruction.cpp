@@ -35,6 +35,8 @@ constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
 constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
 constexpr long long kMaxObjectText = 16 << 20;    // of one object up to its stream data
 constexpr long long kMaxRepairedStream = 16 << 20; // stream data copied with it
+constexpr size_t kMaxUpdateTables = 64;            // the newest tables whose free entries count
+constexpr long long kMaxTableText = 32 << 20;      // of one table and its trailer
 
 bool IsSpace(char c)
 {
@@ -653,17 +655,35 @@ bool Listed(const Definition& definition, const XrefEntry& entry)
 // The free entries of the classic tables still in the bytes (their offsets
 // may be wrong, which numbers they free is not). A hybrid file's table
 // marks free what its cross-reference stream lists, so it frees nothing.
+// Only the newest tables after `firstSection` are read, each from its own
+// bytes (up to the next table or object): a file of many "xref" keywords
+// must not make this read it many times over.
 std::vector<FreeEntry> TableFreeEntries(std::istream& in, long long fileSize, const ScanResult& scan,
-                                        const DirectObjects& found)
+                                        const DirectObjects& found, long long firstSection)
 {
+    std::vector<long long> tables;
+    for (const long long at : scan.tables)
+        if (at > firstSection && !found.InsideStream(at))
+            tables.push_back(at);
+    if (tables.size() > kMaxUpdateTables)
+        tables.erase(tables.begin(), tables.end() - static_cast<long>(kMaxUpdateTables));
     std::vector<FreeEntry> freed;
-    for (const long long at : scan.tables) {
-        if (found.InsideStream(at))
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const long long at = tables[i];
+        long long end = std::min({fileSize, at + kMaxTableText, i + 1 < tables.size() ? tables[i + 1] : fileSize});
+        const auto header = std::upper_bound(scan.headers.begin(), scan.headers.end(), at,
+                                             [](long long offset, const Header& h) { return offset < h.offset; });
+        if (header != scan.headers.end())
+            end = std::min(end, header->offset);
+        const std::string text = ReadBytes(in, at, static_cast<size_t>(end - at));
+        const size_t trailer = text.rfind("trailer");
+        if (trailer == std::string::npos || text.find("/XRefStm", trailer) != std::string::npos)
             continue;
-        const std::optional<XrefTableSection> section = ReadXrefTable(in, at, fileSize);
-        if (!section || !section->trailer->IsDictionary() || section->trailer->GetDictionary().HasKey(PdfName("XRefStm")))
+        std::istringstream window(text);
+        const std::optional<std::map<pdf_objnum, XrefEntry>> rows = ReadXrefTableRows(window, end - at);
+        if (!rows)
             continue;
-        for (const auto& [number, entry] : section->entries)
+        for (const auto& [number, entry] : *rows)
             if (entry.kind == XrefEntry::Kind::Free && entry.generation > 0)
                 freed.push_back({number, entry.generation, at});
     }
@@ -711,16 +731,17 @@ Table BuildTable(std::istream& in, long long fileSize, const DirectObjects& foun
             containers[object.definition.number] = object.definition.offset;
     }
     std::vector<Definition> inStreams;
-    std::vector<FreeEntry> freed = TableFreeEntries(in, fileSize, scan, found);
     long long firstSection = LLONG_MAX;
     for (const long long at : scan.tables)
         if (!found.InsideStream(at))
             firstSection = std::min(firstSection, at);
     for (const ParsedObject& object : found.objects)
-        if (object.xrefStream) {
-            ReadXrefStream(in, object, budget, inStreams, freed);
+        if (object.xrefStream)
             firstSection = std::min(firstSection, object.definition.offset);
-        }
+    std::vector<FreeEntry> freed = TableFreeEntries(in, fileSize, scan, found, firstSection);
+    for (const ParsedObject& object : found.objects)
+        if (object.xrefStream)
+            ReadXrefStream(in, object, budget, inStreams, freed);
     if (!encrypted)
         for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)
