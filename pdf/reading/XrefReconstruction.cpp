@@ -869,8 +869,43 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
 // direct ones found where they stand, other than the encryption dictionary
 // and the object streams, which the parser reads itself. (The parser reads
 // each one it lists and drops one with a string that does not decrypt.)
-std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encryption)
+bool HoldsReferences(const PdfObject& value, int depth = 0)
 {
+    if (value.IsReference())
+        return true;
+    if (depth > 8)
+        return false;
+    if (value.IsDictionary())
+        for (const auto& [key, entry] : value.GetDictionary().GetKeys())
+            if (HoldsReferences(*entry, depth + 1))
+                return true;
+    if (value.IsArray())
+        for (const PdfObject& entry : value.GetArray())
+            if (HoldsReferences(entry, depth + 1))
+                return true;
+    return false;
+}
+
+// The encryption dictionary as found, when it is known.
+const PdfObject* EncryptionDictionaryFound(const EncryptionChoice& encryption, const DirectObjects& found)
+{
+    if (encryption.found)
+        return encryption.found->dictionary.get();
+    if (!encryption.named || !encryption.named->IsReference())
+        return encryption.named;
+    for (const ParsedObject& object : found.objects)
+        if (object.definition.number == encryption.named->GetReference().ObjectNumber() && object.encryptionLike)
+            return object.dictionary.get();
+    return nullptr;
+}
+
+std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encryption, const DirectObjects& found)
+{
+    // Its crypt filters in objects of their own: the decryption is made
+    // from them before any object is listed, so the parser keeps them all.
+    const PdfObject* dictionary = EncryptionDictionaryFound(encryption, found);
+    if (!dictionary || HoldsReferences(*dictionary))
+        return {};
     std::set<pdf_objnum> containers;
     for (const auto& [number, definition] : table)
         if (definition.container)
@@ -1038,7 +1073,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
         return std::nullopt;
     std::vector<ObjectHandover::Entry> handedOver;
     if (encrypted)
-        handedOver = HandOverEntries(file, table, ToHandOver(table, encryption));
+        handedOver = HandOverEntries(file, table, ToHandOver(table, encryption, found));
     std::set<pdf_objnum> freeForTheParser;
     for (const ObjectHandover::Entry& entry : handedOver)
         freeForTheParser.insert(entry.reference.ObjectNumber());
