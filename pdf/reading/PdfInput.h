@@ -155,7 +155,13 @@ private:
     // from an update in memory after the file.
     void UpdateEncryptionDictionary(const PoDoFo::PdfReference& reference, std::unique_ptr<PoDoFo::PdfObject> dictionary);
     void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
-    const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
+    enum class ReadAsStoredFor
+    {
+        EmbeddedFilesOnly, // strings and streams in the clear
+        StreamsInTheClear, // strings encrypted
+    };
+    const PoDoFo::PdfObject* EncryptionReadAsStored(ReadAsStoredFor reason) const;
+    bool ParserReadsObjectStreams() const;
     std::unique_ptr<PoDoFo::PdfObject> DirectEncryptionDictionary(const PoDoFo::PdfReference& reference,
                                                                   long long offset) const;
     bool Reconstruct(const std::optional<std::string>& password);
@@ -166,6 +172,7 @@ private:
     bool MostStringsDamaged() const;
     bool EncryptedStringsShowTheKey();
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
+    void RemoveEncryptionDictionaryObject();
     Health Assess();
 
     std::unique_ptr<InputFile> m_input;
@@ -183,6 +190,9 @@ private:
     std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;
     // The dictionary it was made from (one of m_encryptionDictionaries).
     const PoDoFo::PdfObject* m_embeddedFilesDictionary = nullptr;
+    // Read as stored with its strings encrypted: its key is proven, and
+    // every object is decrypted as it is read.
+    bool m_storedObjectsDecrypted = false;
     // The stream outlives the parser, which reads objects from it on demand.
     std::unique_ptr<std::istream> m_file;
     // How the objects of an encrypted document decrypt; outlives them.
