@@ -560,7 +560,7 @@ std::unique_ptr<PdfObject> PdfInput::DirectEncryptionDictionary(const PdfReferen
 // dictionary found must say so: a stray one never decides.
 const PdfObject* PdfInput::EncryptionReadAsStored(ReadAsStoredFor reason) const
 {
-    const auto onlyEmbedded = [reason](const PdfObject* dictionary) {
+    const auto declaresIt = [reason](const PdfObject* dictionary) {
         if (!dictionary)
             return false;
         const EncryptionSettings settings = SettingsOf(*dictionary);
@@ -569,10 +569,10 @@ const PdfObject* PdfInput::EncryptionReadAsStored(ReadAsStoredFor reason) const
                                                           : settings.streamsInClearStringsEncrypted);
     };
     if (m_chain)
-        return onlyEmbedded(NamedEncryptionDictionary()) ? NamedEncryptionDictionary() : nullptr;
+        return declaresIt(NamedEncryptionDictionary()) ? NamedEncryptionDictionary() : nullptr;
     if (m_encryptionDictionaries.empty() ||
         !std::all_of(m_encryptionDictionaries.begin(), m_encryptionDictionaries.end(),
-                     [&](const auto& entry) { return onlyEmbedded(entry.second.get()); }))
+                     [&](const auto& entry) { return declaresIt(entry.second.get()); }))
         return nullptr;
     return m_encryptionDictionaries.begin()->second.get();
 }
