@@ -65,6 +65,13 @@ std::string DecryptedData(PdfObject& object)
     return std::string(raw ? raw : "", raw ? static_cast<size_t>(length) : 0);
 }
 
+std::shared_ptr<const XrefChain> RebuiltChain(std::map<pdf_objnum, XrefEntry> entries)
+{
+    auto chain = std::make_shared<XrefChain>();
+    chain->entries = std::move(entries);
+    return chain;
+}
+
 } // namespace
 
 struct PdfInput::Health
@@ -159,10 +166,16 @@ void PdfInput::AfterObjectsRead()
     m_decryption = DecryptionOfObjects();
     if (m_attempt.handover)
         ListObjectsHandedOver();
-    if (m_chain && !m_attempt.rebuilt && !ObjectStreamsHandedOver())
+    if (m_attempt.rebuiltChain)
+        RelexObjectStreamStrings(*m_objects, *m_input, *m_attempt.rebuiltChain);
+    else if (m_chain && !m_attempt.rebuilt && !ObjectStreamsHandedOver())
         RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);
     RemoveFreeEntriesInUse(*m_objects);
+    // Read as stored, the encryption dictionary is among the objects; its
+    // strings are not encrypted.
+    if (m_storedObjectsDecrypted)
+        RemoveEncryptionDictionaryObject();
     // Every object is read and decrypted by our rules, whatever the
     // parser made of it.
     StoredObject::ReplaceParserObjects(*m_objects, m_decryption.get());
@@ -212,9 +225,13 @@ bool PdfInput::ObjectStreamsHandedOver() const
 std::unique_ptr<ObjectDecryption> PdfInput::DecryptionOfObjects() const
 {
     const PdfEncrypt* handler = m_parser->GetEncrypt();
+    const PdfObject* named = NamedEncryptionDictionary();
+    if (!handler && m_storedObjectsDecrypted) {
+        handler = m_embeddedFilesKey.get();
+        named = m_embeddedFilesDictionary;
+    }
     if (!handler)
         return nullptr;
-    const PdfObject* named = NamedEncryptionDictionary();
     // PoDoFo decrypted with a dictionary that does not read as it is
     // stored: what it says of strings, streams and metadata is unknown.
     if (!named || !named->IsDictionary())
@@ -293,6 +310,12 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     attempt.trailerLost = !rebuilt->trailerSurvived;
     attempt.encryptionGuessed = rebuilt->encryptionFoundWithoutTrailer;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
+    attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    if (!rebuilt->handedOver.empty()) {
+        auto handover = std::make_shared<ObjectHandover>();
+        handover->objects = std::move(rebuilt->handedOver);
+        attempt.handover = std::move(handover);
+    }
     OpenAndRead(attempt, password);
     return true;
 }
@@ -449,14 +472,22 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
     attempt.view = std::move(rebuilt->view);
     attempt.rebuilt = true;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
-    OpenAndRead(attempt, std::nullopt);
-    // Read as an ordinary object now; it has no place in a copy.
-    for (const auto& [reference, dictionary] : m_encryptionDictionaries)
-        if (dictionary.get() == &encryptionDictionary)
-            delete m_objects->RemoveObject(reference, false);
-    m_embeddedFilesKey.reset(PdfEncrypt::CreatePdfEncrypt(&encryptionDictionary));
+    attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    m_storedObjectsDecrypted = false;
     m_embeddedFilesDictionary = &encryptionDictionary;
+    OpenAndRead(attempt, std::nullopt);
+    RemoveEncryptionDictionaryObject();
+    m_embeddedFilesKey.reset(PdfEncrypt::CreatePdfEncrypt(&encryptionDictionary));
     Authenticate("");
+}
+
+// Read as stored, the encryption dictionary is an ordinary object; it has
+// no place in a copy.
+void PdfInput::RemoveEncryptionDictionaryObject()
+{
+    for (const auto& [reference, dictionary] : m_encryptionDictionaries)
+        if (dictionary.get() == m_embeddedFilesDictionary)
+            delete m_objects->RemoveObject(reference, false);
 }
 
 PdfInput::ReadResult PdfInput::Outcome(const std::function<void()>& read)
@@ -543,21 +574,38 @@ std::unique_ptr<PdfObject> PdfInput::DirectEncryptionDictionary(const PdfReferen
     return repaired && EncryptionDictionaryIsSafe(*repaired) ? std::move(repaired) : nullptr;
 }
 
-// The dictionary of a document whose strings and streams are stored in the
-// clear and only embedded files may be encrypted. Without a readable chain
-// every dictionary found must say so: a stray one never decides.
-const PdfObject* PdfInput::OnlyEmbeddedFilesEncryption() const
+// The dictionary of a document whose streams are stored in the clear,
+// read as it is stored: only embedded files may be encrypted, or strings
+// too (decrypted as each object is read). Without a readable chain every
+// dictionary found must say so: a stray one never decides.
+const PdfObject* PdfInput::EncryptionReadAsStored(ReadAsStoredFor reason) const
 {
-    const auto onlyEmbedded = [](const PdfObject* dictionary) {
-        return dictionary && SettingsOf(*dictionary).onlyEmbeddedFilesEncrypted;
+    const auto declaresIt = [reason](const PdfObject* dictionary) {
+        if (!dictionary)
+            return false;
+        const EncryptionSettings settings = SettingsOf(*dictionary);
+        return !settings.streamFiltersUnsupported && (reason == ReadAsStoredFor::EmbeddedFilesOnly
+                                                          ? settings.onlyEmbeddedFilesEncrypted
+                                                          : settings.streamsInClearStringsEncrypted);
     };
     if (m_chain)
-        return onlyEmbedded(NamedEncryptionDictionary()) ? NamedEncryptionDictionary() : nullptr;
+        return declaresIt(NamedEncryptionDictionary()) ? NamedEncryptionDictionary() : nullptr;
     if (m_encryptionDictionaries.empty() ||
         !std::all_of(m_encryptionDictionaries.begin(), m_encryptionDictionaries.end(),
-                     [&](const auto& entry) { return onlyEmbedded(entry.second.get()); }))
+                     [&](const auto& entry) { return declaresIt(entry.second.get()); }))
         return nullptr;
     return m_encryptionDictionaries.begin()->second.get();
+}
+
+// Object streams not handed over (a hybrid file, a file whose table does
+// not read through, one without a readable chain) are the parser's.
+bool PdfInput::ParserReadsObjectStreams() const
+{
+    if (m_asStored.handover && !m_asStored.handover->members.empty())
+        return false;
+    return !m_chain || std::any_of(m_chain->entries.begin(), m_chain->entries.end(), [](const auto& entry) {
+               return entry.second.kind == XrefEntry::Kind::InStream;
+           });
 }
 
 PdfInput::ReadResult PdfInput::Parse()
@@ -596,11 +644,18 @@ void PdfInput::ParseFile()
         }
     }
     if (m_recovery == Recovery::Allowed)
-        if (const PdfObject* dictionary = OnlyEmbeddedFilesEncryption()) {
+        if (const PdfObject* dictionary = EncryptionReadAsStored(ReadAsStoredFor::EmbeddedFilesOnly)) {
             RefuseObjectStreamBombs();
             return ReadAsStored(*dictionary);
         }
     HandOverObjects();
+    // Streams in the clear and strings encrypted: object streams the parser
+    // would read (it would decrypt them too) are read as stored instead.
+    if (m_recovery == Recovery::Allowed && ParserReadsObjectStreams())
+        if (const PdfObject* dictionary = EncryptionReadAsStored(ReadAsStoredFor::StreamsInTheClear)) {
+            RefuseObjectStreamBombs();
+            return ReadAsStored(*dictionary);
+        }
     // Object streams handed over are read within the budget.
     if (!m_asStored.handover || m_asStored.handover->members.empty()) {
         RefuseObjectStreamBombs();
@@ -713,10 +768,17 @@ void PdfInput::Authenticate(const std::string& password)
         const StandInPassword standIn(*m_embeddedFilesKey, password);
         if (!m_embeddedFilesKey->Authenticate(standIn.Password(), FirstIdentifier(Trailer())))
             throw Refused{ReadResult::PasswordNeeded};
-        const PdfDictionary encryption =
-            WithDirectCryptFilters(m_embeddedFilesDictionary->GetDictionary(),
-                                   [this](const PdfReference& reference) { return m_objects->GetObject(reference); });
-        DecryptStoredStreams(*m_objects, ObjectDecryption(*m_embeddedFilesKey, encryption, DamagedData::Refused));
+        if (SettingsOf(*m_embeddedFilesDictionary).streamsInClearStringsEncrypted) {
+            // Read again, each object decrypted as it is read.
+            m_storedObjectsDecrypted = true;
+            const ReadAttempt attempt = m_attempt;
+            OpenAndRead(attempt, std::nullopt);
+        } else {
+            const PdfDictionary encryption = WithDirectCryptFilters(
+                m_embeddedFilesDictionary->GetDictionary(),
+                [this](const PdfReference& reference) { return m_objects->GetObject(reference); });
+            DecryptStoredStreams(*m_objects, ObjectDecryption(*m_embeddedFilesKey, encryption, DamagedData::Refused));
+        }
         Verify();
         return;
     }

@@ -123,6 +123,8 @@ private:
         // Damaged object streams given to the parser as far as they read:
         // what they held must be judged as in a rebuilt document.
         bool objectStreamsRepaired = false;
+        // A rebuilt table as the file's own chain would give it.
+        std::shared_ptr<const XrefChain> rebuiltChain;
     };
 
     ReadResult Outcome(const std::function<void()>& read);
@@ -161,7 +163,13 @@ private:
     // from an update in memory after the file.
     void UpdateEncryptionDictionary(const PoDoFo::PdfReference& reference, std::unique_ptr<PoDoFo::PdfObject> dictionary);
     void TrustTheChain(std::map<PoDoFo::PdfReference, std::unique_ptr<PoDoFo::PdfObject>> found);
-    const PoDoFo::PdfObject* OnlyEmbeddedFilesEncryption() const;
+    enum class ReadAsStoredFor
+    {
+        EmbeddedFilesOnly, // strings and streams in the clear
+        StreamsInTheClear, // strings encrypted
+    };
+    const PoDoFo::PdfObject* EncryptionReadAsStored(ReadAsStoredFor reason) const;
+    bool ParserReadsObjectStreams() const;
     std::unique_ptr<PoDoFo::PdfObject> DirectEncryptionDictionary(const PoDoFo::PdfReference& reference,
                                                                   long long offset) const;
     bool Reconstruct(const std::optional<std::string>& password);
@@ -172,6 +180,7 @@ private:
     bool MostStringsDamaged() const;
     bool EncryptedStringsShowTheKey();
     void ReadAsStored(const PoDoFo::PdfObject& encryptionDictionary);
+    void RemoveEncryptionDictionaryObject();
     Health Assess();
 
     std::unique_ptr<InputFile> m_input;
@@ -189,6 +198,9 @@ private:
     std::unique_ptr<PoDoFo::PdfEncrypt> m_embeddedFilesKey;
     // The dictionary it was made from (one of m_encryptionDictionaries).
     const PoDoFo::PdfObject* m_embeddedFilesDictionary = nullptr;
+    // Read as stored with its strings encrypted: its key is proven, and
+    // every object is decrypted as it is read.
+    bool m_storedObjectsDecrypted = false;
     // The stream outlives the parser, which reads objects from it on demand.
     std::unique_ptr<std::istream> m_file;
     // How the objects of an encrypted document decrypt; outlives them.

@@ -66,36 +66,44 @@ void Add(std::map<pdf_objnum, XrefEntry>& entries, long long number, const XrefE
         entries.emplace(static_cast<pdf_objnum>(number), entry);
 }
 
-// "xref", subsections of "first count" and 20-byte rows, "trailer" and its dictionary.
-std::optional<Section> ReadTable(std::istream& in, long long offset, long long fileSize)
+// "xref" and subsections of "first count" and 20-byte rows, up to "trailer".
+bool ReadRows(TableReader& reader, long long fileSize, std::map<pdf_objnum, XrefEntry>& entries)
 {
-    in.clear();
-    in.seekg(offset);
-    TableReader reader(in);
     if (reader.Token() != "xref")
-        return std::nullopt;
-    Section section;
+        return false;
     long long rows = 0;
     for (std::string token = reader.Token(); token != "trailer"; token = reader.Token()) {
         const std::optional<long long> first = Number(token);
         const std::optional<long long> count = Number(reader.Token());
         if (!first || !count)
-            return std::nullopt;
+            return false;
         for (long long i = 0; i < *count; ++i) {
             const std::optional<long long> position = Number(reader.Token());
             const std::optional<long long> generation = Number(reader.Token());
             const std::string kind = reader.Token();
             if (!position || !generation || (kind != "n" && kind != "f") || ++rows > fileSize / 18 + 1)
-                return std::nullopt;
+                return false;
             if (*generation <= 65535) {
                 XrefEntry entry;
                 entry.kind = kind == "n" ? XrefEntry::Kind::Direct : XrefEntry::Kind::Free;
                 entry.offset = *position;
                 entry.generation = static_cast<pdf_gennum>(*generation);
-                Add(section.entries, *first + i, entry);
+                Add(entries, *first + i, entry);
             }
         }
     }
+    return true;
+}
+
+// "xref", its rows, "trailer" and its dictionary.
+std::optional<Section> ReadTable(std::istream& in, long long offset, long long fileSize)
+{
+    in.clear();
+    in.seekg(offset);
+    TableReader reader(in);
+    Section section;
+    if (!ReadRows(reader, fileSize, section.entries))
+        return std::nullopt;
     try {
         // Its own bytes only: a dictionary left open must not make each of
         // up to kMaxSections tables read on to the end of the file.
@@ -204,6 +212,17 @@ void MergeOlderSection(XrefChain& chain, std::set<pdf_objnum>& freedByUpdate, st
 }
 
 } // namespace
+
+std::optional<std::map<pdf_objnum, XrefEntry>> ReadXrefTableRows(std::istream& in, long long fileSize)
+{
+    in.clear();
+    in.seekg(0);
+    TableReader reader(in);
+    std::map<pdf_objnum, XrefEntry> entries;
+    if (!ReadRows(reader, fileSize, entries))
+        return std::nullopt;
+    return entries;
+}
 
 std::vector<XrefStreamRow> XrefStreamRows(const PdfDictionary& dictionary, const char* data, size_t length)
 {

@@ -64,6 +64,11 @@ struct XrefStreamRow
 // /Size) and decoded data; as many as the data holds.
 std::vector<XrefStreamRow> XrefStreamRows(const PoDoFo::PdfDictionary& dictionary, const char* data, size_t length);
 
+// The rows of the classic table that `in` starts with ("xref" up to
+// "trailer"), as the chain reads them; nothing when they do not read
+// through. `size` bounds how many there can be.
+std::optional<std::map<PoDoFo::pdf_objnum, XrefEntry>> ReadXrefTableRows(std::istream& in, long long size);
+
 // Nothing when "startxref" does not lead to a cross-reference section.
 std::optional<XrefChain> ReadXrefChain(const InputFile& file);
 

@@ -8,6 +8,7 @@
 #include "XrefChain.h"
 #include "bytes/DamagedObjectHeader.h"
 #include "bytes/FilterChain.h"
+#include "bytes/ObjectSyntax.h"
 #include "bytes/EndGuardedDevice.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ constexpr pdf_objnum kMaxXrefGeneration = 99999; // what a table entry can hold
 constexpr long long kMaxRepairedText = 1 << 20;   // of one damaged object's dictionary
 constexpr long long kMaxObjectText = 16 << 20;    // of one object up to its stream data
 constexpr long long kMaxRepairedStream = 16 << 20; // stream data copied with it
+constexpr size_t kMaxUpdateTables = 64;            // the newest tables whose free entries count
+constexpr long long kMaxTableText = 32 << 20;      // of one table and its trailer
 
 bool IsSpace(char c)
 {
@@ -58,6 +61,7 @@ struct ScanResult
     long long pdfHeader = -1;
     std::vector<Header> headers;     // in file order
     std::vector<long long> trailers; // just after each "trailer" keyword
+    std::vector<long long> tables;   // each "xref" keyword of a classic table
 };
 
 // "N G obj" ending at `at` (the keyword's start), if it is one.
@@ -128,6 +132,12 @@ ScanResult ScanFile(std::istream& in)
             const bool ends = at + 7 >= buffer.size() || IsBoundary(buffer[at + 7]);
             if (starts && ends)
                 result.trailers.push_back(bufferStart + static_cast<long long>(at) + 7);
+        }
+        for (size_t at = buffer.find("xref", from); at != std::string::npos && at < limit; at = buffer.find("xref", at + 1)) {
+            // Not "startxref", nor a name such as /XRefStm (case differs anyway).
+            const bool starts = at > 0 ? IsBoundary(buffer[at - 1]) : bufferStart == 0;
+            if (starts && at + 4 < buffer.size() && IsSpace(buffer[at + 4]))
+                result.tables.push_back(bufferStart + static_cast<long long>(at));
         }
         const size_t keepFrom = limit > kLookBehind ? limit - kLookBehind : 0;
         buffer.erase(0, keepFrom);
@@ -226,6 +236,15 @@ struct Definition
     long index = 0;           // its place in that stream
     bool catalog = false;     // a dictionary of /Type /Catalog with /Pages
     std::string repaired;     // a damaged object as read leniently, for the update
+};
+
+// A number an update's section marks free: definitions before that section
+// of a generation below the entry's are deleted objects.
+struct FreeEntry
+{
+    pdf_objnum number = 0;
+    pdf_gennum generation = 0;
+    long long position = 0; // where the section stands in the file
 };
 
 struct StreamExtent
@@ -534,7 +553,7 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
 
 // Objects in object streams as a surviving cross-reference stream lists them.
 void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBudget& budget,
-                    std::vector<Definition>& definitions)
+                    std::vector<Definition>& definitions, std::vector<FreeEntry>& freed)
 {
     try {
         PdfVecObjects scratch;
@@ -542,7 +561,11 @@ void ReadXrefStream(std::istream& in, const ParsedObject& xref, bytes::InflateBu
         const bytes::DecodedChain decoded = bytes::DecodeStreamData(*parsed, budget);
         if (!bytes::KnownWithinBudget(decoded))
             return; // a damaged stream still lists what decodes of it
+        const bool trailerOfItsOwn = parsed->GetDictionary().HasKey(PdfName("Root"));
         for (const XrefStreamRow& row : XrefStreamRows(parsed->GetDictionary(), decoded.data.data(), decoded.data.size())) {
+            // A stream beside a hybrid file's table (no trailer of its own) frees nothing.
+            if (row.type == 0 && trailerOfItsOwn && row.number > 0 && row.third > 0 && row.third <= 65535)
+                freed.push_back({row.number, static_cast<pdf_gennum>(row.third), xref.definition.offset});
             if (row.type != 2 || row.number == 0 || row.second <= 0 || row.second > PdfParser::GetMaxObjectCount())
                 continue;
             Definition definition;
@@ -672,10 +695,75 @@ bool Listed(const Definition& definition, const XrefEntry& entry)
            definition.index == entry.index;
 }
 
+// The free entries of the classic tables still in the bytes (their offsets
+// may be wrong, which numbers they free is not). A hybrid file's table
+// marks free what its cross-reference stream lists, so it frees nothing.
+// Only the newest tables after `firstSection` are read, each from its own
+// bytes (up to the next table or object): a file of many "xref" keywords
+// must not make this read it many times over.
+std::vector<FreeEntry> TableFreeEntries(std::istream& in, long long fileSize, const ScanResult& scan,
+                                        const DirectObjects& found, long long firstSection)
+{
+    std::vector<long long> tables;
+    for (const long long at : scan.tables)
+        if (at > firstSection && !found.InsideStream(at))
+            tables.push_back(at);
+    if (tables.size() > kMaxUpdateTables)
+        tables.erase(tables.begin(), tables.end() - static_cast<long>(kMaxUpdateTables));
+    std::vector<FreeEntry> freed;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const long long at = tables[i];
+        long long end = std::min({fileSize, at + kMaxTableText, i + 1 < tables.size() ? tables[i + 1] : fileSize});
+        const auto header = std::upper_bound(scan.headers.begin(), scan.headers.end(), at,
+                                             [](long long offset, const Header& h) { return offset < h.offset; });
+        if (header != scan.headers.end())
+            end = std::min(end, header->offset);
+        const std::string text = ReadBytes(in, at, static_cast<size_t>(end - at));
+        const size_t trailer = text.rfind("trailer");
+        if (trailer == std::string::npos || text.find("/XRefStm", trailer) != std::string::npos)
+            continue;
+        std::istringstream window(text);
+        const std::optional<std::map<pdf_objnum, XrefEntry>> rows = ReadXrefTableRows(window, end - at);
+        if (!rows)
+            continue;
+        for (const auto& [number, entry] : *rows)
+            if (entry.kind == XrefEntry::Kind::Free && entry.generation > 0)
+                freed.push_back({number, entry.generation, at});
+    }
+    return freed;
+}
+
+// Definitions an update deleted: a section after the file's first one
+// marks the number free with a newer generation. (The first section's
+// free entries free nothing it follows: that is damage, not a deletion.)
+// What the file's own readable chain lists stays: the chain is the truth.
+void DropFreed(std::vector<Definition>& definitions, const std::vector<FreeEntry>& freed, long long firstSection,
+               const std::map<pdf_objnum, XrefEntry>* listed)
+{
+    std::map<pdf_objnum, std::vector<const FreeEntry*>> byNumber;
+    for (const FreeEntry& entry : freed)
+        if (entry.position > firstSection)
+            byNumber[entry.number].push_back(&entry);
+    const auto deleted = [&](const Definition& definition) {
+        if (listed) {
+            const auto entry = listed->find(definition.number);
+            if (entry != listed->end() && Listed(definition, entry->second))
+                return false;
+        }
+        const auto entries = byNumber.find(definition.number);
+        return entries != byNumber.end() &&
+               std::any_of(entries->second.begin(), entries->second.end(), [&](const FreeEntry* entry) {
+                   return entry->position > definition.position && entry->generation > definition.generation;
+               });
+    };
+    definitions.erase(std::remove_if(definitions.begin(), definitions.end(), deleted), definitions.end());
+}
+
+
 // Phase 4: one definition per number. The last in file order wins, as in an
 // incremental update, except where a readable table lists one: an object
 // that no table lists never replaces one that a table does.
-Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult& scan, bool encrypted,
+Table BuildTable(std::istream& in, long long fileSize, const DirectObjects& found, const ScanResult& scan, bool encrypted,
                  const std::map<pdf_objnum, XrefEntry>* listed, bytes::InflateBudget& budget)
 {
     std::vector<Definition> definitions;
@@ -686,9 +774,17 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
             containers[object.definition.number] = object.definition.offset;
     }
     std::vector<Definition> inStreams;
+    long long firstSection = LLONG_MAX;
+    for (const long long at : scan.tables)
+        if (!found.InsideStream(at))
+            firstSection = std::min(firstSection, at);
     for (const ParsedObject& object : found.objects)
         if (object.xrefStream)
-            ReadXrefStream(in, object, budget, inStreams);
+            firstSection = std::min(firstSection, object.definition.offset);
+    std::vector<FreeEntry> freed = TableFreeEntries(in, fileSize, scan, found, firstSection);
+    for (const ParsedObject& object : found.objects)
+        if (object.xrefStream)
+            ReadXrefStream(in, object, budget, inStreams, freed);
     if (!encrypted)
         for (const ParsedObject& object : found.objects)
             if (object.objectStream && object.definition.generation == 0)
@@ -702,6 +798,7 @@ Table BuildTable(std::istream& in, const DirectObjects& found, const ScanResult&
     }
     std::stable_sort(definitions.begin(), definitions.end(),
                      [](const Definition& a, const Definition& b) { return a.position < b.position; });
+    DropFreed(definitions, freed, firstSection, listed);
     Table table;
     std::set<pdf_objnum> fromTable;
     for (const Definition& definition : definitions) {
@@ -811,11 +908,112 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
     return roots;
 }
 
+// The objects of an encrypted document the parser need not read: the
+// direct ones found where they stand, other than the encryption dictionary
+// and the object streams, which the parser reads itself. (The parser reads
+// each one it lists and drops one with a string that does not decrypt.)
+bool HoldsReferences(const PdfObject& value, int depth = 0)
+{
+    if (value.IsReference())
+        return true;
+    if (depth > 8)
+        return false;
+    if (value.IsDictionary())
+        for (const auto& [key, entry] : value.GetDictionary().GetKeys())
+            if (HoldsReferences(*entry, depth + 1))
+                return true;
+    if (value.IsArray())
+        for (const PdfObject& entry : value.GetArray())
+            if (HoldsReferences(entry, depth + 1))
+                return true;
+    return false;
+}
+
+// The encryption dictionary as found, when it is known.
+const PdfObject* EncryptionDictionaryFound(const EncryptionChoice& encryption, const DirectObjects& found)
+{
+    if (encryption.found)
+        return encryption.found->dictionary.get();
+    if (!encryption.named || !encryption.named->IsReference())
+        return encryption.named;
+    for (const ParsedObject& object : found.objects)
+        if (object.definition.number == encryption.named->GetReference().ObjectNumber() && object.encryptionLike)
+            return object.dictionary.get();
+    return nullptr;
+}
+
+std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encryption, const DirectObjects& found)
+{
+    // Its crypt filters in objects of their own: the decryption is made
+    // from them before any object is listed, so the parser keeps them all.
+    const PdfObject* dictionary = EncryptionDictionaryFound(encryption, found);
+    if (!dictionary || HoldsReferences(*dictionary))
+        return {};
+    std::set<pdf_objnum> containers;
+    for (const auto& [number, definition] : table)
+        if (definition.container)
+            containers.insert(definition.container);
+    std::optional<pdf_objnum> encryptionNumber;
+    if (encryption.named && encryption.named->IsReference())
+        encryptionNumber = encryption.named->GetReference().ObjectNumber();
+    else if (encryption.found)
+        encryptionNumber = encryption.found->definition.number;
+    std::set<pdf_objnum> numbers;
+    for (const auto& [number, definition] : table)
+        if (!definition.container && definition.repaired.empty() && definition.offset >= 0 &&
+            !containers.count(number) && number != encryptionNumber)
+            numbers.insert(number);
+    return numbers;
+}
+
+// In file offsets; only objects whose header stands where the table says.
+std::vector<ObjectHandover::Entry> HandOverEntries(const InputFile& file, const Table& table,
+                                                   const std::set<pdf_objnum>& numbers)
+{
+    std::vector<long long> starts;
+    for (const auto& [number, definition] : table)
+        if (!definition.container && definition.repaired.empty())
+            starts.push_back(definition.offset);
+    std::sort(starts.begin(), starts.end());
+    std::vector<ObjectHandover::Entry> entries;
+    for (const pdf_objnum number : numbers) {
+        const Definition& definition = table.at(number);
+        const std::optional<bytes::ObjectHeader> header = bytes::HeaderStartingAt(file.Bytes(), definition.offset);
+        if (!header || header->reference != PdfReference(number, definition.generation))
+            continue; // the parser reads it
+        const auto next = std::upper_bound(starts.begin(), starts.end(), definition.offset);
+        entries.push_back({header->reference, header->valueOffset, next == starts.end() ? file.Size() : *next});
+    }
+    return entries;
+}
+
+std::map<pdf_objnum, XrefEntry> EntriesOf(const Table& table)
+{
+    std::map<pdf_objnum, XrefEntry> entries;
+    for (const auto& [number, definition] : table) {
+        if (!definition.repaired.empty())
+            continue;
+        XrefEntry entry;
+        entry.generation = definition.generation;
+        if (definition.container) {
+            entry.kind = XrefEntry::Kind::InStream;
+            entry.container = definition.container;
+            entry.index = definition.index;
+        } else {
+            entry.kind = XrefEntry::Kind::Direct;
+            entry.offset = definition.offset;
+        }
+        entries[number] = entry;
+    }
+    return entries;
+}
+
 // Phase 7: the in-memory incremental update: repaired objects, the
 // encryption dictionary when the trailer held it directly, one table with a
 // subsection per run of numbers, and the new trailer.
 ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const Table& table, const EncryptionChoice& encryption,
-                              const Roots& roots, const PdfObject* trailer, ReconstructionOptions options)
+                              const Roots& roots, const PdfObject* trailer, ReconstructionOptions options,
+                              const std::set<pdf_objnum>& handedOver)
 {
     ReconstructedXref result;
     InputView& view = result.view;
@@ -837,6 +1035,8 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
             suffix += definition.repaired;
         } else if (definition.container)
             std::snprintf(entry, sizeof entry, "%010ld %05u s \n", definition.index, static_cast<unsigned>(definition.container));
+        else if (handedOver.count(number))
+            std::snprintf(entry, sizeof entry, "0000000000 00001 f \n");
         else
             std::snprintf(entry, sizeof entry, "%010lld %05u n \n", view.ToView(definition.offset),
                           static_cast<unsigned>(definition.generation));
@@ -908,15 +1108,27 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
                            (DirectEntry(trailer, "Encrypt") || std::any_of(found.objects.begin(), found.objects.end(),
                                                                      [](const ParsedObject& o) { return o.encryptionLike; }));
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
-    const Table table = BuildTable(in, found, scan, encrypted, options.listed, budget);
+    const Table table = BuildTable(in, file.Size(), found, scan, encrypted, options.listed, budget);
     const EncryptionChoice encryption = ChooseEncryption(trailer, found, table, options);
     if (!encryption.safe)
         return std::nullopt;
     const std::optional<Roots> roots = FindRoots(trailer, found, table);
     if (!roots)
         return std::nullopt;
-    ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options);
+    std::vector<ObjectHandover::Entry> handedOver;
+    if (encrypted)
+        handedOver = HandOverEntries(file, table, ToHandOver(table, encryption, found));
+    std::set<pdf_objnum> freeForTheParser;
+    for (const ObjectHandover::Entry& entry : handedOver)
+        freeForTheParser.insert(entry.reference.ObjectNumber());
+    ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options, freeForTheParser);
     result.streamLengths = std::move(found.streamLengths);
+    result.entries = EntriesOf(table);
+    for (ObjectHandover::Entry& entry : handedOver) {
+        entry.valueOffset = result.view.ToView(entry.valueOffset);
+        entry.extentEnd = result.view.ToView(entry.extentEnd);
+    }
+    result.handedOver = std::move(handedOver);
     return result;
 }
 

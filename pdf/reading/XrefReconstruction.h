@@ -12,6 +12,7 @@
 
 #include "InputFile.h"
 #include "InputView.h"
+#include "ObjectHandover.h"
 #include "XrefChain.h"
 
 #include <podofo/podofo.h>
@@ -40,6 +41,14 @@ struct ReconstructedXref
     // the trailer's own or the one found without it.
     PoDoFo::PdfReference encryptionReference;
     std::unique_ptr<PoDoFo::PdfObject> encryption;
+    // The rebuilt table in the terms of the file's own: each object where
+    // it stands in the file or in its object stream (one repaired into the
+    // update is left out).
+    std::map<PoDoFo::pdf_objnum, XrefEntry> entries;
+    // In an encrypted document: the objects the update shows the parser as
+    // free, to be listed as stored objects (see ObjectHandover), so that
+    // they are read and decrypted by our rules. Offsets in the view.
+    std::vector<ObjectHandover::Entry> handedOver;
 };
 
 struct ReconstructionOptions

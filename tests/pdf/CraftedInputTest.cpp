@@ -173,9 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Strings by the filter /StrF names, streams by /StmF's.
         CraftedCase{"strings_under_their_own_rc4_filter", false, nullptr},
         CraftedCase{"streams_under_their_own_rc4_filter", false, nullptr},
+        // /StmF Identity: streams as stored, strings decrypted.
+        CraftedCase{"streams_in_the_clear_identity", false, nullptr},
         // What an update freed stays freed, though an outline points at it.
         CraftedCase{"freed_by_update", false, nullptr, "Strana 3"},
         CraftedCase{"freed_by_update", true, nullptr, "Strana 3"},
+        // Also where the table is rebuilt: the update's section is still
+        // in the bytes, and its free entries count.
+        CraftedCase{"freed_by_update_rebuilt", false, nullptr, "Strana 3"},
+        CraftedCase{"freed_by_update_rebuilt", true, nullptr, "Strana 3"},
         // The data runs to "endstream", whatever /Length says.
         CraftedCase{"length_zero", false, nullptr},
         CraftedCase{"length_short", true, nullptr},
@@ -191,12 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"string_escapes_rc4_ciphertext", false, nullptr},
         CraftedCase{"string_escapes_in_object_stream", true, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_in_object_stream_rebuilt", true, nullptr, nullptr, nullptr, true},
         // A key in doubt is proven by what is encrypted, page content or not.
         CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
         CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},
         CraftedCase{"odd_utf16_aes256", false, nullptr},
         // Damage to one string is damage to that value, not to its object.
         CraftedCase{"short_aes_string", false, nullptr, nullptr, "heslovna tests"},
+        CraftedCase{"short_aes_string_rebuilt", false, nullptr, nullptr, "heslovna tests"},
         // A /Length far past the file's end, under each decrypting
         // stream: the data ends at its "endstream".
         CraftedCase{"length_beyond_file_aes", false, nullptr},

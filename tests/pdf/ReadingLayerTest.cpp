@@ -104,6 +104,37 @@ TEST(XrefReconstructionTest, KeepsWhatTheTableListsOverLaterDefinitions)
     EXPECT_EQ(contentOffset(ReconstructionOptions{}), static_cast<long long>(bytes.rfind("4 0 obj")));
 }
 
+// An update's table still in the bytes frees what it marks free with a newer
+// generation, though "startxref" leads nowhere; one that only
+// repeats the generation frees nothing, and the file's own readable chain
+// keeps what it lists.
+TEST(XrefReconstructionTest, AnUpdatesFreeEntriesTakeTheObjectOut)
+{
+    struct Case
+    {
+        const char* generation;
+        bool listedByTheChain;
+        bool kept;
+    };
+    for (const Case& c : {Case{"00001", false, false}, Case{"00000", false, true}, Case{"00001", true, true}}) {
+        SCOPED_TRACE(std::string(c.generation) + (c.listedByTheChain ? " listed" : ""));
+        TempDir dir;
+        const std::string original = SmallPdf();
+        const std::string update = "xref\n0 1\n0000000000 65535 f \n4 1\n0000000000 " + std::string(c.generation) +
+                                   " f \ntrailer\n<< /Size 5 /Root 1 0 R /Prev 1 >>\nstartxref\n0\n%%EOF\n";
+        WriteFile(dir / "in.pdf", original + update);
+        const std::optional<XrefChain> chain = ChainOf(dir, original);
+        ASSERT_TRUE(chain);
+        ReconstructionOptions options;
+        if (c.listedByTheChain)
+            options.listed = &chain->entries;
+        const std::optional<ReconstructedXref> rebuilt = ReconstructXref(InputFile(dir / "in.pdf"), options);
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(rebuilt->entries.count(4), c.kept ? 1u : 0u);
+        EXPECT_EQ(rebuilt->entries.count(3), 1u);
+    }
+}
+
 // Each "trailer" dictionary is read from its own bytes only: thousands of
 // them left open (a string never closed) once cost a parse to the end of
 // the file each. (The ctest timeout catches a relapse; nothing is timed.)

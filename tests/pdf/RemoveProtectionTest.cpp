@@ -192,18 +192,18 @@ TEST_F(RemoveProtectionTest, OnlyEmbeddedFilesEncryptedComeOutDecrypted)
 
 TEST_F(RemoveProtectionTest, EncryptionPodofoCannotHandleGetsTheLongMessage)
 {
-    // Streams in the clear but strings encrypted: the same file with /StrF
-    // naming the standard filter (same length, so offsets stay valid).
+    // Strings under a crypt filter the file does not declare: the same file
+    // with /StrF naming one (same length, so offsets stay valid).
     std::string bytes = ReadFile(fs::path(HESLOVNA_TEST_DATA_DIR) / "enc-r6-aes256-embedded-files-only.pdf");
     const size_t at = bytes.find("/StrF/Identity");
     ASSERT_NE(at, std::string::npos);
-    bytes.replace(at, 14, "/StrF/StdCF   ");
-    WriteFile(m_dir / "mixed.pdf", bytes);
-    Decrypt(m_dir / "mixed.pdf", m_dir / "mixed_dec.pdf", "asdfqwer");
+    bytes.replace(at, 14, "/StrF/Unknown ");
+    WriteFile(m_dir / "unknown.pdf", bytes);
+    Decrypt(m_dir / "unknown.pdf", m_dir / "unknown_dec.pdf", "asdfqwer");
     ASSERT_EQ(m_recorder.messages.size(), 1u);
     EXPECT_EQ(m_recorder.messages[0].first, messages::kDecryptSaveFailed);
     EXPECT_EQ(m_recorder.messages[0].second, messages::kErrorCaption);
-    EXPECT_FALSE(fs::exists(m_dir / "mixed_dec.pdf"));
+    EXPECT_FALSE(fs::exists(m_dir / "unknown_dec.pdf"));
 }
 
 TEST_F(RemoveProtectionTest, MissingDocumentIdCountsAsEmpty)

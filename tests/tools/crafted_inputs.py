@@ -290,6 +290,14 @@ def short_aes_string(directory):
     return rewritten(data, objects)
 
 
+def rebuilt(build):
+    """The same input behind junk before its header: every offset is off, so
+    its table is rebuilt from the objects found in the bytes."""
+    def build_rebuilt(directory):
+        return b"junk before the header\n" + build(directory)
+    return build_rebuilt
+
+
 def rewritten(data, objects):
     """The file's header and trailer around `objects`, behind a new table."""
     body = re.match(rb"%PDF[^\n]*\n(%[^\n]*\n)?", data).group(0)
@@ -368,17 +376,23 @@ def object_key(file_key, number, aes):
     return hashlib.md5(file_key + number.to_bytes(3, "little") + b"\0\0" + salt).digest()[:16]
 
 
-def aes_to_rc4(file_key, number, stored):
-    """Data AES-128 encrypted for object `number`, encrypted with RC4 instead."""
+def aes_plain(file_key, number, stored):
+    """Data AES-128 encrypted for object `number`, decrypted."""
     from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
     decryptor = Cipher(algorithms.AES(object_key(file_key, number, True)), modes.CBC(stored[:16])).decryptor()
     plain = decryptor.update(stored[16:]) + decryptor.finalize()
-    return rc4(object_key(file_key, number, False), plain[:-plain[-1]])
+    return plain[:-plain[-1]]
+
+
+def aes_to_rc4(file_key, number, stored):
+    """Data AES-128 encrypted for object `number`, encrypted with RC4 instead."""
+    return rc4(object_key(file_key, number, False), aes_plain(file_key, number, stored))
 
 
 def filters_apart(rc4_part):
     """Strings and streams under different crypt filters, one of them RC4
-    (`rc4_part`: "strings" or "streams"), the other AES-128 as /StdCF."""
+    (`rc4_part`: "strings" or "streams"), the other AES-128 as /StdCF; or
+    (`rc4_part` None) streams stored in the clear under /StmF /Identity."""
     def build(directory):
         data = aes128(directory)
         shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + PASSWORD,
@@ -399,11 +413,14 @@ def filters_apart(rc4_part):
                 stream = re.search(rb"/Length (\d+) >>\nstream\n", body)
                 if stream:
                     end = stream.end() + int(stream.group(1))
-                    plain = aes_to_rc4(file_key, number, body[stream.end():end])
+                    plain = (aes_to_rc4 if rc4_part else aes_plain)(file_key, number, body[stream.end():end])
                     body = b"<< /Length %d >>\nstream\n" % len(plain) + plain + b"\n" + body[end:]
             objects[number] = body
         cf = objects[encrypt]
         assert b"/StdCF" in cf
+        if rc4_part is None:
+            objects[encrypt] = cf.replace(b"/StmF /StdCF", b"/StmF /Identity")
+            return rewritten(data, objects)
         cf = cf.replace(b"/CF <<", b"/CF << /RcCF << /CFM /V2 /Length 16 /AuthEvent /DocOpen >>")
         cf = cf.replace(b"/StrF /StdCF" if rc4_part == "strings" else b"/StmF /StdCF",
                         b"/StrF /RcCF" if rc4_part == "strings" else b"/StmF /RcCF")
@@ -513,7 +530,9 @@ KINDS = {
     "encryption_in_object_stream_behind_decoy": encryption_in_object_stream(True),
     "strings_under_their_own_rc4_filter": filters_apart("strings"),
     "streams_under_their_own_rc4_filter": filters_apart("streams"),
+    "streams_in_the_clear_identity": filters_apart(None),
     "freed_by_update": freed_by_update,
+    "freed_by_update_rebuilt": rebuilt(freed_by_update),
     "length_zero": wrong_length(b"0"),
     "length_short": wrong_length(b"10"),
     "length_negative": wrong_length(b"-5"),
@@ -523,10 +542,12 @@ KINDS = {
     "string_escapes": string_escapes(False),
     "string_escapes_rc4_ciphertext": string_escapes(True),
     "string_escapes_in_object_stream": string_escapes_in_object_stream,
+    "string_escapes_in_object_stream_rebuilt": rebuilt(string_escapes_in_object_stream),
     "doubtful_key_annotation_only": doubtful_key("annotation"),
     "doubtful_key_attachment_only": doubtful_key("attachment"),
     "odd_utf16_aes256": odd_utf16_aes256,
     "short_aes_string": short_aes_string,
+    "short_aes_string_rebuilt": rebuilt(short_aes_string),
     "length_beyond_file_aes": length_beyond_file("--encrypt", PASSWORD, PASSWORD, "128", "--use-aes=y"),
     "length_beyond_file_rc4": length_beyond_file("--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128",
                                                  "--use-aes=n"),

@@ -36,8 +36,7 @@ EncryptionSettings SettingsOf(const PdfObject& encrypt)
         const bool streamsInClear = !streams || *streams == identity;
         settings.onlyEmbeddedFilesEncrypted = streamsInClear && stringsInClear;
         settings.embeddedFilesEncrypted = files ? *files != identity : !streamsInClear;
-        // PoDoFo's parser decrypts object streams with the strings' filter.
-        settings.streamFiltersUnsupported = streamsInClear && !stringsInClear;
+        settings.streamsInClearStringsEncrypted = streamsInClear && !stringsInClear;
     }
     settings.streamFiltersUnsupported |= NamesUnknownCryptFilter(dictionary);
     return settings;

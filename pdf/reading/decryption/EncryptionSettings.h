@@ -21,10 +21,13 @@ struct EncryptionSettings
     // decrypted on their own.
     bool onlyEmbeddedFilesEncrypted = false;
     bool embeddedFilesEncrypted = true;
+    // Streams are stored in the clear (/StmF Identity) and strings are
+    // encrypted: the document is read as it is stored too (PoDoFo's parser
+    // would decrypt its object streams all the same), and every object is
+    // then decrypted as it is read.
+    bool streamsInClearStringsEncrypted = false;
     // Strings, streams or embedded files under a crypt filter that is
-    // neither Identity nor declared with a standard method; or streams in
-    // the clear with strings encrypted, whose object streams PoDoFo's
-    // parser decrypts all the same.
+    // neither Identity nor declared with a standard method.
     bool streamFiltersUnsupported = false;
 };
 

@@ -3,7 +3,7 @@
 three independent readers (qpdf with pikepdf, poppler's pdftotext, mupdf's
 mutool) and reports where heslovna-cli's copies are not the document.
 
-Usage: run_oracle.py --cli PATH [--seeds FIRST:LAST] [--jobs N]
+Usage: run_oracle.py --cli PATH [--seeds FIRST:LAST,SEED,...] [--jobs N]
                      [--findings DIR] [--known FILE]
 
 A finding is: a copy written whose page text, strings, attachment or XMP
@@ -430,6 +430,15 @@ def read_known(path):
         return {line.strip() for line in f if line.strip() and not line.startswith("#")}
 
 
+def parse_seeds(text):
+    """"11:70,2084" gives 11 to 70 and 2084."""
+    seeds = []
+    for part in text.split(","):
+        first, _, last = part.partition(":")
+        seeds.extend(range(int(first), int(last or first) + 1))
+    return seeds
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", required=True)
@@ -440,14 +449,14 @@ def main():
     parser.add_argument("--time-limit", type=float, default=0,
                         help="stop taking up new documents after this many seconds")
     options = parser.parse_args()
-    first, last = (int(x) for x in options.seeds.split(":"))
+    seeds = parse_seeds(options.seeds)
     known = read_known(options.known)
     cli = os.path.abspath(options.cli)
     scratch = tempfile.mkdtemp(prefix="heslovna-oracle-")
     results = []
     try:
         with concurrent.futures.ProcessPoolExecutor(options.jobs) as pool:
-            futures = [pool.submit(run_seed, seed, cli, scratch) for seed in range(first, last + 1)]
+            futures = [pool.submit(run_seed, seed, cli, scratch) for seed in seeds]
             started = time.monotonic()
             for future in concurrent.futures.as_completed(futures):
                 if future.cancelled():
