@@ -152,8 +152,9 @@ void PdfInput::ReadWithPassword(const std::string& password)
         const StandInPassword standIn(handler, password);
         // The parser decodes every object stream it reads once it has the
         // password (ours are read within the budget).
-        if (m_chain && !ObjectStreamsHandedOver() && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
-            !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, handler))
+        const XrefChain* chain = m_attempt.rebuilt ? m_attempt.rebuiltChain.get() : m_chain ? &*m_chain : nullptr;
+        if (chain && !ObjectStreamsHandedOver() && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
+            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, handler))
             throw Refused{ReadResult::Unreadable}; // a decompression bomb
         m_parser->SetPassword(standIn.Password());
     }
@@ -271,6 +272,9 @@ size_t PdfInput::StreamsStoredInTheClear()
 void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::string>& password)
 {
     Open(attempt);
+    // The parser decodes a rebuilt table's object streams stored in the clear as it reads it.
+    if (attempt.rebuilt && attempt.rebuiltChain && !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain))
+        throw Refused{ReadResult::Unreadable}; // a decompression bomb
     try {
         ParseOpened();
     } catch (const PdfError& e) {

@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Flate under Flate under ASCIIHex: gigabytes from kilobytes, in
         // the streams PoDoFo decodes itself and in the content checked.
         CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_object_stream_rebuilt", true, messages::kUnreadable},
         CraftedCase{"bomb_in_xref_stream", true, messages::kUnreadable},
         CraftedCase{"bomb_in_object_stream_typed_by_reference", true, messages::kUnreadable},
         CraftedCase{"bomb_in_content_of_cut_file", true, messages::kUnreadable}),
@@ -222,17 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Object streams of an encrypted file are decoded by PoDoFo as soon as
-// it has the password: a bomb among them is refused before that.
-// Documents from the oracle's generator (RC4 and AES-256, each with its
-// own password).
+// it has the password: a bomb among them is refused before that, also
+// where the table is rebuilt (junk before the header). Documents from the
+// oracle's generator (RC4 and AES-256, each with its own password).
 TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
 {
-    for (const char* seed : {"6781", "6785"}) {
+    for (const auto& [seed, deviations] : {std::pair{"6781", "bomb-objstm"}, std::pair{"6785", "bomb-objstm"},
+                                           std::pair{"3434", "bomb-objstm,garbage-prefix"}}) {
         SCOPED_TRACE(seed);
         TempDir dir;
         const fs::path input = dir / "bomb.pdf";
-        const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR +
-                                              "/pdf_oracle/generator.py " + seed + " " + Quote(input) + " bomb-objstm");
+        const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR + "/pdf_oracle/generator.py " +
+                                              seed + " " + Quote(input) + " " + deviations);
         ASSERT_EQ(made.exitCode, 0) << made.output;
         const std::string record = ReadFile(input.string() + ".json");
         const size_t user = record.find("\"user\": \"");

@@ -552,6 +552,7 @@ KINDS = {
     "length_beyond_file_rc4": length_beyond_file("--allow-weak-crypto", "--encrypt", PASSWORD, PASSWORD, "128",
                                                  "--use-aes=n"),
     "bomb_in_object_stream": lambda directory: bomb_in(True, False),
+    "bomb_in_object_stream_rebuilt": rebuilt(lambda directory: bomb_in(True, False)),
     "bomb_in_xref_stream": lambda directory: bomb_in(False, True),
     # Named only through a reference: no scan of the bytes knows it for one.
     "bomb_in_object_stream_typed_by_reference": lambda directory: bomb_in(True, False, b"6 0 R"),
