@@ -13,6 +13,15 @@
 
 namespace heslovna::fuzzing {
 
+// A folder in memory where there is one: the runs write and sync files,
+// and syncing to a disk would cost more than the run itself.
+inline std::filesystem::path ScratchFolder()
+{
+    const std::filesystem::path memory("/dev/shm");
+    std::error_code error;
+    return std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+}
+
 // The file of this process, removed when it exits (fork mode starts a
 // process for every job).
 class InputFileName
@@ -20,12 +29,7 @@ class InputFileName
 public:
     InputFileName()
     {
-        const std::filesystem::path memory("/dev/shm");
-        std::error_code error;
-        const std::filesystem::path folder = std::filesystem::is_directory(memory, error)
-                                                 ? memory
-                                                 : std::filesystem::temp_directory_path();
-        m_path = folder / ("heslovna-fuzz-input-" + std::to_string(getpid()) + ".pdf");
+        m_path = ScratchFolder() / ("heslovna-fuzz-input-" + std::to_string(getpid()) + ".pdf");
     }
     ~InputFileName()
     {

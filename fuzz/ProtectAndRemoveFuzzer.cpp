@@ -6,6 +6,7 @@
 // a failure has a message for the user and leaves no output and no
 // temporary file behind, and a success leaves exactly the output.
 #include "Failure.h"
+#include "FuzzInput.h"
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
 #include "RemoveProtection.h"
@@ -23,15 +24,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path WorkFolder()
+// The folder of this process, removed when it exits (fork mode starts a
+// process for every job).
+class WorkFolder
 {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("heslovna-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
+public:
+    WorkFolder() : m_path(heslovna::fuzzing::ScratchFolder() / ("heslovna-fuzz-" + std::to_string(getpid())))
+    {
+        fs::create_directories(m_path);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
 
 size_t FilesIn(const fs::path& folder)
 {
@@ -58,7 +72,8 @@ void CheckOutcome(const heslovna::FileResult& result, const fs::path& output, co
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const heslovna::CryptoProviders providers;
-    const fs::path folder = WorkFolder();
+    static const WorkFolder work;
+    const fs::path& folder = work.Path();
     const fs::path input = folder / "input.pdf";
     {
         std::ofstream out(input, std::ios::binary);

@@ -49,9 +49,12 @@ if [ -d ../shared/corpus ]; then
   find ../shared/corpus -name '*.pdf' -size -64k -exec cp {} "$seeds"/ \;
 fi
 
-# A small quarantine, so that AddressSanitizer's own holdings stay well
-# inside the 256 MB each input may take.
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16
+# A small quarantine and short allocation stacks, so that AddressSanitizer's
+# own holdings stay well inside the 256 MB each input may take: it keeps
+# every distinct allocation stack for good, and the recursive readers make
+# a new one at every nesting pattern, which over a long job grew the
+# process past the limit on inputs that take 60 MB on their own.
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16:malloc_context_size=10
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target

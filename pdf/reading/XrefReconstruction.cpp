@@ -103,13 +103,15 @@ void CheckHeader(const std::string& buffer, size_t at, long long bufferStart, Sc
 }
 
 // One pass over the file for the header, object headers and trailers.
-ScanResult ScanFile(std::istream& in)
+ScanResult ScanFile(std::istream& in, long long fileSize)
 {
     ScanResult result;
     std::string buffer;
     long long bufferStart = 0;
     size_t from = 0; // keywords starting before this were looked at
-    std::vector<char> chunk(kChunk);
+    // A small file is read whole in one chunk; a full one would cost a
+    // megabyte of zeroing for every file looked at.
+    std::vector<char> chunk(std::min(kChunk, static_cast<size_t>(std::max(fileSize, 0LL)) + 1));
     bool atEnd = false;
     in.clear();
     in.seekg(0);
@@ -1099,7 +1101,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
 {
     const std::unique_ptr<std::istream> stream = file.Open();
     std::istream& in = *stream;
-    ScanResult scan = ScanFile(in);
+    ScanResult scan = ScanFile(in, file.Size());
     AddSpoiltListedHeaders(file, options.listed, scan);
     DirectObjects found = ReadDirectObjects(in, file.Size(), scan);
     const std::optional<PdfObject> merged = MergeTrailers(in, file.Size(), scan, found);
