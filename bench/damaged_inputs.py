@@ -21,8 +21,9 @@ heslovna-cli writes:
   (mutool's when qpdf writes none).
 
 Counts crashes, hangs and files left behind by a refusal, and for every
-tool the written files whose every page and page content survived (qpdf
-writes pages or content lost to the damage as null), and each tool's wall
+tool the complete copies: written files whose every page and page content
+survived (qpdf writes pages or content lost to the damage as null) and
+that carry nine in ten of the document's lines of text, and each tool's wall
 time and peak memory (GNU time). With --check the exit
 status is 1 when any of these happens or heslovna-cli writes fewer such
 complete files than qpdf in either group. Besides the totals, the table gives
@@ -299,6 +300,22 @@ def normalised_errors(report):
     return found
 
 
+def complete_copy(path, password, source_text):
+    """A complete copy: every page with its content, and the document's own
+    text, nine in ten of its lines (a copy of noise has pages with content
+    too: a peer "decrypts" a file whose key it could not know so)."""
+    if not pages_complete(path, password):
+        return False
+    lines = [line.strip() for line in (source_text or "").splitlines() if line.strip()]
+    written = text_of(path, password)
+    if not lines:
+        return True
+    if written is None:
+        return False
+    have = {line.strip() for line in written.splitlines()}
+    return sum(line in have for line in lines) * 10 >= len(lines) * 9
+
+
 def pages_complete(path, password):
     """Whether every page of a written file is a page dictionary with
     content, and every content stream it names is there (qpdf writes lost
@@ -472,7 +489,7 @@ def main():
                     tally[tool] += 1
                     kind[tool] += 1
                     peer_outputs.append(written_by_peer)
-                    if pages_complete(written_by_peer, "" if encrypted else PASSWORD):
+                    if complete_copy(written_by_peer, "" if encrypted else PASSWORD, originals[name][1]):
                         tally[tool + " complete"] += 1
                         complete[tool] += 1
                     if intact(written_by_peer, "" if encrypted else PASSWORD, *originals[name]):
@@ -488,7 +505,7 @@ def main():
             elif status == 0:
                 tally["ours"] += 1
                 kind["ours"] += 1
-                if pages_complete(output, "" if encrypted else PASSWORD):
+                if complete_copy(output, "" if encrypted else PASSWORD, originals[name][1]):
                     tally["ours complete"] += 1
                     complete["ours"] += 1
                 if intact(output, "" if encrypted else PASSWORD, *originals[name]):
@@ -511,7 +528,7 @@ def main():
         lines.append(f"| {group} | {n} | {tally['ours']} | {n - tally['ours']} | {tally['qpdf']} | "
                      f"{n - tally['qpdf']} | {tally['mutool']} | {n - tally['mutool']} | {tally['crash']} | "
                      f"{tally['hang']} | {tally['left']} | {tally['worse']} |")
-    lines += ["", "| inputs | written with every page and its content: Heslovna | qpdf | mutool |", "|---|---|---|---|"]
+    lines += ["", "| inputs | complete copies (every page, its content, the document's text): Heslovna | qpdf | mutool |", "|---|---|---|---|"]
     for group, t in counts.items():
         lines.append(f"| {group} | {t['ours complete']} | {t['qpdf complete']} | {t['mutool complete']} |")
     lines += ["", "| damage | cases | Heslovna | qpdf | mutool |", "|---|---|---|---|---|"]
