@@ -91,7 +91,8 @@ bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& 
 
 bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain)
 {
-    if (!chain.trailer || chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
+    // A rebuilt table's chain has no trailer: ciphertext fails to decode at once.
+    if (chain.trailer && chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
         return true;
     return EveryContainer(file, chain, DecodesWithinBudget);
 }

@@ -259,6 +259,28 @@ TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
     }
 }
 
+// Saved fuzzer inputs whose memory grew past the decode budget of their
+// size: refused within a small fraction of the general bound.
+TEST(FuzzRegressionTest, ObjectStreamBombsStayWithinTheBudget)
+{
+    for (const char* name : {"oom-object-stream-bomb-rebuilt-table"}) {
+        SCOPED_TRACE(name);
+        const fs::path input = fs::path(HESLOVNA_TEST_TOOLS_DIR) / ".." / ".." / "fuzz" / "regressions" / name;
+        ASSERT_TRUE(fs::exists(input));
+        TempDir dir;
+        MessageRecorder recorder;
+        const std::optional<long> growth = ChildMemoryGrowthKiB([&] {
+            const ScopedMessageReporter reporting(recorder);
+            EncryptPdf(input, dir / "bomb_enc.pdf", kPassword, kPassword, PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+        });
+        if (!growth) {
+            GTEST_SKIP() << "no child process to measure";
+        }
+        EXPECT_LT(*growth, kMemoryBoundKiB / 4);
+        EXPECT_FALSE(fs::exists(dir / "bomb_enc.pdf"));
+    }
+}
+
 // Hybrid files the oracle found written without their page text, crashing
 // or refused: page content with a wrong /Length, and RC4 strings with
 // streams and object streams in the clear. The copy carries every word of
