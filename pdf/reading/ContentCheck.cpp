@@ -105,10 +105,23 @@ bool ReadsAsText(std::string_view bytes)
 
 namespace {
 
+// PoDoFo keeps UTF-16 text without its byte order mark, and its own
+// conversion to UTF-8 reads past the end of an odd number of bytes (as
+// noise decrypted with a wrong key may give). Each code unit below 0x80 is
+// the byte it is, any other one a byte that is no control character.
 std::string TextBytes(const PdfString& text)
 {
-    // PoDoFo keeps UTF-16 text without its byte order mark.
-    return text.IsUnicode() ? text.GetStringUtf8() : std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
+    const char* bytes = text.GetString();
+    const auto length = static_cast<size_t>(std::max<pdf_long>(text.GetLength(), 0));
+    if (!text.IsUnicode() || !bytes)
+        return std::string(bytes ? bytes : "", bytes ? length : 0);
+    std::string units;
+    units.reserve(length / 2);
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        const unsigned unit = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
+        units += unit < 0x80 ? static_cast<char>(unit) : 'x';
+    }
+    return units;
 }
 
 struct StringTally
