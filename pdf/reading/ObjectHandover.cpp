@@ -20,14 +20,6 @@ namespace {
 constexpr size_t kTrailerRoom = 400;
 constexpr size_t kTokenBuffer = 4096; // as the parser's own
 
-std::set<pdf_objnum> ObjectStreamContainers(const XrefChain& chain)
-{
-    std::set<pdf_objnum> containers;
-    for (const auto& [number, entry] : chain.entries)
-        if (entry.kind == XrefEntry::Kind::InStream)
-            containers.insert(entry.container);
-    return containers;
-}
 
 // The parser reads the encryption dictionary itself, before any object.
 std::optional<pdf_objnum> EncryptionDictionaryNumber(const XrefChain& chain)
@@ -62,7 +54,7 @@ std::optional<ValueStart> ValueOffset(const InputFile& input, long long offset, 
 std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, const XrefChain& chain,
                                                      bool withContainers, size_t& damagedHeaders)
 {
-    const std::set<pdf_objnum> containers = ObjectStreamContainers(chain);
+    const std::set<pdf_objnum> containers = ObjectStreamNumbers(chain);
     const std::optional<pdf_objnum> encryption = EncryptionDictionaryNumber(chain);
     std::vector<long long> starts;
     for (const auto& [number, entry] : chain.entries)

@@ -12,14 +12,6 @@ using namespace PoDoFo;
 
 namespace {
 
-std::set<pdf_objnum> Containers(const XrefChain& chain)
-{
-    std::set<pdf_objnum> containers;
-    for (const auto& [number, entry] : chain.entries)
-        if (entry.kind == XrefEntry::Kind::InStream)
-            containers.insert(entry.container);
-    return containers;
-}
 
 // Whether the stream at `offset` is known to decode within `budget`; a
 // stream that cannot be read at all is the parser's to refuse.
@@ -70,7 +62,7 @@ bool EveryContainer(const InputFile& file, const XrefChain& chain, WithinBudget 
 {
     const std::unique_ptr<std::istream> stream = file.Open();
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
-    for (const pdf_objnum container : Containers(chain)) {
+    for (const pdf_objnum container : ObjectStreamNumbers(chain)) {
         const auto entry = chain.entries.find(container);
         if (entry == chain.entries.end() || entry->second.kind != XrefEntry::Kind::Direct)
             continue;

@@ -18,14 +18,6 @@ namespace {
 // The parser looks for the trailer in the last 512 bytes it reads.
 constexpr size_t kTrailerRoom = 400;
 
-std::set<pdf_objnum> Containers(const XrefChain& chain)
-{
-    std::set<pdf_objnum> containers;
-    for (const auto& [number, entry] : chain.entries)
-        if (entry.kind == XrefEntry::Kind::InStream)
-            containers.insert(entry.container);
-    return containers;
-}
 
 // As PoDoFo reads a member: one value from where the member starts.
 std::unique_ptr<PdfObject> ReadMember(std::string_view member)
@@ -164,7 +156,7 @@ std::optional<ObjectStreamRepair> RepairDamagedObjectStreams(const InputFile& in
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(input.Size());
     ObjectStreamRepair repair;
     std::vector<std::pair<pdf_objnum, std::string>> repaired;
-    for (const pdf_objnum container : Containers(chain)) {
+    for (const pdf_objnum container : ObjectStreamNumbers(chain)) {
         const auto entry = chain.entries.find(container);
         if (entry == chain.entries.end() || entry->second.kind != XrefEntry::Kind::Direct)
             continue;

@@ -44,11 +44,7 @@ void RelexMembers(PdfVecObjects& objects, const InputFile& file, const XrefChain
 
 void RelexObjectStreamStrings(PdfVecObjects& objects, const InputFile& file, const XrefChain& chain)
 {
-    std::set<pdf_objnum> containers;
-    for (const auto& [number, entry] : chain.entries)
-        if (entry.kind == XrefEntry::Kind::InStream)
-            containers.insert(entry.container);
-    for (const pdf_objnum container : containers) {
+    for (const pdf_objnum container : ObjectStreamNumbers(chain)) {
         try {
             RelexMembers(objects, file, chain, container);
         } catch (const PdfError&) {

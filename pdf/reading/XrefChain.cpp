@@ -320,4 +320,13 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
     return chain;
 }
 
+std::set<pdf_objnum> ObjectStreamNumbers(const XrefChain& chain)
+{
+    std::set<pdf_objnum> containers;
+    for (const auto& [number, entry] : chain.entries)
+        if (entry.kind == XrefEntry::Kind::InStream)
+            containers.insert(entry.container);
+    return containers;
+}
+
 } // namespace heslovna

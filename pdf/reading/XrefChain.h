@@ -10,6 +10,7 @@
 #include <podofo/podofo.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,5 +72,8 @@ std::optional<std::map<PoDoFo::pdf_objnum, XrefEntry>> ReadXrefTableRows(std::is
 
 // Nothing when "startxref" does not lead to a cross-reference section.
 std::optional<XrefChain> ReadXrefChain(const InputFile& file);
+
+// The numbers of the object streams the chain puts objects in.
+std::set<PoDoFo::pdf_objnum> ObjectStreamNumbers(const XrefChain& chain);
 
 } // namespace heslovna

@@ -53,7 +53,7 @@ public:
     // when it is stored in the clear. `storedStart` gives the first bytes
     // of the data as stored (asked only for a metadata stream). Throws
     // PoDoFo::PdfError for a crypt filter the document does not declare.
-    // `embeddedFile`: a file specification names it as an embedded file
+    // `embeddedFile`: an /EF dictionary names it as an embedded file
     // (its /Type is optional).
     std::optional<CryptMethod> StreamMethod(const PoDoFo::PdfDictionary& dictionary,
                                             const std::function<std::string(size_t)>& storedStart,
