@@ -1,5 +1,7 @@
 #include "PackedObject.h"
 
+#include "LoadState.h"
+
 #include "StringRelexing.h"
 
 namespace heslovna {
@@ -7,13 +9,6 @@ namespace heslovna {
 using namespace PoDoFo;
 
 namespace {
-
-// PoDoFo keeps whether an object was read to itself; a member pointer
-// formed in a derived class may name it.
-struct LoadState : PdfVariant
-{
-    static bool Done(const PdfVariant& variant) { return (variant.*(&LoadState::DelayedLoadDone))(); }
-};
 
 constexpr size_t kTokenBuffer = 4096; // as the parser's own
 

@@ -1,5 +1,7 @@
 #include "StoredObject.h"
 
+#include "LoadState.h"
+
 #include "PackedObject.h"
 #include "StringRelexing.h"
 #include "decryption/OwnCryptFilter.h"
@@ -20,13 +22,6 @@ namespace heslovna {
 using namespace PoDoFo;
 
 namespace {
-
-// PoDoFo keeps whether an object was read to itself; a member pointer
-// formed in a derived class may name it.
-struct LoadState : PdfVariant
-{
-    static bool Done(const PdfVariant& variant) { return (variant.*(&LoadState::DelayedLoadDone))(); }
-};
 
 // The parser's device and buffer, which each of its objects shares.
 struct TokenizerParts : PdfTokenizer

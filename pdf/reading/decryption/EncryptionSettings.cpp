@@ -30,12 +30,10 @@ EncryptionSettings SettingsOf(const PdfObject& encrypt)
         const PdfName identity("Identity");
         const std::optional<PdfName> strings = NameEntry(dictionary, "StrF");
         const std::optional<PdfName> streams = NameEntry(dictionary, "StmF");
-        const std::optional<PdfName> files = NameEntry(dictionary, "EFF");
-        // Absent /StrF or /StmF mean Identity as well; absent /EFF means /StmF.
+        // Absent /StrF or /StmF mean Identity as well.
         const bool stringsInClear = !strings || *strings == identity;
         const bool streamsInClear = !streams || *streams == identity;
         settings.onlyEmbeddedFilesEncrypted = streamsInClear && stringsInClear;
-        settings.embeddedFilesEncrypted = files ? *files != identity : !streamsInClear;
         settings.streamsInClearStringsEncrypted = streamsInClear && !stringsInClear;
     }
     settings.streamFiltersUnsupported |= NamesUnknownCryptFilter(dictionary);

@@ -20,7 +20,6 @@ struct EncryptionSettings
     // the document is read as it is stored and the embedded files are
     // decrypted on their own.
     bool onlyEmbeddedFilesEncrypted = false;
-    bool embeddedFilesEncrypted = true;
     // Streams are stored in the clear (/StmF Identity) and strings are
     // encrypted: the document is read as it is stored too (PoDoFo's parser
     // would decrypt its object streams all the same), and every object is
