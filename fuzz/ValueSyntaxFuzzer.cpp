@@ -1,6 +1,7 @@
 // libFuzzer target: one object's bytes through the value syntax (our
-// reading of "N G obj" and its value) and the lenient reader that repairs
-// damaged objects.
+// reading of "N G obj" and its value, its strings kept), and through the
+// lenient reader that repairs damaged objects, whose text PoDoFo's parser
+// must then read.
 #include "reading/LenientObjectReader.h"
 #include "reading/bytes/ValueSyntax.h"
 
@@ -12,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     static_cast<void>(heslovna::bytes::ParseObjectValue(bytes, PoDoFo::PdfReference(1, 0)));
-    static_cast<void>(heslovna::ReadLenientValue(bytes));
+    static_cast<void>(heslovna::bytes::ParseValueWithStrings(bytes));
+    if (const std::optional<heslovna::LenientValue> repaired = heslovna::ReadLenientValue(bytes))
+        static_cast<void>(heslovna::ParseRepairedValue(repaired->text));
     return 0;
 }

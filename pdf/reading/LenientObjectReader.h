@@ -4,6 +4,9 @@
 // PDF syntax for PoDoFo's strict parser.
 #pragma once
 
+#include <podofo/podofo.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +22,8 @@ struct LenientValue
 
 // Nothing when no value at all can be read from the start of `text`.
 std::optional<LenientValue> ReadLenientValue(std::string_view text);
+
+// The repaired text as PoDoFo's parser reads it; nothing when it does not.
+std::unique_ptr<PoDoFo::PdfVariant> ParseRepairedValue(std::string_view text);
 
 } // namespace heslovna

@@ -2,6 +2,7 @@
 
 #include "bytes/FilterChain.h"
 #include "bytes/KeywordFinder.h"
+#include "bytes/Lexer.h"
 #include "bytes/ObjectSyntax.h"
 #include "bytes/StructureRecorder.h"
 
@@ -21,6 +22,9 @@ constexpr size_t kMaxObjectStream = 64u << 20;    // compressed bytes kept for i
 constexpr size_t kDictionaryWindow = 8192;        // text kept since the last "obj"
 
 // Tracks nesting byte by byte, so that tokens may span the chunks fed in.
+// Strings end where the lexer ends them, except that a hex string runs to
+// its '>' as PoDoFo's tokenizer reads it: this scan stands guard for that
+// tokenizer.
 class NestingScanner
 {
 public:
@@ -71,13 +75,7 @@ private:
             StepNormal(c);
             break;
         case State::LiteralString:
-            if (m_escape)
-                m_escape = false;
-            else if (c == '\\')
-                m_escape = true;
-            else if (c == '(')
-                ++m_parentheses;
-            else if (c == ')' && --m_parentheses == 0)
+            if (m_literalString.Closes(c))
                 m_state = State::Normal;
             break;
         case State::HexString:
@@ -131,7 +129,7 @@ private:
             break;
         case '(':
             m_state = State::LiteralString;
-            m_parentheses = 1;
+            m_literalString = bytes::LiteralStringEnd();
             break;
         case '%':
             m_state = State::Comment;
@@ -239,8 +237,7 @@ private:
     bool m_tooDeep = false;
     bool m_lessPending = false;
     bool m_greaterPending = false;
-    bool m_escape = false;
-    int m_parentheses = 0;
+    bytes::LiteralStringEnd m_literalString;
     std::vector<std::string> m_filters; // of the stream being read, when it is decoded
     bool m_scanDecoded = false; // whether its decoded data holds objects
     bytes::InflateBudget* m_budget;

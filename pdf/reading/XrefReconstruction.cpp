@@ -351,18 +351,6 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
     return StreamExtent{dataStart, end, endstream};
 }
 
-std::unique_ptr<PdfVariant> ParseValue(const char* data, size_t length)
-{
-    try {
-        PdfTokenizer tokenizer(data, length);
-        auto value = std::make_unique<PdfVariant>();
-        tokenizer.GetNextVariant(*value, nullptr);
-        return value;
-    } catch (const PdfError&) {
-        return nullptr;
-    }
-}
-
 void Describe(const PdfVariant& object, ParsedObject& parsed);
 
 Definition DirectDefinition(const Header& header)
@@ -446,7 +434,7 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
     const std::optional<LenientValue> value = ReadLenientValue(std::string_view(text).substr(bodyStart));
     if (!value)
         return false;
-    std::unique_ptr<PdfVariant> repaired = ParseValue(value->text.data(), value->text.size());
+    std::unique_ptr<PdfVariant> repaired = ParseRepairedValue(value->text);
     if (!repaired)
         return false;
     // Damage inside an object is read past; an object cut off (open at the
@@ -544,7 +532,7 @@ void ReadObjectStream(std::istream& in, const ParsedObject& stream, bytes::Infla
         if (from < to && to <= static_cast<long long>(data.size())) {
             const std::string_view text(data.data() + from, static_cast<size_t>(to - from));
             if (text.find("/Catalog") != std::string_view::npos) {
-                const auto value = ParseValue(text.data(), text.size());
+                const auto value = ParseRepairedValue(text);
                 definition.catalog = value && value->IsDictionary() && HasName(value->GetDictionary(), "Type", "Catalog") &&
                                      value->GetDictionary().HasKey(PdfName("Pages"));
             }

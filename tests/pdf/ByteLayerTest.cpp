@@ -2,6 +2,7 @@
 // keyword finder, the reference parser and the object headers.
 #include "TestSupport.h"
 #include "reading/InputFile.h"
+#include "reading/LenientObjectReader.h"
 #include "reading/PdfInput.h"
 #include "reading/PreflightScan.h"
 #include "reading/DocumentInspection.h"
@@ -10,10 +11,12 @@
 #include "reading/bytes/EndGuardedDevice.h"
 #include "reading/bytes/FilterChain.h"
 #include "reading/bytes/KeywordFinder.h"
+#include "reading/bytes/Lexer.h"
 #include "reading/bytes/ObjectSyntax.h"
 #include "reading/bytes/StreamExtent.h"
 #include "reading/bytes/StructureRecorder.h"
 #include "reading/bytes/ValueSyntax.h"
+#include "security/ExactString.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -386,6 +389,105 @@ TEST(ValueSyntaxTest, FindsKidsOnlyWhereTheSyntaxPutsThem)
     }
     const std::string deep = "4 0 obj " + std::string(300, '[') + std::string(300, ']') + " endobj";
     EXPECT_FALSE(bytes::ParseObjectValue(deep, PoDoFo::PdfReference(4, 0)));
+}
+
+namespace {
+
+// Each token as a letter for its kind and its text; "!" after a string
+// that was not closed.
+std::string Tokens(std::string_view text)
+{
+    static const char kKinds[] = "EDdAaNLHWS";
+    bytes::Lexer lexer(text);
+    std::string out;
+    for (;;) {
+        const bytes::Token token = lexer.Next();
+        if (token.kind == bytes::Token::Kind::End)
+            return out;
+        out += (out.empty() ? "" : " ") + std::string(1, kKinds[static_cast<int>(token.kind)]) +
+               std::string(token.text) + (token.closed ? "" : "!");
+    }
+}
+
+} // namespace
+
+TEST(LexerTest, TokensEndWhereTheFormatEndsThem)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<</K#20 (a(b)c\\)d)<4B 69>[1 0 R]>>", "D<< N/K#20 L(a(b)c\\)d) H<4B 69> A[ W1 W0 WR a] d>>"},
+        {"/A/B%c /C\n/D", "N/A N/B N/D"},
+        {"(never closed \\", "L(never closed \\!"},
+        {"<4B zz>", "H<4B ! Wzz S>"},
+        {") } { > <>", "S) S} S{ S> H<>"},
+        {"1.5 -3 true null endobj", "W1.5 W-3 Wtrue Wnull Wendobj"},
+    };
+    for (const auto& [text, tokens] : cases)
+        EXPECT_EQ(Tokens(text), tokens) << text;
+
+    bytes::Lexer lexer("12 0 R 7 0 obj 5 x R");
+    for (const char* expected : {"12 0", "none 7", "none 0", "none obj", "none 5"}) {
+        const bytes::Token number = lexer.Next();
+        const std::optional<PoDoFo::PdfReference> reference = lexer.ReferenceAfter(number);
+        EXPECT_EQ(reference ? std::to_string(reference->ObjectNumber()) + " " +
+                                  std::to_string(reference->GenerationNumber())
+                            : "none " + std::string(number.text),
+                  expected);
+    }
+}
+
+// ISO 32000-1 7.3.4.2: PoDoFo's tokenizer reads several of these otherwise.
+TEST(LexerTest, StringsHoldTheBytesTheFormatGives)
+{
+    const std::vector<std::pair<std::string, std::string>> literals = {
+        {"On \\markboth \\% 100\\%", "On markboth % 100%"},
+        {"jedna\r\ndva\rtri\nctyri", "jedna\ndva\ntri\nctyri"},
+        {"\\101\\7\\0053\\n\\r\\t\\b\\f", std::string("A\x07\x05" "3\n\r\t\b\f")},
+        {"radek\\\r\npokracuje\\\nzde", "radekpokracujezde"},
+        {"\\(\\)\\\\ (x)", "()\\ (x)"},
+        {"konec \\", "konec "},
+    };
+    for (const auto& [inner, expected] : literals)
+        EXPECT_EQ(bytes::LiteralStringBytes(inner), expected) << inner;
+    EXPECT_EQ(bytes::HexStringBytes("4B 69\n64 7"), "Kidp");
+
+    // What the lenient reader writes for PoDoFo's parser reads back as the
+    // same bytes, whichever they are.
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    for (const std::string& bytes : {every, std::string("\\m(\r\n)\\\\%\0z", 10), std::string()}) {
+        const std::unique_ptr<PoDoFo::PdfVariant> read = ParseRepairedValue(bytes::LiteralStringOf(bytes));
+        ASSERT_TRUE(read && read->IsString());
+        EXPECT_EQ(exact_string::BytesOf(read->GetString()), bytes);
+    }
+}
+
+TEST(LenientObjectReaderTest, RepairsWhatALenientReaderWould)
+{
+    struct LenientCase
+    {
+        const char* text;
+        const char* repaired; // nullptr: no value
+        bool complete;
+    };
+    const std::vector<LenientCase> cases = {
+        {"<< /A 1 /B ] /C (x) >> endobj", "<</A 1 /B null /C (x) >>", true},
+        {"<< /T (On \\markboth\r\n) /N /a#20b >>", "<</T (On markboth\\n) /N /a#20b >>", true},
+        {"<< /T (never closed", "<</T (never closed) >>", false},
+        {"<< /H <4B zz> /K 2 >>", "<</H <4B> /K 2 >>", false},
+        {"[1 0 R 2 0 obj", "[1 0 R 2 0]", false},
+        {") ] << /Ok true >>", "<</Ok true >>", true},
+        {"endobj", nullptr, true},
+    };
+    for (const LenientCase& c : cases) {
+        const std::optional<LenientValue> value = ReadLenientValue(c.text);
+        ASSERT_EQ(value.has_value(), c.repaired != nullptr) << c.text;
+        if (value) {
+            EXPECT_EQ(value->text, c.repaired) << c.text;
+            EXPECT_EQ(value->complete, c.complete) << c.text;
+            EXPECT_TRUE(ParseRepairedValue(value->text)) << value->text;
+        }
+    }
 }
 
 namespace {

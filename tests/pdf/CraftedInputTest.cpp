@@ -198,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"string_escapes_in_object_stream", true, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes_in_object_stream_rebuilt", true, nullptr, nullptr, nullptr, true},
+        // and in an object read leniently because it is damaged.
+        CraftedCase{"string_escapes_damaged_rebuilt", true, nullptr, nullptr, "/Title (On markboth % 100%)"},
+        CraftedCase{"string_escapes_rc4_ciphertext_damaged_rebuilt", false, nullptr, nullptr,
+                    "/Title (On markboth % 100%)"},
         // A key in doubt is proven by what is encrypted, page content or not.
         CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
         CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},

@@ -306,8 +306,14 @@ TEST_P(EncryptedObjectTest, DecryptsAsTheParserDecrypts)
         PdfObject* ours = input.Objects().GetObject(object->Reference());
         if (!ours)
             continue;
-        const std::string parsers =
-            CanonicalOrError(*object, GetParam().aes256 && dynamic_cast<StoredObject*>(ours) != nullptr);
+        // A cross-reference stream's strings are not encrypted: its /ID
+        // keeps a last byte that looks like padding (one run in 256).
+        const bool crossReferenceStream = object->IsDictionary() &&
+                                          object->GetDictionary().GetKey(PdfName::KeyType) &&
+                                          object->GetDictionary().GetKey(PdfName::KeyType)->IsName() &&
+                                          object->GetDictionary().GetKey(PdfName::KeyType)->GetName() == PdfName("XRef");
+        const std::string parsers = CanonicalOrError(
+            *object, GetParam().aes256 && !crossReferenceStream && dynamic_cast<StoredObject*>(ours) != nullptr);
         // Clear metadata is read as stored by the repairs; before them the
         // parser's AES reading of it fails, ours may read nothing.
         if (parsers.rfind("error", 0) == 0 && GetParam().clearMetadata)

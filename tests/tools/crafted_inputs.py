@@ -242,6 +242,17 @@ def string_escapes_in_object_stream(directory):
     return data.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 13 0 R")
 
 
+def damaged_information(build):
+    """The same input with a stray bracket in its document information, so
+    that the object is read leniently when the table is rebuilt."""
+    def build_damaged(directory):
+        data = build(directory)
+        info = int(re.search(rb"/Info (\d+) 0 R", data).group(1))
+        header = re.search(rb"(?m)^%d 0 obj\s*<<" % info, data)
+        return data[:header.end()] + b" /Stray ]" + data[header.end():]
+    return build_damaged
+
+
 def doubtful_key(content):
     """AES-256 with a damaged /UE: the password still opens it, the key it
     gives is wrong and /Perms says so. The pages have no content to show
@@ -543,6 +554,8 @@ KINDS = {
     "string_escapes_rc4_ciphertext": string_escapes(True),
     "string_escapes_in_object_stream": string_escapes_in_object_stream,
     "string_escapes_in_object_stream_rebuilt": rebuilt(string_escapes_in_object_stream),
+    "string_escapes_damaged_rebuilt": rebuilt(damaged_information(string_escapes(False))),
+    "string_escapes_rc4_ciphertext_damaged_rebuilt": rebuilt(damaged_information(string_escapes(True))),
     "doubtful_key_annotation_only": doubtful_key("annotation"),
     "doubtful_key_attachment_only": doubtful_key("attachment"),
     "odd_utf16_aes256": odd_utf16_aes256,

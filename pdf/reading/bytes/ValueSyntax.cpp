@@ -1,273 +1,116 @@
 #include "ValueSyntax.h"
 
+#include "Lexer.h"
 #include "ObjectSyntax.h"
 
 namespace heslovna::bytes {
 
 namespace {
 
-bool IsRegular(char c)
-{
-    return !IsDelimiterOrWhitespace(c);
-}
-
 class ValueReader
 {
 public:
     ValueReader(std::string_view text, int maxDepth, bool keepStrings = false)
-        : m_text(text), m_maxDepth(maxDepth), m_keepStrings(keepStrings)
+        : m_lexer(text), m_maxDepth(maxDepth), m_keepStrings(keepStrings)
     {
     }
 
-    void SkipSpace()
-    {
-        while (m_at < m_text.size()) {
-            if (m_text[m_at] == '%') {
-                while (m_at < m_text.size() && m_text[m_at] != '\r' && m_text[m_at] != '\n')
-                    ++m_at;
-            } else if (IsWhitespace(m_text[m_at])) {
-                ++m_at;
-            } else {
-                return;
-            }
-        }
-    }
-
-    // Steps over `keyword` when it stands at the position as a whole word.
+    // Steps over `keyword` when it stands next as a whole word.
     bool Keyword(std::string_view keyword)
     {
-        const size_t after = m_at + keyword.size();
-        if (m_text.compare(m_at, keyword.size(), keyword) != 0 || (after < m_text.size() && IsRegular(m_text[after])))
+        m_lexer.SkipBlanks();
+        const std::string_view text = m_lexer.Text();
+        const size_t at = m_lexer.Position();
+        const size_t after = at + keyword.size();
+        if (text.compare(at, keyword.size(), keyword) != 0 ||
+            (after < text.size() && !IsDelimiterOrWhitespace(text[after])))
             return false;
-        m_at = after;
+        m_lexer.MoveTo(after);
         return true;
     }
 
-    // The word (a run of regular characters) at the position, read.
-    std::string_view Word()
-    {
-        const size_t start = m_at;
-        while (m_at < m_text.size() && IsRegular(m_text[m_at]))
-            ++m_at;
-        return m_text.substr(start, m_at - start);
-    }
-
-    std::optional<ParsedValue> Value(int depth)
-    {
-        SkipSpace();
-        if (m_at >= m_text.size() || depth > m_maxDepth)
-            return std::nullopt;
-        const char c = m_text[m_at];
-        if (c == '<' && m_text.compare(m_at, 2, "<<") == 0)
-            return Dictionary(depth);
-        if (c == '[')
-            return Array(depth);
-        if (c == '(' || c == '<') {
-            const size_t start = m_at;
-            if (!(c == '(' ? LiteralString() : HexString()))
-                return std::nullopt;
-            ParsedValue string;
-            if (m_keepStrings) {
-                string.kind = ParsedValue::Kind::String;
-                const std::string_view text = m_text.substr(start + 1, m_at - start - 2);
-                string.bytes = c == '(' ? LiteralBytes(text) : HexBytes(text);
-            }
-            return string;
-        }
-        if (c == '/') {
-            ++m_at;
-            Word();
-            return ParsedValue();
-        }
-        if (!IsRegular(c))
-            return std::nullopt; // a stray delimiter
-        return NumberReferenceOrKeyword();
-    }
+    std::optional<ParsedValue> Value(int depth) { return ValueFrom(m_lexer.Next(), depth); }
 
 private:
+    std::optional<ParsedValue> ValueFrom(const Token& token, int depth)
+    {
+        if (depth > m_maxDepth)
+            return std::nullopt;
+        switch (token.kind) {
+        case Token::Kind::DictionaryOpen:
+            return Dictionary(depth);
+        case Token::Kind::ArrayOpen:
+            return Array(depth);
+        case Token::Kind::LiteralString:
+        case Token::Kind::HexString:
+            return token.closed ? std::optional<ParsedValue>(String(token)) : std::nullopt;
+        case Token::Kind::Name:
+            return ParsedValue();
+        case Token::Kind::Word:
+            return NumberReferenceOrKeyword(token);
+        default:
+            return std::nullopt; // the end, or a delimiter that starts no value
+        }
+    }
+
     std::optional<ParsedValue> Dictionary(int depth)
     {
-        m_at += 2;
         ParsedValue dictionary;
         dictionary.kind = ParsedValue::Kind::Dictionary;
         for (;;) {
-            SkipSpace();
-            if (m_text.compare(m_at, 2, ">>") == 0) {
-                m_at += 2;
+            const Token key = m_lexer.Next();
+            if (key.kind == Token::Kind::DictionaryClose)
                 return dictionary;
-            }
-            if (m_at >= m_text.size() || m_text[m_at] != '/')
+            if (key.kind != Token::Kind::Name)
                 return std::nullopt;
-            ++m_at;
-            std::optional<std::string> key = Unescaped(Word());
+            std::optional<std::string> name = NameBytes(key.Inner());
             std::optional<ParsedValue> value = Value(depth + 1);
-            if (!key || !value)
+            if (!name || !value)
                 return std::nullopt;
-            dictionary.entries.emplace_back(std::move(*key), std::move(*value));
+            dictionary.entries.emplace_back(std::move(*name), std::move(*value));
         }
     }
 
     std::optional<ParsedValue> Array(int depth)
     {
-        ++m_at;
         ParsedValue array;
         array.kind = ParsedValue::Kind::Array;
         for (;;) {
-            SkipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == ']') {
-                ++m_at;
+            const Token token = m_lexer.Next();
+            if (token.kind == Token::Kind::ArrayClose)
                 return array;
-            }
-            std::optional<ParsedValue> item = Value(depth + 1);
+            std::optional<ParsedValue> item = ValueFrom(token, depth + 1);
             if (!item)
                 return std::nullopt;
             array.items.push_back(std::move(*item));
         }
     }
 
-    bool LiteralString()
+    ParsedValue String(const Token& token) const
     {
-        int open = 0;
-        for (; m_at < m_text.size(); ++m_at) {
-            const char c = m_text[m_at];
-            if (c == '\\')
-                ++m_at; // the escaped character is skipped with it
-            else if (c == '(')
-                ++open;
-            else if (c == ')' && --open == 0) {
-                ++m_at;
-                return true;
-            }
+        ParsedValue string;
+        if (m_keepStrings) {
+            string.kind = ParsedValue::Kind::String;
+            string.bytes = token.kind == Token::Kind::LiteralString ? LiteralStringBytes(token.Inner())
+                                                                    : HexStringBytes(token.Inner());
         }
-        m_at = m_text.size(); // an escape may have stepped past the end
-        return false;
-    }
-
-    bool HexString()
-    {
-        const size_t end = m_text.find('>', m_at);
-        if (end == std::string_view::npos)
-            return false;
-        m_at = end + 1;
-        return true;
+        return string;
     }
 
     // "N G R", or a number or keyword standing alone.
-    std::optional<ParsedValue> NumberReferenceOrKeyword()
+    ParsedValue NumberReferenceOrKeyword(const Token& word)
     {
-        const size_t start = m_at;
-        Word();
-        const size_t afterFirst = m_at;
-        SkipSpace();
-        Word();
-        SkipSpace();
-        if (m_at < m_text.size() && m_text[m_at] == 'R' &&
-            (m_at + 1 == m_text.size() || !IsRegular(m_text[m_at + 1]))) {
-            if (const std::optional<PoDoFo::PdfReference> reference =
-                    ParseReference(m_text.substr(start, m_at + 1 - start))) {
-                ++m_at;
-                ParsedValue value;
-                value.kind = ParsedValue::Kind::Reference;
-                value.reference = *reference;
-                return value;
-            }
+        ParsedValue value;
+        if (const std::optional<PoDoFo::PdfReference> reference = m_lexer.ReferenceAfter(word)) {
+            value.kind = ParsedValue::Kind::Reference;
+            value.reference = *reference;
         }
-        m_at = afterFirst;
-        return ParsedValue();
+        return value;
     }
 
-    // ISO 32000-1 7.3.4.2: the defined escapes, octal codes, a backslash
-    // before a line break continues the line, before any other character
-    // it is dropped; a line break (CR, LF or CR LF) reads as LF.
-    static std::string LiteralBytes(std::string_view text)
-    {
-        std::string out;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '\r') {
-                out.push_back('\n');
-                if (i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-                continue;
-            }
-            if (c != '\\' || i + 1 >= text.size()) {
-                if (c != '\\')
-                    out.push_back(c);
-                continue;
-            }
-            const char e = text[++i];
-            switch (e) {
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case '\r':
-                if (i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-                break;
-            case '\n':
-                break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int code = e - '0';
-                    for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7';
-                         ++digits)
-                        code = code * 8 + (text[++i] - '0');
-                    out.push_back(static_cast<char>(code & 0xFF));
-                } else {
-                    out.push_back(e); // \( \) \\ and undefined escapes alike
-                }
-            }
-        }
-        return out;
-    }
-
-    // Hex digits in pairs, blanks between them ignored, a last odd digit
-    // followed by 0.
-    static std::string HexBytes(std::string_view text)
-    {
-        std::string out;
-        int high = -1;
-        for (const char c : text) {
-            const int digit = HexValue(c);
-            if (digit < 0)
-                continue;
-            if (high < 0) {
-                high = digit;
-            } else {
-                out.push_back(static_cast<char>(high * 16 + digit));
-                high = -1;
-            }
-        }
-        if (high >= 0)
-            out.push_back(static_cast<char>(high * 16));
-        return out;
-    }
-
-    // A name's #xx escapes decoded; nothing for a broken one.
-    static std::optional<std::string> Unescaped(std::string_view name)
-    {
-        std::string out;
-        for (size_t i = 0; i < name.size(); ++i) {
-            if (name[i] != '#') {
-                out.push_back(name[i]);
-                continue;
-            }
-            const int high = i + 2 < name.size() ? HexValue(name[i + 1]) : -1;
-            const int low = i + 2 < name.size() ? HexValue(name[i + 2]) : -1;
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            out.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        }
-        return out;
-    }
-
-    std::string_view m_text;
+    Lexer m_lexer;
     int m_maxDepth;
     bool m_keepStrings;
-    size_t m_at = 0;
 };
 
 } // namespace
@@ -286,7 +129,6 @@ const ParsedValue* ParsedValue::Entry(std::string_view key) const
 std::optional<ParsedValue> ParseObjectValue(std::string_view bytes, const PoDoFo::PdfReference& reference, int maxDepth)
 {
     ValueReader reader(bytes, maxDepth);
-    reader.SkipSpace();
     const std::string header = std::to_string(reference.ObjectNumber()) + " " +
                                std::to_string(reference.GenerationNumber()) + " obj";
     if (!reader.Keyword(header))

@@ -1,5 +1,5 @@
-// A PDF value read from its bytes by this program's own rules, for checks
-// that must not lean on the parser that wrote the file: dictionaries,
+// A PDF value read from its bytes by this program's own rules (Lexer.h),
+// for checks that must not lean on the parser that wrote the file: dictionaries,
 // arrays and "N G R" references are kept, and strings when asked for (as
 // ISO 32000-1 7.3.4 reads them); names as values, numbers and keywords are
 // only stepped over.

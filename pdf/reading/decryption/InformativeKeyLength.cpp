@@ -46,18 +46,6 @@ bool KeyProvable(const PdfObject& object)
     return IsNumberEntry(dictionary, "P", -(pdf_int64(1) << 32), (pdf_int64(1) << 32));
 }
 
-std::unique_ptr<PdfVariant> ParseValue(const std::string& text)
-{
-    try {
-        PdfTokenizer tokenizer(text.data(), static_cast<long>(text.size()));
-        auto value = std::make_unique<PdfVariant>();
-        tokenizer.GetNextVariant(*value, nullptr);
-        return value;
-    } catch (const PdfError&) {
-        return nullptr;
-    }
-}
-
 } // namespace
 
 bool RestoreInformativeKeyLength(PdfObject& dictionary)
@@ -88,7 +76,7 @@ std::unique_ptr<PdfObject> ReadWithDamagedKeyLength(std::istream& file, long lon
     const std::optional<LenientValue> value = ReadLenientValue(std::string_view(text).substr(static_cast<size_t>(headerEnd)));
     if (!value || !value->complete)
         return nullptr;
-    const std::unique_ptr<PdfVariant> parsed = ParseValue(value->text);
+    const std::unique_ptr<PdfVariant> parsed = ParseRepairedValue(value->text);
     if (!parsed)
         return nullptr;
     auto dictionary = std::make_unique<PdfObject>(*parsed);
