@@ -2,7 +2,7 @@
 
 #include "ObjectLocator.h"
 #include "bytes/FilterChain.h"
-#include "security/StandardCipher.h"
+#include "decryption/ObjectDecryption.h"
 
 #include <set>
 
@@ -28,8 +28,9 @@ bool DecodesWithinBudget(std::istream& file, long long offset, bytes::InflateBud
     }
 }
 
-// The same, the data decrypted first as the standard handler encrypts it.
-bool DecryptedDecodesWithinBudget(std::istream& file, long long offset, const PdfEncrypt& handler,
+// The same, the data decrypted first by the document's decryptor, as the
+// stream's crypt filter says.
+bool DecryptedDecodesWithinBudget(std::istream& file, long long offset, const ObjectDecryption& decryption,
                                   bytes::InflateBudget& budget)
 {
     try {
@@ -41,16 +42,20 @@ bool DecryptedDecodesWithinBudget(std::istream& file, long long offset, const Pd
         pdf_long length = 0;
         parsed->GetStream()->GetCopy(&raw, &length);
         const std::unique_ptr<char, decltype(&podofo_free)> owned(raw, &podofo_free);
-        const auto* stored = reinterpret_cast<const unsigned char*>(raw);
-        const size_t size = raw ? static_cast<size_t>(length) : 0;
-        const standard_cipher::Bytes fileKey(handler.GetEncryptionKey(),
-                                             handler.GetEncryptionKey() + handler.GetKeyLength() / 8);
-        const bool aes = standard_cipher::IsAes(handler);
-        const standard_cipher::Bytes key =
-            standard_cipher::ObjectKey(fileKey, parsed->Reference(), handler.GetRevision(), aes);
-        const standard_cipher::Bytes plain = aes ? standard_cipher::AesCbcDecrypt(key, stored, size).plain
-                                                 : standard_cipher::Rc4(key, standard_cipher::Bytes(stored, stored + size));
-        const std::string_view data(reinterpret_cast<const char*>(plain.data()), plain.size());
+        const std::string stored(raw ? raw : "", raw ? static_cast<size_t>(length) : 0);
+        const std::optional<CryptMethod> method = decryption.StreamMethod(
+            parsed->GetDictionary(), [&stored](size_t count) { return stored.substr(0, count); });
+        std::string data = stored;
+        if (method) {
+            PdfMemoryInputStream input(stored.data(), static_cast<pdf_long>(stored.size()));
+            const std::unique_ptr<DecryptingInputStream> plain =
+                decryption.Decrypting(input, static_cast<pdf_long>(stored.size()), parsed->Reference(), *method);
+            data.resize(stored.size()); // never longer than the ciphertext
+            pdf_long got = 0;
+            for (pdf_long read = 0; (read = plain->Read(data.data() + got, static_cast<pdf_long>(data.size()) - got)) > 0;)
+                got += read;
+            data.resize(static_cast<size_t>(got));
+        }
         return bytes::KnownWithinBudget(bytes::DecodeChain(data, bytes::FilterNames(parsed->GetDictionary()), budget));
     } catch (const PdfError&) {
         return true;
@@ -74,10 +79,10 @@ bool EveryContainer(const InputFile& file, const XrefChain& chain, WithinBudget 
 
 } // namespace
 
-bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, const PdfEncrypt& handler)
+bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, const ObjectDecryption& decryption)
 {
-    return EveryContainer(file, chain, [&handler](std::istream& in, long long offset, bytes::InflateBudget& budget) {
-        return DecryptedDecodesWithinBudget(in, offset, handler, budget);
+    return EveryContainer(file, chain, [&decryption](std::istream& in, long long offset, bytes::InflateBudget& budget) {
+        return DecryptedDecodesWithinBudget(in, offset, decryption, budget);
     });
 }
 

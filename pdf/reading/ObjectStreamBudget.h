@@ -7,6 +7,7 @@
 
 #include "InputFile.h"
 #include "XrefChain.h"
+#include "decryption/ObjectDecryption.h"
 
 namespace heslovna {
 
@@ -14,10 +15,10 @@ namespace heslovna {
 // object streams are left to the reading that decrypts them.
 bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain);
 
-// The same for an encrypted file, its object streams decrypted with the
-// key `handler` authenticated: before the parser is given the password
-// (it decodes them all straight after).
+// The same for an encrypted file, its object streams decrypted by
+// `decryption`: before the parser is given the password (it decodes them
+// all straight after).
 bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain,
-                                        const PoDoFo::PdfEncrypt& handler);
+                                        const ObjectDecryption& decryption);
 
 } // namespace heslovna

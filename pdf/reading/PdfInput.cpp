@@ -154,7 +154,7 @@ void PdfInput::ReadWithPassword(const std::string& password)
         // password (ours are read within the budget).
         const XrefChain* chain = m_attempt.rebuilt ? m_attempt.rebuiltChain.get() : m_chain ? &*m_chain : nullptr;
         if (chain && !ObjectStreamsHandedOver() && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
-            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, handler))
+            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, DecryptionToMeasure(handler)))
             throw Refused{ReadResult::Unreadable}; // a decompression bomb
         m_parser->SetPassword(standIn.Password());
     }
@@ -212,7 +212,8 @@ void PdfInput::ListObjectsHandedOver()
     if (members == MemberReading::Damaged) {
         // The rebuilt table's parser decodes them its own way.
         RefuseObjectStreamBombs();
-        if (m_parser->GetEncrypt() && !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *m_parser->GetEncrypt()))
+        if (m_parser->GetEncrypt() &&
+            !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, DecryptionToMeasure(*m_parser->GetEncrypt())))
             throw Refused{ReadResult::Unreadable};
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "an object stream does not read");
     }
@@ -240,9 +241,21 @@ std::unique_ptr<ObjectDecryption> PdfInput::DecryptionOfObjects() const
     // A rebuilt document's streams may be damaged too: they are carried
     // through as far as they decrypt, as an unencrypted one's are.
     const DamagedData damaged = m_attempt.rebuilt ? DamagedData::KeptAsFarAsItDecrypts : DamagedData::Refused;
-    const PdfDictionary encryption = WithDirectCryptFilters(
-        named->GetDictionary(), [this](const PdfReference& reference) { return m_objects->GetObject(reference); });
-    return std::make_unique<ObjectDecryption>(*handler, encryption, damaged);
+    return std::make_unique<ObjectDecryption>(*handler, EncryptionWithDirectFilters(*named), damaged);
+}
+
+ObjectDecryption PdfInput::DecryptionToMeasure(const PdfEncrypt& handler) const
+{
+    const PdfObject* named = NamedEncryptionDictionary();
+    if (!named || !named->IsDictionary())
+        PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidEncryptionDict, "the encryption dictionary does not read");
+    return ObjectDecryption(handler, EncryptionWithDirectFilters(*named), DamagedData::KeptAsFarAsItDecrypts);
+}
+
+PdfDictionary PdfInput::EncryptionWithDirectFilters(const PdfObject& named) const
+{
+    return WithDirectCryptFilters(named.GetDictionary(),
+                                  [this](const PdfReference& reference) { return m_objects->GetObject(reference); });
 }
 
 size_t PdfInput::StreamsStoredInTheClear()
@@ -705,15 +718,16 @@ void PdfInput::RefuseBombsTheEmptyPasswordOpens()
     const PdfObject* named = NamedEncryptionDictionary();
     if (!m_chain || !named || !named->IsDictionary())
         return;
-    std::unique_ptr<PdfEncrypt> probe;
+    bool withinBudget = true;
     try {
-        probe.reset(PdfEncrypt::CreatePdfEncrypt(named));
+        const std::unique_ptr<PdfEncrypt> probe(PdfEncrypt::CreatePdfEncrypt(named));
         if (!probe || !probe->Authenticate("", FirstIdentifier(*m_chain->trailer)))
             return;
+        withinBudget = EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, DecryptionToMeasure(*probe));
     } catch (const PdfError&) {
         return; // PoDoFo fails on it in the same way
     }
-    if (!EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, *probe))
+    if (!withinBudget)
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
 }
 

@@ -148,6 +148,10 @@ private:
     bool ObjectStreamsHandedOver() const;
     // The decryptor of the document's objects, once the key is known.
     std::unique_ptr<ObjectDecryption> DecryptionOfObjects() const;
+    // The decryptor with the key `handler` proved, for the object streams
+    // the parser is about to decode (damaged data kept: it is only measured).
+    ObjectDecryption DecryptionToMeasure(const PoDoFo::PdfEncrypt& handler) const;
+    PoDoFo::PdfDictionary EncryptionWithDirectFilters(const PoDoFo::PdfObject& named) const;
     // A rebuilt document's streams without valid AES padding that read as
     // content as they are stored: decrypting them gives noise.
     size_t StreamsStoredInTheClear();
