@@ -210,11 +210,14 @@ void PdfInput::ListObjectsHandedOver()
     if (members == MemberReading::OverBudget)
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
     if (members == MemberReading::Damaged) {
-        // The rebuilt table's parser decodes them its own way.
-        RefuseObjectStreamBombs();
-        if (m_parser->GetEncrypt() &&
-            !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, DecryptionToMeasure(*m_parser->GetEncrypt())))
-            throw Refused{ReadResult::Unreadable};
+        // The repair of the file's own object streams, or the rebuilt
+        // table, has the parser decode them its own way.
+        if (m_chain && !m_attempt.rebuilt) {
+            RefuseObjectStreamBombs();
+            if (m_parser->GetEncrypt() &&
+                !EncryptedObjectStreamsWithinBudget(*m_input, *m_chain, DecryptionToMeasure(*m_parser->GetEncrypt())))
+                throw Refused{ReadResult::Unreadable};
+        }
         PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidStream, "an object stream does not read");
     }
 }
@@ -331,6 +334,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     if (!rebuilt->handedOver.empty()) {
         auto handover = std::make_shared<ObjectHandover>();
         handover->objects = std::move(rebuilt->handedOver);
+        handover->members = std::move(rebuilt->handedOverMembers);
         attempt.handover = std::move(handover);
     }
     OpenAndRead(attempt, password);

@@ -898,10 +898,8 @@ std::optional<Roots> FindRoots(const PdfObject* trailer, const DirectObjects& fo
     return roots;
 }
 
-// The objects of an encrypted document the parser need not read: the
-// direct ones found where they stand, other than the encryption dictionary
-// and the object streams, which the parser reads itself. (The parser reads
-// each one it lists and drops one with a string that does not decrypt.)
+// Whether a value names other objects (an encryption dictionary whose
+// crypt filters are objects of their own).
 bool HoldsReferences(const PdfObject& value, int depth = 0)
 {
     if (value.IsReference())
@@ -932,6 +930,10 @@ const PdfObject* EncryptionDictionaryFound(const EncryptionChoice& encryption, c
     return nullptr;
 }
 
+// The objects of an encrypted document the parser need not read: the
+// direct ones found where they stand, object streams among them, other
+// than the encryption dictionary. (The parser reads each one it lists and
+// drops one with a string that does not decrypt.)
 std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encryption, const DirectObjects& found)
 {
     // Its crypt filters in objects of their own: the decryption is made
@@ -939,10 +941,6 @@ std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encr
     const PdfObject* dictionary = EncryptionDictionaryFound(encryption, found);
     if (!dictionary || HoldsReferences(*dictionary))
         return {};
-    std::set<pdf_objnum> containers;
-    for (const auto& [number, definition] : table)
-        if (definition.container)
-            containers.insert(definition.container);
     std::optional<pdf_objnum> encryptionNumber;
     if (encryption.named && encryption.named->IsReference())
         encryptionNumber = encryption.named->GetReference().ObjectNumber();
@@ -951,7 +949,7 @@ std::set<pdf_objnum> ToHandOver(const Table& table, const EncryptionChoice& encr
     std::set<pdf_objnum> numbers;
     for (const auto& [number, definition] : table)
         if (!definition.container && definition.repaired.empty() && definition.offset >= 0 &&
-            !containers.count(number) && number != encryptionNumber)
+            number != encryptionNumber)
             numbers.insert(number);
     return numbers;
 }
@@ -975,6 +973,19 @@ std::vector<ObjectHandover::Entry> HandOverEntries(const InputFile& file, const 
         entries.push_back({header->reference, header->valueOffset, next == starts.end() ? file.Size() : *next});
     }
     return entries;
+}
+
+// The members of the object streams handed over, in number order.
+std::vector<ObjectHandover::Member> HandOverMembers(const Table& table, const std::vector<ObjectHandover::Entry>& entries)
+{
+    std::set<pdf_objnum> handedOver;
+    for (const ObjectHandover::Entry& entry : entries)
+        handedOver.insert(entry.reference.ObjectNumber());
+    std::vector<ObjectHandover::Member> members;
+    for (const auto& [number, definition] : table)
+        if (definition.container && definition.repaired.empty() && handedOver.count(definition.container))
+            members.push_back({number, definition.container, definition.index});
+    return members;
 }
 
 std::map<pdf_objnum, XrefEntry> EntriesOf(const Table& table)
@@ -1023,10 +1034,10 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
             std::snprintf(entry, sizeof entry, "%010lld %05u n \n", suffixStart + static_cast<long long>(suffix.size()),
                           static_cast<unsigned>(definition.generation));
             suffix += definition.repaired;
-        } else if (definition.container)
-            std::snprintf(entry, sizeof entry, "%010ld %05u s \n", definition.index, static_cast<unsigned>(definition.container));
-        else if (handedOver.count(number))
+        } else if (handedOver.count(number))
             std::snprintf(entry, sizeof entry, "0000000000 00001 f \n");
+        else if (definition.container)
+            std::snprintf(entry, sizeof entry, "%010ld %05u s \n", definition.index, static_cast<unsigned>(definition.container));
         else
             std::snprintf(entry, sizeof entry, "%010lld %05u n \n", view.ToView(definition.offset),
                           static_cast<unsigned>(definition.generation));
@@ -1108,9 +1119,12 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     std::vector<ObjectHandover::Entry> handedOver;
     if (encrypted)
         handedOver = HandOverEntries(file, table, ToHandOver(table, encryption, found));
+    const std::vector<ObjectHandover::Member> members = HandOverMembers(table, handedOver);
     std::set<pdf_objnum> freeForTheParser;
     for (const ObjectHandover::Entry& entry : handedOver)
         freeForTheParser.insert(entry.reference.ObjectNumber());
+    for (const ObjectHandover::Member& member : members)
+        freeForTheParser.insert(member.number);
     ReconstructedXref result = BuildUpdate(scan, file.Size(), table, encryption, *roots, trailer, options, freeForTheParser);
     result.streamLengths = std::move(found.streamLengths);
     result.entries = EntriesOf(table);
@@ -1119,6 +1133,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
         entry.extentEnd = result.view.ToView(entry.extentEnd);
     }
     result.handedOver = std::move(handedOver);
+    result.handedOverMembers = members;
     return result;
 }
 

@@ -49,6 +49,9 @@ struct ReconstructedXref
     // free, to be listed as stored objects (see ObjectHandover), so that
     // they are read and decrypted by our rules. Offsets in the view.
     std::vector<ObjectHandover::Entry> handedOver;
+    // The members of the object streams among them, which the update shows
+    // the parser as free too.
+    std::vector<ObjectHandover::Member> handedOverMembers;
 };
 
 struct ReconstructionOptions

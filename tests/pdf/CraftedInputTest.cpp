@@ -198,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"string_escapes_in_object_stream", true, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes_in_object_stream", false, nullptr, nullptr, nullptr, true},
         CraftedCase{"string_escapes_in_object_stream_rebuilt", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"string_escapes_in_encrypted_object_stream_rebuilt", false, nullptr},
         // and in an object read leniently because it is damaged.
         CraftedCase{"string_escapes_damaged_rebuilt", true, nullptr, nullptr, "/Title (On markboth % 100%)"},
         CraftedCase{"string_escapes_rc4_ciphertext_damaged_rebuilt", false, nullptr, nullptr,

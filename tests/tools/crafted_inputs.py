@@ -253,6 +253,15 @@ def damaged_information(build):
     return build_damaged
 
 
+def string_escapes_in_encrypted_object_stream(directory):
+    """The escaped document information inside an object stream, the file
+    then protected with AES-128 (the stream is encrypted as a whole)."""
+    data = string_escapes_in_object_stream(directory)
+    with open(os.path.join(directory, "plain.pdf"), "wb") as f:
+        f.write(data)
+    return aes128(directory)
+
+
 def doubtful_key(content):
     """AES-256 with a damaged /UE: the password still opens it, the key it
     gives is wrong and /Perms says so. The pages have no content to show
@@ -554,6 +563,7 @@ KINDS = {
     "string_escapes_rc4_ciphertext": string_escapes(True),
     "string_escapes_in_object_stream": string_escapes_in_object_stream,
     "string_escapes_in_object_stream_rebuilt": rebuilt(string_escapes_in_object_stream),
+    "string_escapes_in_encrypted_object_stream_rebuilt": rebuilt(string_escapes_in_encrypted_object_stream),
     "string_escapes_damaged_rebuilt": rebuilt(damaged_information(string_escapes(False))),
     "string_escapes_rc4_ciphertext_damaged_rebuilt": rebuilt(damaged_information(string_escapes(True))),
     "doubtful_key_annotation_only": doubtful_key("annotation"),

@@ -292,8 +292,8 @@ def object_differences(reference_path, reference_password, copy_path, copy_passw
     """Objects the document reaches whose values differ between the
     original and the copy as qpdf reads them, less where the document's
     deviation leaves qpdf no better a judge than we are: the value of a
-    damaged string, and an XMP packet stored in the clear that qpdf
-    decrypts into noise."""
+    damaged string, an XMP packet stored in the clear that qpdf decrypts
+    into noise, and data cut short by a wrong /Length."""
     try:
         reference = compare_pdf_objects.load(reference_path, reference_password)
         candidate = compare_pdf_objects.load(copy_path, copy_password)
@@ -312,7 +312,7 @@ def object_differences(reference_path, reference_password, copy_path, copy_passw
         got = compare_pdf_objects.without_added_extension(expected, got)
         if "damaged-string" in truth["deviations"] and isinstance(expected, dict) and "/NM" in expected:
             expected, got = without(expected, "/T"), without(got, "/T")
-        if is_clear_packet(expected, got, truth):
+        if is_clear_packet(expected, got, truth) or is_short_read(expected, got, truth):
             continue
         if not compare_pdf_objects.same_value(expected, got):
             differences.append(f"{key}: {json.dumps(expected)[:150]} -> {json.dumps(got)[:150]}")
@@ -328,6 +328,17 @@ def is_clear_packet(expected, got, truth):
     clear = bool({"clear-metadata", "encrypt-metadata-false"} & set(truth["deviations"]))
     packet = isinstance(got, dict) and str(got.get("data", "")).startswith("PD94cGFja2V0")  # "<?xpacket"
     return metadata and clear and packet
+
+
+def is_short_read(expected, got, truth):
+    """A stream whose /Length is short: qpdf takes as much data as the
+    length says (for AES-256, less than a block reads as nothing, with no
+    warning) where the copy keeps the data up to "endstream", whose page
+    text the text check has already compared with the document's."""
+    short = bool({"length-short", "length-zero"} & set(truth["deviations"]))
+    streams = isinstance(expected, dict) and isinstance(got, dict) and "data" in expected and "data" in got
+    return short and streams and without(expected, "data") == without(got, "data") and \
+        len(str(expected["data"])) < len(str(got["data"]))
 
 
 def first_line(message):
