@@ -96,18 +96,41 @@ bool EndstreamAt(PdfInputDevice& device, pdf_long at)
     return false;
 }
 
+// AES data is whole blocks: a length that is not is extended over the end
+// of line before "endstream" when that makes whole blocks (a producer that
+// writes no end of line there, as qpdf does, may end its data in CR or LF).
+pdf_long WholeAesBlocks(PdfInputDevice& device, pdf_long data, pdf_long length)
+{
+    if (length % 16 == 0)
+        return length;
+    char bytes[11] = {};
+    device.Clear();
+    device.Seek(data + length);
+    const std::streamoff got = device.Read(bytes, sizeof bytes);
+    device.Clear();
+    const std::string_view after(bytes, static_cast<size_t>(std::max<std::streamoff>(got, 0)));
+    for (const size_t ending : {1, 2})
+        if ((length + static_cast<pdf_long>(ending)) % 16 == 0 &&
+            after.substr(0, ending).find_first_not_of("\r\n") == std::string_view::npos &&
+            after.substr(ending, 9) == "endstream")
+            return length + static_cast<pdf_long>(ending);
+    return length;
+}
+
 // The data's length: /Length where "endstream" follows it, otherwise up to
 // the end of line before the first "endstream" of the object, as other
 // readers recover it (a wrong /Length would cut the content short).
-// `declared` is negative when /Length gives no usable length. Whether a
-// CR before the LF is data or the end of line is known only for AES data,
-// which is whole blocks; RC4 data keeps it (a stray byte at the end rather
-// than a lost one), data in the clear gives it up.
+// `declared` is negative when /Length gives no usable length. RC4 data
+// keeps a CR before the LF (a stray byte at the end rather than a lost
+// one), data in the clear gives it up; AES data is whole blocks.
 pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pdf_long extentEnd,
                     const std::optional<CryptMethod>& method)
 {
+    const auto decided = [&](pdf_long length) {
+        return method == CryptMethod::Aes ? WholeAesBlocks(device, data, length) : length;
+    };
     if (declared >= 0 && EndstreamAt(device, data + declared))
-        return declared;
+        return decided(declared);
     const pdf_long end = EndstreamBeforeEndobj(device, data, extentEnd);
     if (end < 0) {
         if (declared >= 0)
@@ -122,13 +145,11 @@ pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pd
         device.Clear();
     }
     const bool lineFeed = length >= 1 && before[1] == '\n';
-    if (lineFeed && length >= 2 && before[0] == '\r') {
-        const bool crIsData = method == CryptMethod::Rc4 || (method == CryptMethod::Aes && (length - 1) % 16 == 0);
-        return length - (crIsData ? 1 : 2);
-    }
+    if (lineFeed && length >= 2 && before[0] == '\r')
+        return decided(length - (method == CryptMethod::Rc4 ? 1 : 2));
     if (lineFeed || (length >= 1 && before[1] == '\r'))
         length -= 1;
-    return length;
+    return decided(length);
 }
 
 bool IsCrossReferenceStream(const PdfObject& object)

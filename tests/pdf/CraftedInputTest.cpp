@@ -187,6 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"length_short", true, nullptr},
         CraftedCase{"length_negative", false, nullptr},
         CraftedCase{"length_short_rc4", false, nullptr},
+        // No end of line before "endstream" (qpdf writes none) and AES
+        // data that ends in CR or LF: the blocks say what is data.
+        CraftedCase{"aes_data_ending_in_cr", false, nullptr},
+        CraftedCase{"aes_data_ending_in_lf", false, nullptr},
+        CraftedCase{"aes_data_ending_in_lf_rebuilt", false, nullptr},
         // An XMP packet stored in the clear is kept as it is.
         CraftedCase{"metadata_in_the_clear_aes", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},
         CraftedCase{"metadata_in_the_clear_rc4", false, nullptr, nullptr, "<dc:title>Metadata v otevrene podobe"},

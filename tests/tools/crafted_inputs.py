@@ -409,15 +409,45 @@ def aes_to_rc4(file_key, number, stored):
     return rc4(object_key(file_key, number, False), aes_plain(file_key, number, stored))
 
 
+def file_key_of(directory):
+    shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + PASSWORD,
+                            os.path.join(directory, "source.pdf")], capture_output=True, check=True).stdout
+    return bytes.fromhex(re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode())
+
+
+def aes_data_ending_in(last_byte):
+    """AES-128, as qpdf writes it (no end of line before "endstream"), the
+    first page's content encrypted anew until its last byte is `last_byte`,
+    and its /Length misspelt: the data runs to "endstream"."""
+    def build(directory):
+        from cryptography.hazmat.primitives import padding
+        from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+        data = aes128(directory)
+        number = first_content(data)
+        stored = re.search(rb"\n%d 0 obj\n<<.*?/Length (\d+).*?>>\nstream\n" % number, data, re.S)
+        plain = aes_plain(file_key_of(directory), number, data[stored.end():stored.end() + int(stored.group(1))])
+        padder = padding.PKCS7(128).padder()
+        padded = padder.update(plain) + padder.finalize()
+        key = object_key(file_key_of(directory), number, True)
+        for attempt in range(100000):
+            iv = attempt.to_bytes(16, "big")
+            encryptor = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
+            cipher = iv + encryptor.update(padded) + encryptor.finalize()
+            if cipher[-1:] == last_byte:
+                break
+        data = replace_stream(data, number, cipher)
+        at = data.find(b"\n%d 0 obj\n" % number)
+        return data[:at] + data[at:].replace(b"/Length", b"/Lenxth", 1)
+    return build
+
+
 def filters_apart(rc4_part):
     """Strings and streams under different crypt filters, one of them RC4
     (`rc4_part`: "strings" or "streams"), the other AES-128 as /StdCF; or
     (`rc4_part` None) streams stored in the clear under /StmF /Identity."""
     def build(directory):
         data = aes128(directory)
-        shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + PASSWORD,
-                                os.path.join(directory, "source.pdf")], capture_output=True, check=True).stdout
-        file_key = bytes.fromhex(re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode())
+        file_key = file_key_of(directory)
         encrypt = encrypt_number(data)
         objects = objects_of(data)
         for number, body in objects.items():
@@ -551,6 +581,9 @@ KINDS = {
     "strings_under_their_own_rc4_filter": filters_apart("strings"),
     "streams_under_their_own_rc4_filter": filters_apart("streams"),
     "streams_in_the_clear_identity": filters_apart(None),
+    "aes_data_ending_in_cr": aes_data_ending_in(b"\r"),
+    "aes_data_ending_in_lf": aes_data_ending_in(b"\n"),
+    "aes_data_ending_in_lf_rebuilt": rebuilt(aes_data_ending_in(b"\n")),
     "freed_by_update": freed_by_update,
     "freed_by_update_rebuilt": rebuilt(freed_by_update),
     "length_zero": wrong_length(b"0"),
