@@ -137,19 +137,16 @@ pdf_long DataLength(PdfInputDevice& device, pdf_long data, pdf_long declared, pd
             return declared; // what PoDoFo would read
         PODOFO_RAISE_ERROR(ePdfError_InvalidStreamLength);
     }
-    pdf_long length = end - data;
-    char before[2] = {};
-    if (length >= 2) {
-        device.Seek(end - 2);
-        device.Read(before, 2);
-        device.Clear();
-    }
-    const bool lineFeed = length >= 1 && before[1] == '\n';
-    if (lineFeed && length >= 2 && before[0] == '\r')
-        return decided(length - (method == CryptMethod::Rc4 ? 1 : 2));
-    if (lineFeed || (length >= 1 && before[1] == '\r'))
-        length -= 1;
-    return decided(length);
+    const pdf_long length = end - data;
+    char bytes[2] = {};
+    const pdf_long kept = std::min<pdf_long>(length, 2);
+    device.Seek(end - kept);
+    device.Read(bytes, kept);
+    device.Clear();
+    size_t endOfLine = bytes::EndOfLineBefore(std::string_view(bytes, static_cast<size_t>(kept)));
+    if (endOfLine == 2 && method == CryptMethod::Rc4)
+        endOfLine = 1;
+    return decided(length - static_cast<pdf_long>(endOfLine));
 }
 
 bool IsCrossReferenceStream(const PdfObject& object)

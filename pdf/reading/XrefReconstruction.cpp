@@ -3,6 +3,7 @@
 #include "DocumentInspection.h"
 #include "IncrementalUpdate.h"
 #include "LenientObjectReader.h"
+#include "bytes/StreamExtent.h"
 #include "ObjectLocator.h"
 #include "PreflightCheck.h"
 #include "XrefChain.h"
@@ -339,12 +340,9 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
         lengthWrong = !(length && length->IsNumber() && length->GetNumber() == end - dataStart);
         return StreamExtent{dataStart, end, end};
     }
-    long long end = endstream;
-    const std::string before = ReadBytes(in, std::max(dataStart, end - 2), static_cast<size_t>(std::min(2LL, end - dataStart)));
-    if (before.size() == 2 && before == "\r\n")
-        end -= 2;
-    else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
-        end -= 1;
+    const std::string before =
+        ReadBytes(in, std::max(dataStart, endstream - 2), static_cast<size_t>(std::min(2LL, endstream - dataStart)));
+    const long long end = endstream - static_cast<long long>(bytes::EndOfLineBefore(before));
     lengthWrong = !(length && length->IsReference());
     if (length && length->IsNumber() && length->GetNumber() == end - dataStart)
         lengthWrong = false;
@@ -459,10 +457,7 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
                 return false;
             const std::string before = ReadBytes(in, std::max(dataStart, dataEnd - 2),
                                                  static_cast<size_t>(std::min(2LL, dataEnd - dataStart)));
-            if (before == "\r\n")
-                dataEnd -= 2;
-            else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
-                dataEnd -= 1;
+            dataEnd -= static_cast<long long>(bytes::EndOfLineBefore(before));
         }
         if (dataEnd - dataStart > kMaxRepairedStream)
             return false;

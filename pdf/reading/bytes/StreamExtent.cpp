@@ -56,12 +56,7 @@ long long DataEndBefore(PoDoFo::PdfInputDevice& device, long long dataStart, lon
 {
     const long long from = std::max(dataStart, keyword - 2);
     const std::string before = ReadAt(device, from, static_cast<size_t>(keyword - from));
-    long long end = keyword;
-    if (before.size() == 2 && before == "\r\n")
-        end -= 2;
-    else if (!before.empty() && (before.back() == '\n' || before.back() == '\r'))
-        end -= 1;
-    return end;
+    return keyword - static_cast<long long>(EndOfLineBefore(before));
 }
 
 } // namespace

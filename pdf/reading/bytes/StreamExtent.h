@@ -7,7 +7,19 @@
 
 #include <podofo/podofo.h>
 
+#include <cstddef>
+#include <string_view>
+
 namespace heslovna::bytes {
+
+// How many of the bytes before "endstream" (`before`: the last two, fewer
+// when the data is shorter) are its end of line: CR LF, LF or CR.
+inline size_t EndOfLineBefore(std::string_view before)
+{
+    if (before.size() >= 2 && before.substr(before.size() - 2) == "\r\n")
+        return 2;
+    return !before.empty() && (before.back() == '\n' || before.back() == '\r') ? 1 : 0;
+}
 
 // The data starts at `dataStart` of `device`; `declared` is its /Length.
 // Only a length that overruns is corrected; one that stops short is left
