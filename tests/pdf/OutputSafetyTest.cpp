@@ -324,6 +324,11 @@ TEST_P(SafeOutputFileTest, FileThatAppearedMeanwhileIsKept)
 TEST_P(SafeOutputFileTest, UnfinishedFileIsPrivateAndGoneAfterAnInterruption)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // Started with it ignored (nohup, a background job): the program
+        // leaves it so, and it ends nothing.
+        struct sigaction current = {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         const pid_t child = ::fork();
         if (child == 0) {
             SafeOutputFile file(OutputFileRequest{m_dir / "out.pdf", {}, false});
