@@ -2,6 +2,7 @@
 
 #include "ContentCheck.h"
 #include "LoadedObjectLimit.h"
+#include "PackedObject.h"
 #include "StoredObject.h"
 #include "bytes/FilterChain.h"
 
@@ -58,8 +59,6 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::
     return true;
 }
 
-// Adds the references in `value` and the arrays and dictionaries it holds
-// directly to `pending`.
 void CollectReferences(const PdfObject& value, int depth, std::vector<PdfReference>& pending)
 {
     if (depth > kMaxTreeDepth)
@@ -95,6 +94,11 @@ PdfVersionNumber HeaderVersion(const InputFile& file)
 }
 
 } // namespace
+
+void CollectReferences(const PdfObject& value, std::vector<PdfReference>& found)
+{
+    CollectReferences(value, 0, found);
+}
 
 const PdfObject* DirectEntry(const PdfObject* dictionary, const char* key)
 {
@@ -166,6 +170,10 @@ ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& tra
         PdfObject* target = objects.GetObject(reference);
         if (!target) {
             ++reached.lost;
+            continue;
+        }
+        if (const PackedObject* packed = UnreadPacked(target)) {
+            packed->AppendReferences(pending); // known from its first parse
             continue;
         }
         const bool read = NotReadYet(target);

@@ -9,8 +9,13 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace heslovna {
+
+// Appends the references in `value` and the arrays and dictionaries it
+// holds to `found`, depth first.
+void CollectReferences(const PoDoFo::PdfObject& value, std::vector<PoDoFo::PdfReference>& found);
 
 // `key`'s value in `dictionary` as it stands (a reference stays one);
 // nothing when either is missing or `dictionary` is not a dictionary.

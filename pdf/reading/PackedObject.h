@@ -6,12 +6,14 @@
 
 #include <podofo/podofo.h>
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <streambuf>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace heslovna {
 
@@ -31,8 +33,21 @@ public:
 
     size_t Size() const { return m_data.size(); }
     // Parses the member of `length` bytes at `from` into `value`, its
-    // strings as the format reads them; false when it does not parse.
-    bool Parse(size_t from, size_t length, PoDoFo::PdfVariant& value) const;
+    // strings as the format reads them; how many bytes the value took (the
+    // parser may read past the member), nothing when it does not parse.
+    std::optional<size_t> Parse(size_t from, size_t length, PoDoFo::PdfVariant& value) const;
+    std::string_view Bytes(size_t from, size_t length) const { return std::string_view(m_data).substr(from, length); }
+
+    // The references of the members, one run after the other: kept while
+    // the members are read, for the walks that only follow them.
+    struct Reference
+    {
+        PoDoFo::pdf_objnum number;
+        PoDoFo::pdf_gennum generation;
+    };
+    // Where the run of `references` starts among them.
+    uint32_t AddReferences(const std::vector<PoDoFo::PdfReference>& references);
+    const Reference* References(uint32_t first) const { return m_references.data() + first; }
 
 private:
     // Reads the string in place.
@@ -44,20 +59,52 @@ private:
     };
 
     std::string m_data;
+    std::vector<Reference> m_references;
     View m_view;
     std::istream m_stream;
     PoDoFo::PdfRefCountedInputDevice m_device;
     PoDoFo::PdfRefCountedBuffer m_buffer;
 };
 
+// What the walks over a document ask of a member, taken from its first
+// parse: a member let go of need not be parsed again for them.
+struct MemberTraits
+{
+    // Of the value and what it holds, in the order CollectReferences finds them.
+    std::vector<PoDoFo::PdfReference> references;
+    // A dictionary that signs the document (see IsSignatureDictionary).
+    bool signature = false;
+    // A reference, or a dictionary with /FT, /Kids or /Parent: it may be
+    // or lead to a form field.
+    bool mayBeField = true;
+    // The value's bytes when the member can be written as they are (a
+    // dictionary or array read to its end within the member, nothing in it
+    // that the format and the parser may read otherwise); 0: written anew.
+    size_t storedLength = 0;
+};
+
+// The traits of `value`, parsed from `member`, whose first `valueLength`
+// bytes it took.
+MemberTraits TraitsOf(const PoDoFo::PdfObject& value, std::string_view member, size_t valueLength);
+
 class PackedObject final : public PoDoFo::PdfObject
 {
 public:
-    // The member is `length` bytes of `data` from `from` on, and parses.
-    PackedObject(const PoDoFo::PdfReference& reference, std::shared_ptr<const PackedData> data, size_t from,
-                 size_t length);
+    // The member is `length` bytes of `data` from `from` on, and parses
+    // as `traits` say (its references go to `data`).
+    PackedObject(const PoDoFo::PdfReference& reference, const std::shared_ptr<PackedData>& data, size_t from,
+                 size_t length, const MemberTraits& traits);
 
     bool IsRead() const;
+    // Appends the references its value holds, without reading it when it
+    // is not read (its value then is as it was parsed: changed, it is kept).
+    void AppendReferences(std::vector<PoDoFo::PdfReference>& references) const;
+    // Whether it may be or lead to a form field (see MemberTraits).
+    bool MayBeField() const { return m_mayBeField; }
+    bool IsSignature() const { return m_signature; }
+    // Its value's bytes, when it is unchanged and they can be written as
+    // they are: the writer need not read it.
+    std::optional<std::string_view> StoredValue() const;
     // Forgets the value; it is parsed again when next needed. A changed
     // object is kept unless `evenIfChanged`.
     void Release(bool evenIfChanged);
@@ -69,6 +116,14 @@ private:
     std::shared_ptr<const PackedData> m_data;
     size_t m_from;
     size_t m_length;
+    uint32_t m_storedLength;
+    uint32_t m_firstReference;
+    uint32_t m_references;
+    bool m_signature;
+    bool m_mayBeField;
 };
+
+// `object` as a member of an object stream not read now; nothing otherwise.
+const PackedObject* UnreadPacked(const PoDoFo::PdfObject* object);
 
 } // namespace heslovna

@@ -1,6 +1,7 @@
 #include "SignatureDetection.h"
 
 #include "DocumentInspection.h"
+#include "PackedObject.h"
 #include "StoredObject.h"
 
 #include <deque>
@@ -37,6 +38,9 @@ public:
         for (const PdfObject& item : array->GetArray()) {
             // Asked before anything reads it (following a reference reads it).
             const PdfObject* held = item.IsReference() ? m_objects.GetObject(item.GetReference()) : &item;
+            // Most are links, which no field can be: not read for that.
+            if (const PackedObject* packed = UnreadPacked(held); packed && !packed->MayBeField())
+                continue;
             const bool read = NotReadYet(held);
             const PdfObject* object = Resolve(m_objects, held);
             if (object && object->IsDictionary() && m_seen.insert(object).second)

@@ -6,6 +6,7 @@
 #include "security/StandardCipher.h"
 #include "security/StandardEncryption.h"
 #include "WritePipeline.h"
+#include "reading/PackedObject.h"
 #include "reading/StoredObject.h"
 
 #include <algorithm>
@@ -75,6 +76,8 @@ pdf_objnum HighestNumber(const PdfVecObjects& objects)
 // generation; a signature keeps its contents outside, in the clear.
 bool Packable(const PdfObject& object)
 {
+    if (const auto* packed = dynamic_cast<const PackedObject*>(&object)) // has no stream
+        return packed->IsRead() ? !IsSignatureDictionary(object) : !packed->IsSignature();
     return object.Reference().GenerationNumber() == 0 && !object.HasStream() && !IsSignatureDictionary(object);
 }
 
@@ -199,7 +202,10 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
             if (packer.Empty())
                 packedInto = nextNumber++;
             const pdf_objnum number = object->Reference().ObjectNumber();
-            written[number] = {0, 0, packedInto, packer.Add(number, *object)};
+            // A member of the input's object streams goes as it is stored.
+            const auto* packed = dynamic_cast<const PackedObject*>(object);
+            const std::optional<std::string_view> stored = packed ? packed->StoredValue() : std::nullopt;
+            written[number] = {0, 0, packedInto, stored ? packer.AddStored(number, *stored) : packer.Add(number, *object)};
             ReleaseRead(*object, true);
             if (packer.Full())
                 WriteObjectStream(packedInto, packer.Take(), device, layout);
