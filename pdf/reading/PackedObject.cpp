@@ -15,6 +15,14 @@ namespace {
 
 constexpr size_t kTokenBuffer = 4096; // as the parser's own
 
+// Decoded data grows as it is inflated; kept as long as its members, it
+// should not keep the room it grew into.
+std::string Fitted(std::string data)
+{
+    data.shrink_to_fit();
+    return data;
+}
+
 } // namespace
 
 PackedData::View::View(std::string& data)
@@ -41,7 +49,7 @@ PackedData::View::pos_type PackedData::View::seekpos(pos_type position, std::ios
 }
 
 PackedData::PackedData(std::string data)
-    : m_data(std::move(data))
+    : m_data(Fitted(std::move(data)))
     , m_view(m_data)
     , m_stream(&m_view)
     , m_device(new PdfInputDevice(&m_stream))
