@@ -96,6 +96,7 @@ std::optional<std::vector<ObjectHandover::Member>> HandedOverMembers(const XrefC
             return std::nullopt;
         members.push_back({number, entry.container, entry.index});
     }
+    members.shrink_to_fit(); // kept for the whole reading
     return members;
 }
 

@@ -103,6 +103,7 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         const MemberTraits traits = TraitsOf(scratch, data->Bytes(from, to - from), *valueLength);
         read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from, traits));
     }
+    data->FitReferences();
     return MemberReading::Read;
 }
 

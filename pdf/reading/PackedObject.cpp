@@ -53,7 +53,6 @@ PackedData::PackedData(std::string data)
     , m_view(m_data)
     , m_stream(&m_view)
     , m_device(new PdfInputDevice(&m_stream))
-    , m_buffer(kTokenBuffer)
 {
 }
 
@@ -64,7 +63,10 @@ std::optional<size_t> PackedData::Parse(size_t from, size_t length, PdfVariant& 
     try {
         m_device.Device()->Clear();
         m_device.Device()->Seek(static_cast<std::streamoff>(from));
-        PdfTokenizer tokenizer(m_device, m_buffer);
+        // The tokenizer's buffer for this parse only: kept with each of a
+        // document's thousand object streams it would take 4 MB.
+        const PdfRefCountedBuffer buffer(kTokenBuffer);
+        PdfTokenizer tokenizer(m_device, buffer);
         tokenizer.GetNextVariant(value, nullptr);
         // Unknown (0) when the parser ran into the data's end.
         const std::streamoff end = m_device.Device()->Tell();

@@ -22,8 +22,8 @@ namespace heslovna {
 std::optional<PoDoFo::PdfVariant> ParsePackedValue(std::string_view member);
 
 // The decoded data of one object stream, which its members share, with
-// one tokenizer's device and buffer over it (a tokenizer made for each
-// parse would copy the member and set up a stream each time).
+// one tokenizer's device over it (a tokenizer made for each parse would
+// copy the member and set up a stream each time).
 class PackedData
 {
 public:
@@ -47,6 +47,8 @@ public:
     };
     // Where the run of `references` starts among them.
     uint32_t AddReferences(const std::vector<PoDoFo::PdfReference>& references);
+    // Once every member was added: the references take no more room than they need.
+    void FitReferences() { m_references.shrink_to_fit(); }
     const Reference* References(uint32_t first) const { return m_references.data() + first; }
 
 private:
@@ -63,7 +65,6 @@ private:
     View m_view;
     std::istream m_stream;
     PoDoFo::PdfRefCountedInputDevice m_device;
-    PoDoFo::PdfRefCountedBuffer m_buffer;
 };
 
 // What the walks over a document ask of a member, taken from its first
