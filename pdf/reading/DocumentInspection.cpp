@@ -74,6 +74,16 @@ void CollectReferences(const PdfObject& value, int depth, std::vector<PdfReferen
     }
 }
 
+// The numbers a set of the document's references keeps in its array: up
+// to the highest, unless the numbers are far sparser than a document's.
+size_t DenseNumbers(const PdfVecObjects& objects)
+{
+    pdf_objnum highest = 0;
+    for (const PdfObject* object : objects)
+        highest = std::max(highest, object->Reference().ObjectNumber());
+    return std::min<size_t>(static_cast<size_t>(highest) + 1, 4 * objects.GetSize() + 1024);
+}
+
 PdfVersionNumber ParseVersion(const std::string& text)
 {
     if (text.size() < 3 || text[1] != '.' || !isdigit(static_cast<unsigned char>(text[0])) ||
@@ -161,11 +171,11 @@ ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& tra
     for (const char* key : {"Root", "Info"})
         if (const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName(key)))
             CollectReferences(*entry, 0, pending);
-    ReachedObjects reached;
+    ReachedObjects reached{ReferenceSet(DenseNumbers(objects))};
     while (!pending.empty()) {
         const PdfReference reference = pending.back();
         pending.pop_back();
-        if (!reached.references.insert(reference).second)
+        if (!reached.references.Insert(reference))
             continue;
         PdfObject* target = objects.GetObject(reference);
         if (!target) {

@@ -4,6 +4,7 @@
 
 #include "InputFile.h"
 #include "LoadedObjectLimit.h"
+#include "ReferenceSet.h"
 
 #include <podofo/podofo.h>
 
@@ -42,7 +43,7 @@ std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDo
 // how many of them lead to no object or to one that cannot be read.
 struct ReachedObjects
 {
-    std::set<PoDoFo::PdfReference> references;
+    ReferenceSet references;
     size_t lost = 0;
 };
 ReachedObjects ReachableFromTrailer(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);

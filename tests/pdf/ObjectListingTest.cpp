@@ -402,7 +402,7 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
     LoadedObjectLimit& limit = input.LoadedObjects();
     EXPECT_EQ(CountPages(input.Objects(), input.Trailer(), limit), kPageCount);
     EXPECT_TRUE(HasSignedField(input.Objects(), input.Trailer(), limit));
-    EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.size(), kPageCount + 6u);
+    EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.Size(), kPageCount + 6u);
     // The page tree's root, read (and kept) by every walk, names the pages.
     const PdfObject* root = input.Objects().GetObject(input.Trailer().GetDictionary().GetKey(PdfName("Root"))->GetReference());
     const PdfObject* pages = input.Objects().GetObject(root->GetDictionary().GetKey(PdfName("Pages"))->GetReference());
