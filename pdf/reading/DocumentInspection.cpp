@@ -31,6 +31,12 @@ const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictio
 bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
                  long& count, LoadedObjectLimit& limit)
 {
+    if (const PackedObject* packed = UnreadPacked(node); packed && packed->IsLeaf()) {
+        if (depth > kMaxTreeDepth)
+            return false;
+        ++count; // a page, known from its first parse
+        return true;
+    }
     // Asked before anything reads it (following a reference reads it).
     const bool read = NotReadYet(node);
     const PdfObject* const held = node;

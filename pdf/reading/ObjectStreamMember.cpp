@@ -96,11 +96,11 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         const size_t from = decoded.headerEnd + places[index].offset;
         const size_t to = index + 1 < places.size() ? decoded.headerEnd + places[index + 1].offset : data->Size();
         // As the parser fails on the whole stream: the file is damaged.
-        const std::optional<size_t> valueLength =
+        const std::optional<PackedData::Parsed> parsed =
             from < to && to <= data->Size() ? data->Parse(from, to - from, scratch) : std::nullopt;
-        if (!valueLength)
+        if (!parsed)
             return MemberReading::Damaged;
-        const MemberTraits traits = TraitsOf(scratch, data->Bytes(from, to - from), *valueLength);
+        const MemberTraits traits = TraitsOf(scratch, data->Bytes(from, to - from), *parsed);
         read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from, traits));
     }
     data->FitReferences();

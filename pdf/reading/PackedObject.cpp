@@ -56,7 +56,7 @@ PackedData::PackedData(std::string data)
 {
 }
 
-std::optional<size_t> PackedData::Parse(size_t from, size_t length, PdfVariant& value) const
+std::optional<PackedData::Parsed> PackedData::Parse(size_t from, size_t length, PdfVariant& value) const
 {
     if (from > m_data.size() || length > m_data.size() - from)
         return std::nullopt;
@@ -71,10 +71,13 @@ std::optional<size_t> PackedData::Parse(size_t from, size_t length, PdfVariant& 
         // Unknown (0) when the parser ran into the data's end.
         const std::streamoff end = m_device.Device()->Tell();
         const std::string_view member = std::string_view(m_data).substr(from, length);
-        if (MayReadOtherwise(member))
+        Parsed parsed;
+        parsed.valueLength = end > static_cast<std::streamoff>(from) ? static_cast<size_t>(end) - from : 0;
+        parsed.relexed = MayReadOtherwise(member);
+        if (parsed.relexed)
             if (const std::optional<bytes::ParsedValue> lexed = bytes::ParseValueWithStrings(member))
                 UseLexedStrings(value, *lexed, nullptr, PdfReference());
-        return end > static_cast<std::streamoff>(from) ? static_cast<size_t>(end) - from : 0;
+        return parsed;
     } catch (const PdfError& e) {
         if (e.GetError() == ePdfError_OutOfMemory)
             throw;
@@ -90,15 +93,18 @@ uint32_t PackedData::AddReferences(const std::vector<PdfReference>& references)
     return first;
 }
 
-MemberTraits TraitsOf(const PdfObject& value, std::string_view member, size_t valueLength)
+MemberTraits TraitsOf(const PdfObject& value, std::string_view member, const PackedData::Parsed& parsed)
 {
+    const size_t valueLength = parsed.valueLength;
     MemberTraits traits;
     CollectReferences(value, traits.references);
     traits.signature = IsSignatureDictionary(value);
     if (value.IsDictionary()) {
         const PdfDictionary& dictionary = value.GetDictionary();
-        traits.mayBeField = dictionary.HasKey(PdfName("FT")) || dictionary.HasKey(PdfName("Kids")) ||
-                            dictionary.HasKey(PdfName("Parent"));
+        const bool kids = dictionary.HasKey(PdfName("Kids"));
+        traits.mayBeField = dictionary.HasKey(PdfName("FT")) || kids || dictionary.HasKey(PdfName("Parent"));
+        traits.leaf = !kids;
+        traits.annotations = dictionary.HasKey(PdfName("Annots"));
     } else {
         traits.mayBeField = value.IsReference();
     }
@@ -106,7 +112,7 @@ MemberTraits TraitsOf(const PdfObject& value, std::string_view member, size_t va
     // nothing beyond it that the member does not hold.
     const bool closed = valueLength > 0 && valueLength <= member.size() &&
                         (member[valueLength - 1] == '>' || member[valueLength - 1] == ']');
-    if ((value.IsDictionary() || value.IsArray()) && closed && !MayReadOtherwise(member) &&
+    if ((value.IsDictionary() || value.IsArray()) && closed && !parsed.relexed &&
         valueLength <= std::numeric_limits<uint32_t>::max())
         traits.storedLength = valueLength;
     return traits;
@@ -132,6 +138,8 @@ PackedObject::PackedObject(const PdfReference& reference, const std::shared_ptr<
     , m_references(static_cast<uint32_t>(traits.references.size()))
     , m_signature(traits.signature)
     , m_mayBeField(traits.mayBeField)
+    , m_leaf(traits.leaf)
+    , m_annotations(traits.annotations)
 {
     m_reference = reference;
     EnableDelayedLoading();

@@ -32,10 +32,17 @@ public:
     PackedData& operator=(const PackedData&) = delete;
 
     size_t Size() const { return m_data.size(); }
+    struct Parsed
+    {
+        // How many bytes the value took (the parser may read past the member).
+        size_t valueLength = 0;
+        // The member holds what the format and the parser may read otherwise
+        // (see StringRelexing.h): its strings were read again.
+        bool relexed = false;
+    };
     // Parses the member of `length` bytes at `from` into `value`, its
-    // strings as the format reads them; how many bytes the value took (the
-    // parser may read past the member), nothing when it does not parse.
-    std::optional<size_t> Parse(size_t from, size_t length, PoDoFo::PdfVariant& value) const;
+    // strings as the format reads them; nothing when it does not parse.
+    std::optional<Parsed> Parse(size_t from, size_t length, PoDoFo::PdfVariant& value) const;
     std::string_view Bytes(size_t from, size_t length) const { return std::string_view(m_data).substr(from, length); }
 
     // The references of the members, one run after the other: kept while
@@ -78,15 +85,18 @@ struct MemberTraits
     // A reference, or a dictionary with /FT, /Kids or /Parent: it may be
     // or lead to a form field.
     bool mayBeField = true;
+    // A dictionary without /Kids: a page tree's leaf, with nothing below it.
+    bool leaf = false;
+    // A dictionary with /Annots.
+    bool annotations = false;
     // The value's bytes when the member can be written as they are (a
     // dictionary or array read to its end within the member, nothing in it
     // that the format and the parser may read otherwise); 0: written anew.
     size_t storedLength = 0;
 };
 
-// The traits of `value`, parsed from `member`, whose first `valueLength`
-// bytes it took.
-MemberTraits TraitsOf(const PoDoFo::PdfObject& value, std::string_view member, size_t valueLength);
+// The traits of `value`, parsed from `member` as `parsed` says.
+MemberTraits TraitsOf(const PoDoFo::PdfObject& value, std::string_view member, const PackedData::Parsed& parsed);
 
 class PackedObject final : public PoDoFo::PdfObject
 {
@@ -103,6 +113,8 @@ public:
     // Whether it may be or lead to a form field (see MemberTraits).
     bool MayBeField() const { return m_mayBeField; }
     bool IsSignature() const { return m_signature; }
+    bool IsLeaf() const { return m_leaf; }
+    bool HasAnnotations() const { return m_annotations; }
     // Its value's bytes, when it is unchanged and they can be written as
     // they are: the writer need not read it.
     std::optional<std::string_view> StoredValue() const;
@@ -120,8 +132,10 @@ private:
     uint32_t m_storedLength;
     uint32_t m_firstReference;
     uint32_t m_references;
-    bool m_signature;
-    bool m_mayBeField;
+    bool m_signature : 1;
+    bool m_mayBeField : 1;
+    bool m_leaf : 1;
+    bool m_annotations : 1;
 };
 
 // `object` as a member of an object stream not read now; nothing otherwise.

@@ -153,6 +153,9 @@ std::vector<PageAnnotationList> PageAnnotations(PdfVecObjects& objects, const Pd
     while (!pending.empty()) {
         const PdfObject* const held = pending.back();
         pending.pop_back();
+        // A page without annotations, known from its first parse.
+        if (const PackedObject* packed = UnreadPacked(held); packed && packed->IsLeaf() && !packed->HasAnnotations())
+            continue;
         // Asked before anything reads it (following a reference reads it).
         const bool read = NotReadYet(held);
         const PdfObject* node = Resolve(objects, held);
