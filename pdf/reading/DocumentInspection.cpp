@@ -28,8 +28,8 @@ const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictio
     return Resolve(objects, DirectEntry(dictionary, key));
 }
 
-bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
-                 long& count, LoadedObjectLimit& limit)
+bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, ReferenceSet& visited, long& count,
+                 LoadedObjectLimit& limit)
 {
     if (const PackedObject* packed = UnreadPacked(node); packed && packed->IsLeaf()) {
         if (depth > kMaxTreeDepth)
@@ -44,27 +44,50 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
         return false;
     const PdfObject* kidsValue = DictionaryEntry(objects, node, "Kids");
-    // A copy: the node may be freed while its kids are counted.
-    const std::optional<PdfArray> kids = kidsValue && kidsValue->IsArray() ? std::optional<PdfArray>(kidsValue->GetArray())
-                                                                           : std::nullopt;
+    const bool leaf = !kidsValue;
+    const bool kidsArray = kidsValue && kidsValue->IsArray();
+    // Copied: the node may be freed while its kids are counted. Only their
+    // references where that is all they are (the root of a large tree
+    // holds hundreds of thousands).
+    std::vector<PdfReference> kidReferences;
+    std::optional<PdfArray> kids;
+    if (kidsArray) {
+        const PdfArray& array = kidsValue->GetArray();
+        if (std::all_of(array.begin(), array.end(), [](const PdfObject& kid) { return kid.IsReference(); })) {
+            kidReferences.reserve(array.size());
+            for (const PdfObject& kid : array)
+                kidReferences.push_back(kid.GetReference());
+        } else {
+            kids = array;
+        }
+    }
     if (read)
         limit.Loaded(*held);
-    if (!kidsValue) {
+    if (leaf) {
         ++count;
         return true;
     }
-    if (!kids)
+    if (!kidsArray)
         return false;
-    for (const PdfObject& kid : *kids) {
-        if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
+    for (const PdfReference& kid : kidReferences) {
+        if (!visited.Insert(kid))
             return false; // a page tree must not loop
-        const PdfObject* target = kid.IsReference() ? objects.GetObject(kid.GetReference()) : &kid;
-        if (!CountLeaves(objects, target, depth + 1, visited, count, limit))
+        if (!CountLeaves(objects, objects.GetObject(kid), depth + 1, visited, count, limit))
             return false;
     }
+    if (kids)
+        for (const PdfObject& kid : *kids) {
+            if (kid.IsReference() && !visited.Insert(kid.GetReference()))
+                return false;
+            const PdfObject* target = kid.IsReference() ? objects.GetObject(kid.GetReference()) : &kid;
+            if (!CountLeaves(objects, target, depth + 1, visited, count, limit))
+                return false;
+        }
     return true;
 }
 
+// Adds the references in `value` and the arrays and dictionaries it holds
+// directly to `pending`.
 void CollectReferences(const PdfObject& value, int depth, std::vector<PdfReference>& pending)
 {
     if (depth > kMaxTreeDepth)
@@ -149,7 +172,7 @@ std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
 std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
 {
     const PdfObject* pages = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages");
-    std::set<PdfReference> visited;
+    ReferenceSet visited(DenseNumbers(objects));
     long count = 0;
     if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count, limit))
         return std::nullopt;
