@@ -637,7 +637,9 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
     // seventh of the room (a tree of 200 000 pages has as many kids).
     std::vector<std::pair<bytes::ParsedValue, int>> pending{{*pagesEntry, 0}};
     std::vector<std::pair<PdfReference, int>> referenced;
-    ReferenceSet visited(layout.size); // every number the table has
+    // By number up to the table's size, unless its numbers are far sparser
+    // than a document's.
+    ReferenceSet visited(std::min<size_t>(layout.size, 4 * layout.objects.size() + 1024));
     long count = 0;
     while (!pending.empty() || !referenced.empty()) {
         bytes::ParsedValue kid;
