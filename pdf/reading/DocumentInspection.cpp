@@ -2,6 +2,7 @@
 
 #include "ContentCheck.h"
 #include "LoadedObjectLimit.h"
+#include "PackedObject.h"
 #include "StoredObject.h"
 #include "bytes/FilterChain.h"
 
@@ -27,9 +28,15 @@ const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictio
     return Resolve(objects, DirectEntry(dictionary, key));
 }
 
-bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::set<PdfReference>& visited,
-                 long& count, LoadedObjectLimit& limit)
+bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, ReferenceSet& visited, long& count,
+                 LoadedObjectLimit& limit)
 {
+    if (const PackedObject* packed = UnreadPacked(node); packed && packed->IsLeaf()) {
+        if (depth > kMaxTreeDepth)
+            return false;
+        ++count; // a page, known from its first parse
+        return true;
+    }
     // Asked before anything reads it (following a reference reads it).
     const bool read = NotReadYet(node);
     const PdfObject* const held = node;
@@ -37,24 +44,45 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, std::
     if (!node || !node->IsDictionary() || depth > kMaxTreeDepth)
         return false;
     const PdfObject* kidsValue = DictionaryEntry(objects, node, "Kids");
-    // A copy: the node may be freed while its kids are counted.
-    const std::optional<PdfArray> kids = kidsValue && kidsValue->IsArray() ? std::optional<PdfArray>(kidsValue->GetArray())
-                                                                           : std::nullopt;
+    const bool leaf = !kidsValue;
+    const bool kidsArray = kidsValue && kidsValue->IsArray();
+    // Copied: the node may be freed while its kids are counted. Only their
+    // references where that is all they are (the root of a large tree
+    // holds hundreds of thousands).
+    std::vector<PdfReference> kidReferences;
+    std::optional<PdfArray> kids;
+    if (kidsArray) {
+        const PdfArray& array = kidsValue->GetArray();
+        if (std::all_of(array.begin(), array.end(), [](const PdfObject& kid) { return kid.IsReference(); })) {
+            kidReferences.reserve(array.size());
+            for (const PdfObject& kid : array)
+                kidReferences.push_back(kid.GetReference());
+        } else {
+            kids = array;
+        }
+    }
     if (read)
         limit.Loaded(*held);
-    if (!kidsValue) {
+    if (leaf) {
         ++count;
         return true;
     }
-    if (!kids)
+    if (!kidsArray)
         return false;
-    for (const PdfObject& kid : *kids) {
-        if (kid.IsReference() && !visited.insert(kid.GetReference()).second)
+    for (const PdfReference& kid : kidReferences) {
+        if (!visited.Insert(kid))
             return false; // a page tree must not loop
-        const PdfObject* target = kid.IsReference() ? objects.GetObject(kid.GetReference()) : &kid;
-        if (!CountLeaves(objects, target, depth + 1, visited, count, limit))
+        if (!CountLeaves(objects, objects.GetObject(kid), depth + 1, visited, count, limit))
             return false;
     }
+    if (kids)
+        for (const PdfObject& kid : *kids) {
+            if (kid.IsReference() && !visited.Insert(kid.GetReference()))
+                return false;
+            const PdfObject* target = kid.IsReference() ? objects.GetObject(kid.GetReference()) : &kid;
+            if (!CountLeaves(objects, target, depth + 1, visited, count, limit))
+                return false;
+        }
     return true;
 }
 
@@ -73,6 +101,16 @@ void CollectReferences(const PdfObject& value, int depth, std::vector<PdfReferen
         for (const auto& entry : value.GetDictionary().GetKeys())
             CollectReferences(*entry.second, depth + 1, pending);
     }
+}
+
+// The numbers a set of the document's references keeps in its array: up
+// to the highest, unless the numbers are far sparser than a document's.
+size_t DenseNumbers(const PdfVecObjects& objects)
+{
+    pdf_objnum highest = 0;
+    for (const PdfObject* object : objects)
+        highest = std::max(highest, object->Reference().ObjectNumber());
+    return std::min<size_t>(static_cast<size_t>(highest) + 1, 4 * objects.GetSize() + 1024);
 }
 
 PdfVersionNumber ParseVersion(const std::string& text)
@@ -95,6 +133,11 @@ PdfVersionNumber HeaderVersion(const InputFile& file)
 }
 
 } // namespace
+
+void CollectReferences(const PdfObject& value, std::vector<PdfReference>& found)
+{
+    CollectReferences(value, 0, found);
+}
 
 const PdfObject* DirectEntry(const PdfObject* dictionary, const char* key)
 {
@@ -129,7 +172,7 @@ std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
 std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
 {
     const PdfObject* pages = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages");
-    std::set<PdfReference> visited;
+    ReferenceSet visited(DenseNumbers(objects));
     long count = 0;
     if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count, limit))
         return std::nullopt;
@@ -157,15 +200,19 @@ ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& tra
     for (const char* key : {"Root", "Info"})
         if (const PdfObject* entry = trailer.GetDictionary().GetKey(PdfName(key)))
             CollectReferences(*entry, 0, pending);
-    ReachedObjects reached;
+    ReachedObjects reached{ReferenceSet(DenseNumbers(objects))};
     while (!pending.empty()) {
         const PdfReference reference = pending.back();
         pending.pop_back();
-        if (!reached.references.insert(reference).second)
+        if (!reached.references.Insert(reference))
             continue;
         PdfObject* target = objects.GetObject(reference);
         if (!target) {
             ++reached.lost;
+            continue;
+        }
+        if (const PackedObject* packed = UnreadPacked(target)) {
+            packed->AppendReferences(pending); // known from its first parse
             continue;
         }
         const bool read = NotReadYet(target);

@@ -4,13 +4,19 @@
 
 #include "InputFile.h"
 #include "LoadedObjectLimit.h"
+#include "ReferenceSet.h"
 
 #include <podofo/podofo.h>
 
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace heslovna {
+
+// Appends the references in `value` and the arrays and dictionaries it
+// holds to `found`, depth first.
+void CollectReferences(const PoDoFo::PdfObject& value, std::vector<PoDoFo::PdfReference>& found);
 
 // `key`'s value in `dictionary` as it stands (a reference stays one);
 // nothing when either is missing or `dictionary` is not a dictionary.
@@ -37,7 +43,7 @@ std::optional<long> DeclaredPageCount(PoDoFo::PdfVecObjects& objects, const PoDo
 // how many of them lead to no object or to one that cannot be read.
 struct ReachedObjects
 {
-    std::set<PoDoFo::PdfReference> references;
+    ReferenceSet references;
     size_t lost = 0;
 };
 ReachedObjects ReachableFromTrailer(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);

@@ -19,10 +19,12 @@ namespace heslovna {
 class LoadedObjectLimit
 {
 public:
-    // About 7 MB: PoDoFo takes about 230 bytes per value of a page
+    // About 2 MB: PoDoFo takes about 230 bytes per value of a page
     // dictionary (names, numbers, references and the dictionaries and
-    // arrays holding them).
-    static constexpr size_t kValuesKept = 32768;
+    // arrays holding them). The members of object streams, most of a large
+    // document, are followed without being read again (PackedObject.h),
+    // so keeping more saves little time.
+    static constexpr size_t kValuesKept = 8192;
 
     // For an object the walk read (NotReadYet() before it did).
     void Loaded(const PoDoFo::PdfObject& object);

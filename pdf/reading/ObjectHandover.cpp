@@ -75,6 +75,7 @@ std::vector<ObjectHandover::Entry> QualifyingObjects(const InputFile& input, con
         const auto next = std::upper_bound(starts.begin(), starts.end(), entry.offset);
         objects.push_back({reference, value->offset, next == starts.end() ? input.Size() : *next});
     }
+    objects.shrink_to_fit(); // kept for the whole reading; most may be in object streams
     return objects;
 }
 
@@ -95,6 +96,7 @@ std::optional<std::vector<ObjectHandover::Member>> HandedOverMembers(const XrefC
             return std::nullopt;
         members.push_back({number, entry.container, entry.index});
     }
+    members.shrink_to_fit(); // kept for the whole reading
     return members;
 }
 
@@ -102,6 +104,7 @@ std::optional<std::vector<ObjectHandover::Member>> HandedOverMembers(const XrefC
 std::string FreeSection(const std::vector<pdf_objnum>& numbers)
 {
     std::string section = "xref\n";
+    section.reserve(section.size() + numbers.size() * 20); // kept for the whole reading
     for (size_t start = 0; start < numbers.size();) {
         size_t end = start + 1;
         while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1)

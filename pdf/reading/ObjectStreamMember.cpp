@@ -86,9 +86,9 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         highest = std::max(highest, member->index);
     const std::vector<MemberPlace> places =
         MemberPlaces(decoded.data, decoded.headerEnd, std::min(decoded.count, static_cast<size_t>(highest) + 1));
-    const auto data = std::make_shared<const PackedData>(std::move(decoded.data));
+    const auto data = std::make_shared<PackedData>(std::move(decoded.data));
     decoded.data.clear();
-    PdfVariant scratch;
+    PdfObject scratch;
     for (const ObjectHandover::Member* member : wanted) {
         const auto index = static_cast<size_t>(member->index);
         if (index >= places.size() || places[index].number != member->number)
@@ -96,10 +96,14 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         const size_t from = decoded.headerEnd + places[index].offset;
         const size_t to = index + 1 < places.size() ? decoded.headerEnd + places[index + 1].offset : data->Size();
         // As the parser fails on the whole stream: the file is damaged.
-        if (from >= to || to > data->Size() || !data->Parse(from, to - from, scratch))
+        const std::optional<PackedData::Parsed> parsed =
+            from < to && to <= data->Size() ? data->Parse(from, to - from, scratch) : std::nullopt;
+        if (!parsed)
             return MemberReading::Damaged;
-        read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from));
+        const MemberTraits traits = TraitsOf(scratch, data->Bytes(from, to - from), *parsed);
+        read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from, traits));
     }
+    data->FitReferences();
     return MemberReading::Read;
 }
 

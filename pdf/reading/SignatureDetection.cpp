@@ -1,10 +1,13 @@
 #include "SignatureDetection.h"
 
 #include "DocumentInspection.h"
+#include "PackedObject.h"
 #include "StoredObject.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -34,14 +37,14 @@ public:
     {
         if (!array || !array->IsArray())
             return;
-        for (const PdfObject& item : array->GetArray()) {
-            // Asked before anything reads it (following a reference reads it).
-            const PdfObject* held = item.IsReference() ? m_objects.GetObject(item.GetReference()) : &item;
-            const bool read = NotReadYet(held);
-            const PdfObject* object = Resolve(m_objects, held);
-            if (object && object->IsDictionary() && m_seen.insert(object).second)
-                m_pending.push_back({object, read && object == held});
-        }
+        for (const PdfObject& item : array->GetArray())
+            Add(item.IsReference() ? m_objects.GetObject(item.GetReference()) : &item);
+    }
+
+    void AddAll(const std::vector<PdfReference>& references)
+    {
+        for (const PdfReference& reference : references)
+            Add(m_objects.GetObject(reference));
     }
 
     // Fields and widgets queued, and their kids at any depth.
@@ -63,6 +66,19 @@ public:
     }
 
 private:
+    // `held` is the object listed, or an item written into an array.
+    void Add(const PdfObject* held)
+    {
+        // Most are links, which no field can be: not read for that.
+        if (const PackedObject* packed = UnreadPacked(held); packed && !packed->MayBeField())
+            return;
+        // Asked before anything reads it (following a reference reads it).
+        const bool read = NotReadYet(held);
+        const PdfObject* object = Resolve(m_objects, held);
+        if (object && object->IsDictionary() && m_seen.insert(object).second)
+            m_pending.push_back({object, read && object == held});
+    }
+
     bool IsSigned(const PdfObject* field)
     {
         const PdfObject* type = Inherited(field, "FT", m_types);
@@ -101,11 +117,35 @@ private:
     std::map<const PdfObject*, const PdfObject*> m_values;
 };
 
-// Every page's /Annots array (a widget may be on a page only, in no field
-// list), copied: the page holding it may be let go of by the limit.
-std::vector<PdfObject> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages, LoadedObjectLimit& limit)
+// A page's /Annots: the references it holds, or the whole array copied
+// when an annotation is written into it (the page holding it may be let
+// go of by the limit).
+struct PageAnnotationList
 {
-    std::vector<PdfObject> annotations;
+    std::vector<PdfReference> references;
+    std::optional<PdfObject> array;
+};
+
+PageAnnotationList AnnotationListOf(const PdfObject& annotations)
+{
+    PageAnnotationList list;
+    if (!annotations.IsArray())
+        return list;
+    const PdfArray& items = annotations.GetArray();
+    if (!std::all_of(items.begin(), items.end(), [](const PdfObject& item) { return item.IsReference(); })) {
+        list.array = annotations;
+        return list;
+    }
+    list.references.reserve(items.size());
+    for (const PdfObject& item : items)
+        list.references.push_back(item.GetReference());
+    return list;
+}
+
+// Every page's /Annots (a widget may be on a page only, in no field list).
+std::vector<PageAnnotationList> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages, LoadedObjectLimit& limit)
+{
+    std::vector<PageAnnotationList> annotations;
     std::set<const PdfObject*> seen;
     // Kids written into a node rather than referenced, copied for the same reason.
     std::deque<PdfObject> directKids;
@@ -113,13 +153,16 @@ std::vector<PdfObject> PageAnnotations(PdfVecObjects& objects, const PdfObject* 
     while (!pending.empty()) {
         const PdfObject* const held = pending.back();
         pending.pop_back();
+        // A page without annotations, known from its first parse.
+        if (const PackedObject* packed = UnreadPacked(held); packed && packed->IsLeaf() && !packed->HasAnnotations())
+            continue;
         // Asked before anything reads it (following a reference reads it).
         const bool read = NotReadYet(held);
         const PdfObject* node = Resolve(objects, held);
         if (!node || !node->IsDictionary() || !seen.insert(node).second)
             continue;
         if (const PdfObject* annots = Entry(objects, node, "Annots"))
-            annotations.push_back(*annots);
+            annotations.push_back(AnnotationListOf(*annots));
         if (const PdfObject* kids = Entry(objects, node, "Kids"); kids && kids->IsArray()) {
             for (const PdfObject& kid : kids->GetArray()) {
                 if (kid.IsReference()) {
@@ -146,10 +189,13 @@ bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer, LoadedObje
     if (search.AnySigned())
         return true;
     // Kept until the search ends: it holds widgets written into these arrays.
-    const std::vector<PdfObject> pageAnnotations = PageAnnotations(objects, Entry(objects, root, "Pages"), limit);
+    const std::vector<PageAnnotationList> pageAnnotations = PageAnnotations(objects, Entry(objects, root, "Pages"), limit);
     // Page by page: what the search reads of one page is let go of before the next.
-    for (const PdfObject& annotations : pageAnnotations) {
-        search.AddAll(&annotations);
+    for (const PageAnnotationList& annotations : pageAnnotations) {
+        if (annotations.array)
+            search.AddAll(&*annotations.array);
+        else
+            search.AddAll(annotations.references);
         if (search.AnySigned())
             return true;
     }

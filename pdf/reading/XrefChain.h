@@ -25,9 +25,10 @@ struct XrefEntry
         Direct,   // at `offset` in the file
         InStream, // number `index` in object stream `container`
     };
+    // In this order the entry takes 32 bytes, not 40 (one per object).
     Kind kind = Kind::Free;
-    long long offset = 0;
     PoDoFo::pdf_objnum container = 0;
+    long long offset = 0;
     long index = 0;
     PoDoFo::pdf_gennum generation = 0;
 };

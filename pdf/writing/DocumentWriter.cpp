@@ -6,6 +6,7 @@
 #include "security/StandardCipher.h"
 #include "security/StandardEncryption.h"
 #include "WritePipeline.h"
+#include "reading/PackedObject.h"
 #include "reading/StoredObject.h"
 
 #include <algorithm>
@@ -39,10 +40,10 @@ std::string FirstIdentifier(const PdfObject& trailer)
 
 // Every object the document uses that the input has must be written: a
 // page left out would not be noticed until someone opens the copy.
-void CheckNothingLeftOut(const std::set<PdfReference>& used, PdfVecObjects& objects,
+void CheckNothingLeftOut(const ReferenceSet& used, PdfVecObjects& objects,
                          const std::map<pdf_objnum, WrittenObject>& written)
 {
-    for (const PdfReference& reference : used) {
+    for (const PdfReference& reference : used.All()) {
         const auto found = written.find(reference.ObjectNumber());
         const bool isWritten = found != written.end() && found->second.generation == reference.GenerationNumber();
         if (!isWritten && objects.GetObject(reference))
@@ -75,6 +76,8 @@ pdf_objnum HighestNumber(const PdfVecObjects& objects)
 // generation; a signature keeps its contents outside, in the clear.
 bool Packable(const PdfObject& object)
 {
+    if (const auto* packed = dynamic_cast<const PackedObject*>(&object)) // has no stream
+        return packed->IsRead() ? !IsSignatureDictionary(object) : !packed->IsSignature();
     return object.Reference().GenerationNumber() == 0 && !object.HasStream() && !IsSignatureDictionary(object);
 }
 
@@ -182,9 +185,8 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
     // streams, object-stream containers and the input's encryption
     // dictionary are not among them (a cross-reference stream still names
     // that dictionary), nor is anything else the document no longer uses.
-    const std::set<PdfReference> found =
-        m_reachable ? std::set<PdfReference>() : ReachableFromTrailer(*m_vecObjects, *m_pTrailer).references;
-    const std::set<PdfReference>& reachable = m_reachable ? *m_reachable : found;
+    const ReferenceSet found = m_reachable ? ReferenceSet() : ReachableFromTrailer(*m_vecObjects, *m_pTrailer).references;
+    const ReferenceSet& reachable = m_reachable ? *m_reachable : found;
     std::map<pdf_objnum, WrittenObject>& written = layout.objects;
     // Object streams only where the version has them, and for an encrypted
     // copy only with the pipeline that encrypts stream data.
@@ -193,13 +195,16 @@ WrittenLayout DocumentWriter::WriteDocument(PdfOutputDevice& device, PdfVersionN
     ObjectStreamPacker packer;
     pdf_objnum packedInto = 0;
     for (PdfObject* object : *m_vecObjects) {
-        if (object != encryptionDictionary && !reachable.count(object->Reference()))
+        if (object != encryptionDictionary && !reachable.Contains(object->Reference()))
             continue;
         if (packing && object != encryptionDictionary && Packable(*object)) {
             if (packer.Empty())
                 packedInto = nextNumber++;
             const pdf_objnum number = object->Reference().ObjectNumber();
-            written[number] = {0, 0, packedInto, packer.Add(number, *object)};
+            // A member of the input's object streams goes as it is stored.
+            const auto* packed = dynamic_cast<const PackedObject*>(object);
+            const std::optional<std::string_view> stored = packed ? packed->StoredValue() : std::nullopt;
+            written[number] = {0, 0, packedInto, stored ? packer.AddStored(number, *stored) : packer.Add(number, *object)};
             ReleaseRead(*object, true);
             if (packer.Full())
                 WriteObjectStream(packedInto, packer.Take(), device, layout);

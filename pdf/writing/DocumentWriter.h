@@ -46,7 +46,7 @@ public:
 
     // What /Root and /Info lead to, as the document found it; without it
     // the writer finds that itself.
-    void UseReachable(const std::set<PoDoFo::PdfReference>* reachable) { m_reachable = reachable; }
+    void UseReachable(const ReferenceSet* reachable) { m_reachable = reachable; }
 
     // Objects without streams into object streams (for an input that has
     // them: reading them back holds them all, where objects on their own
@@ -71,7 +71,7 @@ private:
     PoDoFo::PdfObject TrailerDictionary(const WrittenLayout& layout, const PoDoFo::PdfObject* encryption) const;
 
     WritePipeline* m_pipeline = nullptr;
-    const std::set<PoDoFo::PdfReference>* m_reachable = nullptr;
+    const ReferenceSet* m_reachable = nullptr;
     bool m_pack = false;
     RandomPool m_streamIvs;
 };

@@ -49,6 +49,14 @@ unsigned ObjectStreamPacker::Add(pdf_objnum number, const PdfObject& object)
     return m_count++;
 }
 
+unsigned ObjectStreamPacker::AddStored(pdf_objnum number, std::string_view value)
+{
+    m_header += std::to_string(number) + ' ' + std::to_string(m_device->Tell()) + ' ';
+    m_device->Write(value.data(), static_cast<pdf_long>(value.size()));
+    m_device->Write("\n", 1);
+    return m_count++;
+}
+
 ObjectStreamPacker::Packed ObjectStreamPacker::Take()
 {
     m_device->Flush();

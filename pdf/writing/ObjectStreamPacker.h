@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace heslovna {
 
@@ -28,6 +29,8 @@ public:
 
     // Adds the value of `object` under `number`; its index in the stream.
     unsigned Add(PoDoFo::pdf_objnum number, const PoDoFo::PdfObject& object);
+    // Adds a value by its bytes as an object stream holds it.
+    unsigned AddStored(PoDoFo::pdf_objnum number, std::string_view value);
 
     struct Packed
     {

@@ -2,6 +2,7 @@
 
 #include "reading/DocumentInspection.h"
 #include "reading/ObjectLocator.h"
+#include "reading/ReferenceSet.h"
 #include "reading/bytes/CappedInflate.h"
 #include "reading/bytes/PositionalFile.h"
 #include "reading/bytes/ValueSyntax.h"
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace heslovna {
@@ -630,12 +632,26 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
         pagesEntry ? ResolvedNode(file, layout, bounds, *pagesEntry) : std::nullopt;
     if (!pages || !pages->Entry("Kids"))
         Fail("output page tree does not read back");
-    std::vector<std::pair<bytes::ParsedValue, int>> pending{{*pagesEntry, 0}}; // kid as written, depth
-    std::set<PdfReference> visited;
+    // Kids to read, with their depth: those written into a node as they
+    // are written, the rest (nearly all) by reference only, which takes a
+    // seventh of the room (a tree of 200 000 pages has as many kids).
+    std::vector<std::pair<bytes::ParsedValue, int>> pending{{*pagesEntry, 0}};
+    std::vector<std::pair<PdfReference, int>> referenced;
+    // By number up to the table's size, unless its numbers are far sparser
+    // than a document's.
+    ReferenceSet visited(std::min<size_t>(layout.size, 4 * layout.objects.size() + 1024));
     long count = 0;
-    while (!pending.empty()) {
-        const auto [kid, depth] = std::move(pending.back());
-        pending.pop_back();
+    while (!pending.empty() || !referenced.empty()) {
+        bytes::ParsedValue kid;
+        int depth = 0;
+        if (!pending.empty()) {
+            std::tie(kid, depth) = std::move(pending.back());
+            pending.pop_back();
+        } else {
+            kid.kind = Kind::Reference;
+            std::tie(kid.reference, depth) = referenced.back();
+            referenced.pop_back();
+        }
         const std::optional<bytes::ParsedValue> node = ResolvedNode(file, layout, bounds, kid);
         if (!node || node->kind != Kind::Dictionary || depth > 256)
             Fail("output page tree does not read back");
@@ -649,9 +665,13 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
         if (kids->kind != Kind::Array)
             Fail("output page tree does not read back");
         for (auto item = kids->items.rbegin(); item != kids->items.rend(); ++item) {
-            if (item->kind == Kind::Reference && !visited.insert(item->reference).second)
+            if (item->kind != Kind::Reference) {
+                pending.emplace_back(*item, depth + 1);
+                continue;
+            }
+            if (!visited.Insert(item->reference))
                 Fail("output page tree loops");
-            pending.emplace_back(*item, depth + 1);
+            referenced.emplace_back(item->reference, depth + 1);
         }
     }
     return count;

@@ -208,6 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"string_escapes_damaged_rebuilt", true, nullptr, nullptr, "/Title (On markboth % 100%)"},
         CraftedCase{"string_escapes_rc4_ciphertext_damaged_rebuilt", false, nullptr, nullptr,
                     "/Title (On markboth % 100%)"},
+        // Members carried by their own bytes or written anew, each as read.
+        CraftedCase{"odd_members_in_object_stream", true, nullptr, nullptr, nullptr, true},
+        CraftedCase{"odd_members_in_object_stream", false, nullptr, nullptr, nullptr, true},
         // A key in doubt is proven by what is encrypted, page content or not.
         CraftedCase{"doubtful_key_annotation_only", false, messages::kUnreadable},
         CraftedCase{"doubtful_key_attachment_only", false, messages::kUnreadable},

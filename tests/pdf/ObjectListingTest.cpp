@@ -408,7 +408,7 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
     LoadedObjectLimit& limit = input.LoadedObjects();
     EXPECT_EQ(CountPages(input.Objects(), input.Trailer(), limit), kPageCount);
     EXPECT_TRUE(HasSignedField(input.Objects(), input.Trailer(), limit));
-    EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.size(), kPageCount + 6u);
+    EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.Size(), kPageCount + 6u);
     // The page tree's root, read (and kept) by every walk, names the pages.
     const PdfObject* root = input.Objects().GetObject(input.Trailer().GetDictionary().GetKey(PdfName("Root"))->GetReference());
     const PdfObject* pages = input.Objects().GetObject(root->GetDictionary().GetKey(PdfName("Pages"))->GetReference());
@@ -417,9 +417,10 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
         pagesRead += !NotReadYet(input.Objects().GetObject(kid.GetReference()));
     // Each page has 12 values; other objects take some of the limit (the
     // page tree's root alone 5 000, and in an encrypted file whatever was
-    // listed before the pages).
+    // listed before the pages, at most as much again as the pages).
+    constexpr size_t kRootValues = 5000;
     EXPECT_LE(pagesRead, LoadedObjectLimit::kValuesKept / 12);
-    EXPECT_GE(pagesRead, LoadedObjectLimit::kValuesKept / 24);
+    EXPECT_GE(pagesRead, (LoadedObjectLimit::kValuesKept - kRootValues) / 24);
 
     // The last page, let go of by the walks, is read again: its string as
     // it was before encryption (without AES-256's padding).

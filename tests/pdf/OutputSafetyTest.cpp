@@ -250,10 +250,19 @@ TEST_F(OutputSafetyTest, SignatureContentsStayAsSigned)
 
 TEST_F(OutputSafetyTest, Aes256CopyOfAnOlderDocumentDeclaresTheExtension)
 {
-    ASSERT_TRUE(Encrypt(m_dir / "in.pdf", m_dir / "out.pdf", "heslo", kAes256));
-    const CommandResult root = RunCommand("mutool show -p heslo " + Quote(m_dir / "out.pdf") + " Root");
-    EXPECT_NE(root.output.find("/BaseVersion /1.7"), std::string::npos) << root.output;
-    EXPECT_NE(root.output.find("/ExtensionLevel 8"), std::string::npos) << root.output;
+    // Also with the catalog in an object stream (the copy must not carry
+    // the member's bytes as they were read).
+    ASSERT_EQ(RunCommand("qpdf --object-streams=generate " + Quote(m_dir / "in.pdf") + " " + Quote(m_dir / "packed.pdf"))
+                  .exitCode,
+              0);
+    for (const char* input : {"in.pdf", "packed.pdf"}) {
+        SCOPED_TRACE(input);
+        ASSERT_TRUE(Encrypt(m_dir / input, m_dir / "out.pdf", "heslo", kAes256));
+        const CommandResult root = RunCommand("mutool show -p heslo " + Quote(m_dir / "out.pdf") + " Root");
+        EXPECT_NE(root.output.find("/BaseVersion /1.7"), std::string::npos) << root.output;
+        EXPECT_NE(root.output.find("/ExtensionLevel 8"), std::string::npos) << root.output;
+        fs::remove(m_dir / "out.pdf");
+    }
 }
 
 TEST_F(OutputSafetyTest, CopiesAreNoMoreOpenThanTheirInput)

@@ -87,22 +87,34 @@ class SignatureDetectionTest : public SignedDocumentTest, public ::testing::With
 };
 
 // Declining skips the file silently; no output, the flag set.
+// Also with the fields, widgets and pages in object streams, where the
+// search follows what their first parse told of them.
 TEST_P(SignatureDetectionTest, OnlyASignedFieldWithAValueIsAskedAbout)
 {
-    WriteSignedPdf(m_dir / "input.pdf", GetParam().name);
-    RecordingPolicy declining(false);
-    Encrypt(m_dir / "input.pdf", declining);
-    if (GetParam().signedDocument) {
-        EXPECT_EQ(declining.asked, (std::vector<fs::path>{m_dir / "input.pdf"}));
-        EXPECT_EQ(g_lastFileFailed, 1);
-        EXPECT_FALSE(fs::exists(m_dir / "out.pdf"));
-    } else {
-        EXPECT_TRUE(declining.asked.empty());
-        EXPECT_EQ(g_lastFileFailed, 0);
-        EXPECT_EQ(QpdfPageCount(m_dir / "out.pdf", "heslo"), 1);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "in object streams" : "objects of their own");
+        WriteSignedPdf(m_dir / "input.pdf", GetParam().name);
+        if (packed) {
+            const CommandResult made = RunCommand("qpdf --object-streams=generate " + Quote(m_dir / "input.pdf") + " " +
+                                                  Quote(m_dir / "packed.pdf"));
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+            fs::rename(m_dir / "packed.pdf", m_dir / "input.pdf");
+        }
+        RecordingPolicy declining(false);
+        Encrypt(m_dir / "input.pdf", declining);
+        if (GetParam().signedDocument) {
+            EXPECT_EQ(declining.asked, (std::vector<fs::path>{m_dir / "input.pdf"}));
+            EXPECT_EQ(g_lastFileFailed, 1);
+            EXPECT_FALSE(fs::exists(m_dir / "out.pdf"));
+        } else {
+            EXPECT_TRUE(declining.asked.empty());
+            EXPECT_EQ(g_lastFileFailed, 0);
+            EXPECT_EQ(QpdfPageCount(m_dir / "out.pdf", "heslo"), 1);
+        }
+        EXPECT_TRUE(m_recorder.messages.empty());
+        EXPECT_EQ(m_dir.Entries().size(), GetParam().signedDocument ? 1u : 2u) << "no temporary file left";
+        fs::remove(m_dir / "out.pdf");
     }
-    EXPECT_TRUE(m_recorder.messages.empty());
-    EXPECT_EQ(m_dir.Entries().size(), GetParam().signedDocument ? 1u : 2u) << "no temporary file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SignatureDetectionTest, ::testing::ValuesIn(kLayouts), [](const auto& info) {

@@ -262,6 +262,33 @@ def string_escapes_in_encrypted_object_stream(directory):
     return aes128(directory)
 
 
+# Members of an object stream in the shapes a copy may carry them by their
+# own bytes or write them anew: a comment inside a dictionary, names and hex
+# strings spelt oddly, escapes, values that are no dictionary or array,
+# bytes after a value within its member; nothing between the members.
+ODD_MEMBERS = [b"<< /Title (Clenove proudu) /Extra [14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R] >>",
+               b"<</A 1 %poznamka >> zde neni konec\n/B [2 (dva)]>>",
+               b"<< /N /A#20B /H <ABC> /S (z\\vorka \\) a dal) >>",
+               b"[21 0 R (v poli) /Jmeno 3.5]",
+               b"42 ",
+               b"(retezec sam)",
+               b"<< /Tesne 1 >>",
+               b"<< /Dalsi 2 >>",
+               b"<< /Za 1 >> 7 0 R ",
+               b"null"]
+
+
+def odd_members_in_object_stream(directory):
+    """Members of an object stream of every shape, reached from the document
+    information (number 13, in the stream)."""
+    with open(os.path.join(directory, "plain.pdf"), "rb") as f:
+        objects = objects_of(f.read())
+    plain = [objects[n].rstrip(b"\n") for n in range(1, 12) if n != 4] + [b"null"]
+    plain.insert(3, b"null")
+    data = pdf_samples.pdf_with_object_stream(plain, ODD_MEMBERS, root=1, separator=b"")
+    return data.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 13 0 R")
+
+
 def doubtful_key(content):
     """AES-256 with a damaged /UE: the password still opens it, the key it
     gives is wrong and /Perms says so. The pages have no content to show
@@ -595,6 +622,7 @@ KINDS = {
     "string_escapes": string_escapes(False),
     "string_escapes_rc4_ciphertext": string_escapes(True),
     "string_escapes_in_object_stream": string_escapes_in_object_stream,
+    "odd_members_in_object_stream": odd_members_in_object_stream,
     "string_escapes_in_object_stream_rebuilt": rebuilt(string_escapes_in_object_stream),
     "string_escapes_in_encrypted_object_stream_rebuilt": rebuilt(string_escapes_in_encrypted_object_stream),
     "string_escapes_damaged_rebuilt": rebuilt(damaged_information(string_escapes(False))),

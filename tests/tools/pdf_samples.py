@@ -48,10 +48,10 @@ def sample_pdf(pages=3, extra_catalog=b"", lines=0,
     return build_pdf(objects, info=4)
 
 
-def pdf_with_object_stream(plain, compressed, root=1):
+def pdf_with_object_stream(plain, compressed, root=1, separator=b"\n"):
     """A PDF 1.5 file: `plain` objects numbered from 1, then `compressed`
-    objects stored in one FlateDecode object stream, indexed by a
-    cross-reference stream."""
+    objects stored in one FlateDecode object stream (each followed by
+    `separator`), indexed by a cross-reference stream."""
     import struct
     import zlib
     first = len(plain) + 1
@@ -59,7 +59,7 @@ def pdf_with_object_stream(plain, compressed, root=1):
     offsets, body = [], b""
     for obj in compressed:
         offsets.append(len(body))
-        body += obj + b"\n"
+        body += obj + separator
     header = b" ".join(b"%d %d" % (first + i, offsets[i]) for i in range(len(compressed))) + b"\n"
     data = zlib.compress(header + body)
     stream_number = first + len(compressed)
