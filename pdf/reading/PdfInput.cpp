@@ -154,7 +154,8 @@ void PdfInput::ReadWithPassword(const std::string& password)
         // password (ours are read within the budget).
         const XrefChain* chain = m_attempt.rebuilt ? m_attempt.rebuiltChain.get() : m_chain ? &*m_chain : nullptr;
         if (chain && !ObjectStreamsHandedOver() && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
-            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, handler))
+            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, handler,
+                                                RepairedObjects{&m_attempt.view, &m_attempt.repairedInView}))
             throw Refused{ReadResult::Unreadable}; // a decompression bomb
         m_parser->SetPassword(standIn.Password());
     }
@@ -273,7 +274,8 @@ void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::
 {
     Open(attempt);
     // The parser decodes a rebuilt table's object streams stored in the clear as it reads it.
-    if (attempt.rebuilt && attempt.rebuiltChain && !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain))
+    if (attempt.rebuilt && attempt.rebuiltChain &&
+        !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain, RepairedObjects{&attempt.view, &attempt.repairedInView}))
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
     try {
         ParseOpened();
@@ -315,6 +317,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     attempt.encryptionGuessed = rebuilt->encryptionFoundWithoutTrailer;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
     attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    attempt.repairedInView = std::move(rebuilt->repairedInView);
     if (!rebuilt->handedOver.empty()) {
         auto handover = std::make_shared<ObjectHandover>();
         handover->objects = std::move(rebuilt->handedOver);
@@ -477,6 +480,7 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
     attempt.rebuilt = true;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
     attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    attempt.repairedInView = std::move(rebuilt->repairedInView);
     m_storedObjectsDecrypted = false;
     m_embeddedFilesDictionary = &encryptionDictionary;
     OpenAndRead(attempt, std::nullopt);
