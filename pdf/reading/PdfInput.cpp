@@ -640,8 +640,10 @@ void PdfInput::ParseFile()
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_chain = ReadXrefChain(*m_input);
-    if (m_chain && m_chain->decodedTooLarge)
+    if (m_chain && m_chain->decodedTooLarge) {
+        m_chain.reset(); // perhaps without a trailer
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
+    }
     TrustTheChain(std::move(preflight.encryptionDictionaries));
     if (const PdfObject* named = NamedEncryptionDictionary(); named && KeyLengthMissing(*named)) {
         if (ChooseKeyLength("") == KeyLength::NoneOpens) {

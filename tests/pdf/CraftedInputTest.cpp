@@ -214,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},
         CraftedCase{"bomb_in_object_stream_rebuilt", true, messages::kUnreadable},
         CraftedCase{"bomb_in_xref_stream", true, messages::kUnreadable},
+        // Decoded as far as the damage near its end, the cross-reference
+        // stream is as large as a whole one; an object stream the rebuilt
+        // table repairs is decoded where the parser reads it.
+        CraftedCase{"bomb_in_spoilt_xref_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_repaired_object_stream", true, messages::kUnreadable},
         CraftedCase{"bomb_in_object_stream_typed_by_reference", true, messages::kUnreadable},
         CraftedCase{"bomb_in_content_of_cut_file", true, messages::kUnreadable}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
