@@ -267,11 +267,13 @@ TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
 // Saved fuzzer inputs whose memory grew past the decode budget of their
 // size: refused within a small fraction of the general bound. The second
 // one's object stream does not parse, and the rebuilt table repairs it
-// into its update, where the parser would decode it.
+// into its update, where the parser would decode it; the third one's only
+// cross-reference stream is a bomb damaged near its end.
 TEST(FuzzRegressionTest, ObjectStreamBombsStayWithinTheBudget)
 {
-    for (const char* name :
-         {"oom-object-stream-bomb-rebuilt-table", "protect_and_remove_fuzzer-oom-repaired-object-stream-bomb"}) {
+    for (const char* name : {"oom-object-stream-bomb-rebuilt-table",
+                             "protect_and_remove_fuzzer-oom-repaired-object-stream-bomb",
+                             "protect_and_remove_fuzzer-slow-spoilt-xref-stream-bomb"}) {
         SCOPED_TRACE(name);
         const fs::path input = fs::path(HESLOVNA_TEST_TOOLS_DIR) / ".." / ".." / "fuzz" / "regressions" / name;
         ASSERT_TRUE(fs::exists(input));
