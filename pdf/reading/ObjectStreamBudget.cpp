@@ -96,9 +96,10 @@ bool EveryContainer(const InputFile& file, const XrefChain& chain, const Repaire
 bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, const PdfEncrypt& handler,
                                         RepairedObjects repaired)
 {
-    return EveryContainer(file, chain, repaired, [&handler](std::istream& in, long long offset, bytes::InflateBudget& budget) {
+    const auto decrypted = [&handler](std::istream& in, long long offset, bytes::InflateBudget& budget) {
         return DecryptedDecodesWithinBudget(in, offset, handler, budget);
-    });
+    };
+    return EveryContainer(file, chain, repaired, decrypted);
 }
 
 bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, RepairedObjects repaired)

@@ -274,8 +274,8 @@ void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::
 {
     Open(attempt);
     // The parser decodes a rebuilt table's object streams stored in the clear as it reads it.
-    if (attempt.rebuilt && attempt.rebuiltChain &&
-        !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain, RepairedObjects{&attempt.view, &attempt.repairedInView}))
+    const RepairedObjects repaired{&attempt.view, &attempt.repairedInView};
+    if (attempt.rebuilt && attempt.rebuiltChain && !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain, repaired))
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
     try {
         ParseOpened();
