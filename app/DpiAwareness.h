@@ -13,5 +13,5 @@ public:
 
 private:
     struct Library;
-    Library* m_library = nullptr;
+    [[maybe_unused]] Library* m_library = nullptr; // held only where the system has the call
 };

@@ -60,8 +60,9 @@ for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   echo "== $target: $seconds s on $jobs processes"
-  # Fork mode keeps going after a finding, so one does not end the run.
+  # Fork mode keeps going after a finding, so one does not end the run;
+  # the keywords and names the readers look for steer the mutations.
   ./build-fuzz/"$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=256 -malloc_limit_mb=256 \
-    -max_len=131072 -report_slow_units=60 -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_len=131072 -dict=fuzz/pdf.dict -report_slow_units=60 -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="fuzz/regressions/$target-" "$corpus" "$seeds" || true
 done

@@ -4,7 +4,9 @@
 #include "bytes/FilterChain.h"
 #include "decryption/ObjectDecryption.h"
 
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace heslovna {
 
@@ -62,16 +64,33 @@ bool DecryptedDecodesWithinBudget(std::istream& file, long long offset, const Ob
     }
 }
 
+// Where the parser reads `container`: in the file, or in the view when it
+// was repaired into the update; nothing when it reads none.
+std::optional<std::pair<std::istream*, long long>> ContainerAt(const XrefChain& chain, pdf_objnum container,
+                                                               std::istream& file, const RepairedObjects& repaired,
+                                                               std::istream* view)
+{
+    const auto entry = chain.entries.find(container);
+    if (entry != chain.entries.end())
+        return entry->second.kind == XrefEntry::Kind::Direct ? std::optional(std::pair(&file, entry->second.offset))
+                                                             : std::nullopt;
+    if (!view)
+        return std::nullopt;
+    const auto at = repaired.offsets->find(container);
+    return at == repaired.offsets->end() ? std::nullopt : std::optional(std::pair(view, at->second));
+}
+
 template <typename WithinBudget>
-bool EveryContainer(const InputFile& file, const XrefChain& chain, WithinBudget withinBudget)
+bool EveryContainer(const InputFile& file, const XrefChain& chain, const RepairedObjects& repaired,
+                    WithinBudget withinBudget)
 {
     const std::unique_ptr<std::istream> stream = file.Open();
+    const std::unique_ptr<std::istream> view =
+        repaired.view && repaired.offsets && !repaired.offsets->empty() ? file.Open(*repaired.view) : nullptr;
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
     for (const pdf_objnum container : ObjectStreamNumbers(chain)) {
-        const auto entry = chain.entries.find(container);
-        if (entry == chain.entries.end() || entry->second.kind != XrefEntry::Kind::Direct)
-            continue;
-        if (!withinBudget(*stream, entry->second.offset, budget))
+        const auto at = ContainerAt(chain, container, *stream, repaired, view.get());
+        if (at && !withinBudget(*at->first, at->second, budget))
             return false;
     }
     return true;
@@ -79,19 +98,21 @@ bool EveryContainer(const InputFile& file, const XrefChain& chain, WithinBudget 
 
 } // namespace
 
-bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, const ObjectDecryption& decryption)
+bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, const ObjectDecryption& decryption,
+                                        RepairedObjects repaired)
 {
-    return EveryContainer(file, chain, [&decryption](std::istream& in, long long offset, bytes::InflateBudget& budget) {
+    const auto decrypted = [&decryption](std::istream& in, long long offset, bytes::InflateBudget& budget) {
         return DecryptedDecodesWithinBudget(in, offset, decryption, budget);
-    });
+    };
+    return EveryContainer(file, chain, repaired, decrypted);
 }
 
-bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain)
+bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, RepairedObjects repaired)
 {
     // A rebuilt table's chain has no trailer: ciphertext fails to decode at once.
     if (chain.trailer && chain.trailer->GetDictionary().HasKey(PdfName("Encrypt")))
         return true;
-    return EveryContainer(file, chain, DecodesWithinBudget);
+    return EveryContainer(file, chain, repaired, DecodesWithinBudget);
 }
 
 } // namespace heslovna

@@ -6,19 +6,31 @@
 #pragma once
 
 #include "InputFile.h"
+#include "InputView.h"
 #include "XrefChain.h"
 #include "decryption/ObjectDecryption.h"
 
+#include <map>
+
 namespace heslovna {
+
+// Objects a rebuilt table repaired into its in-memory update are not in
+// its chain: the parser reads them from the view, where each stands at its
+// offset. None for the file's own chain.
+struct RepairedObjects
+{
+    const InputView* view = nullptr;
+    const std::map<PoDoFo::pdf_objnum, long long>* offsets = nullptr;
+};
 
 // False when one of them decodes to more than the budget allows. Encrypted
 // object streams are left to the reading that decrypts them.
-bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain);
+bool ObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain, RepairedObjects repaired = {});
 
 // The same for an encrypted file, its object streams decrypted by
 // `decryption`: before the parser is given the password (it decodes them
 // all straight after).
 bool EncryptedObjectStreamsWithinBudget(const InputFile& file, const XrefChain& chain,
-                                        const ObjectDecryption& decryption);
+                                        const ObjectDecryption& decryption, RepairedObjects repaired = {});
 
 } // namespace heslovna

@@ -154,7 +154,8 @@ void PdfInput::ReadWithPassword(const std::string& password)
         // password (ours are read within the budget).
         const XrefChain* chain = m_attempt.rebuilt ? m_attempt.rebuiltChain.get() : m_chain ? &*m_chain : nullptr;
         if (chain && !ObjectStreamsHandedOver() && handler.Authenticate(standIn.Password(), FirstIdentifier(Trailer())) &&
-            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, DecryptionToMeasure(handler)))
+            !EncryptedObjectStreamsWithinBudget(*m_input, *chain, DecryptionToMeasure(handler),
+                                                RepairedObjects{&m_attempt.view, &m_attempt.repairedInView}))
             throw Refused{ReadResult::Unreadable}; // a decompression bomb
         m_parser->SetPassword(standIn.Password());
     }
@@ -289,7 +290,8 @@ void PdfInput::OpenAndRead(const ReadAttempt& attempt, const std::optional<std::
 {
     Open(attempt);
     // The parser decodes a rebuilt table's object streams stored in the clear as it reads it.
-    if (attempt.rebuilt && attempt.rebuiltChain && !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain))
+    const RepairedObjects repaired{&attempt.view, &attempt.repairedInView};
+    if (attempt.rebuilt && attempt.rebuiltChain && !ObjectStreamsWithinBudget(*m_input, *attempt.rebuiltChain, repaired))
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
     try {
         ParseOpened();
@@ -331,6 +333,7 @@ bool PdfInput::Reconstruct(const std::optional<std::string>& password)
     attempt.encryptionGuessed = rebuilt->encryptionFoundWithoutTrailer;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
     attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    attempt.repairedInView = std::move(rebuilt->repairedInView);
     if (!rebuilt->handedOver.empty()) {
         auto handover = std::make_shared<ObjectHandover>();
         handover->objects = std::move(rebuilt->handedOver);
@@ -494,6 +497,7 @@ void PdfInput::ReadAsStored(const PdfObject& encryptionDictionary)
     attempt.rebuilt = true;
     attempt.streamLengths = std::move(rebuilt->streamLengths);
     attempt.rebuiltChain = RebuiltChain(std::move(rebuilt->entries));
+    attempt.repairedInView = std::move(rebuilt->repairedInView);
     m_storedObjectsDecrypted = false;
     m_embeddedFilesDictionary = &encryptionDictionary;
     OpenAndRead(attempt, std::nullopt);
@@ -653,8 +657,10 @@ void PdfInput::ParseFile()
     if (!preflight.safe)
         throw Refused{ReadResult::Unreadable}; // it would crash the parser
     m_chain = ReadXrefChain(*m_input);
-    if (m_chain && m_chain->decodedTooLarge)
+    if (m_chain && m_chain->decodedTooLarge) {
+        m_chain.reset(); // perhaps without a trailer
         throw Refused{ReadResult::Unreadable}; // a decompression bomb
+    }
     TrustTheChain(std::move(preflight.encryptionDictionaries));
     if (const PdfObject* named = NamedEncryptionDictionary(); named && KeyLengthMissing(*named)) {
         if (ChooseKeyLength("") == KeyLength::NoneOpens) {

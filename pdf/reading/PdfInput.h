@@ -123,8 +123,10 @@ private:
         // Damaged object streams given to the parser as far as they read:
         // what they held must be judged as in a rebuilt document.
         bool objectStreamsRepaired = false;
-        // A rebuilt table as the file's own chain would give it.
+        // A rebuilt table as the file's own chain would give it, and where
+        // in the view the objects it repaired stand.
         std::shared_ptr<const XrefChain> rebuiltChain;
+        std::map<PoDoFo::pdf_objnum, long long> repairedInView;
     };
 
     ReadResult Outcome(const std::function<void()>& read);

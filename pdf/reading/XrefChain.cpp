@@ -294,8 +294,10 @@ std::optional<XrefChain> ReadXrefChain(const InputFile& file)
         if (!section)
             section = ReadStream(in, offset, budget, chain.decodedTooLarge);
         if (!section) {
+            // The newest section unread: nothing, unless the parser would
+            // decode it with no limit, which the chain must still tell.
             if (!chain.trailer)
-                return std::nullopt;
+                return chain.decodedTooLarge ? std::optional(std::move(chain)) : std::nullopt;
             chain.complete = false;
             continue;
         }

@@ -49,7 +49,8 @@ struct XrefChain
     bool hybrid = false;
     // A cross-reference stream decodes to more than the input's budget
     // allows, or to an unknown amount (PoDoFo's parser would decode it with
-    // no limit).
+    // no limit). When the newest one does, the chain holds nothing else,
+    // not even a trailer: the file is not to be read.
     bool decodedTooLarge = false;
 };
 
@@ -71,7 +72,8 @@ std::vector<XrefStreamRow> XrefStreamRows(const PoDoFo::PdfDictionary& dictionar
 // through. `size` bounds how many there can be.
 std::optional<std::map<PoDoFo::pdf_objnum, XrefEntry>> ReadXrefTableRows(std::istream& in, long long size);
 
-// Nothing when "startxref" does not lead to a cross-reference section.
+// Nothing when "startxref" does not lead to a cross-reference section
+// (but see decodedTooLarge).
 std::optional<XrefChain> ReadXrefChain(const InputFile& file);
 
 // The numbers of the object streams the chain puts objects in.

@@ -1026,8 +1026,9 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
     char entry[40];
     for (const auto& [number, definition] : table) {
         if (!definition.repaired.empty()) {
-            std::snprintf(entry, sizeof entry, "%010lld %05u n \n", suffixStart + static_cast<long long>(suffix.size()),
-                          static_cast<unsigned>(definition.generation));
+            const long long at = suffixStart + static_cast<long long>(suffix.size());
+            std::snprintf(entry, sizeof entry, "%010lld %05u n \n", at, static_cast<unsigned>(definition.generation));
+            result.repairedInView[number] = at;
             suffix += definition.repaired;
         } else if (handedOver.count(number))
             std::snprintf(entry, sizeof entry, "0000000000 00001 f \n");

@@ -45,6 +45,8 @@ struct ReconstructedXref
     // it stands in the file or in its object stream (one repaired into the
     // update is left out).
     std::map<PoDoFo::pdf_objnum, XrefEntry> entries;
+    // The objects repaired into the update: where each stands in the view.
+    std::map<PoDoFo::pdf_objnum, long long> repairedInView;
     // In an encrypted document: the objects the update shows the parser as
     // free, to be listed as stored objects (see ObjectHandover), so that
     // they are read and decrypted by our rules. Offsets in the view.

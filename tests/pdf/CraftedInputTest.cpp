@@ -227,6 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"bomb_in_object_stream", true, messages::kUnreadable},
         CraftedCase{"bomb_in_object_stream_rebuilt", true, messages::kUnreadable},
         CraftedCase{"bomb_in_xref_stream", true, messages::kUnreadable},
+        // Decoded as far as the damage near its end, the cross-reference
+        // stream is as large as a whole one; an object stream the rebuilt
+        // table repairs is decoded where the parser reads it.
+        CraftedCase{"bomb_in_spoilt_xref_stream", true, messages::kUnreadable},
+        CraftedCase{"bomb_in_repaired_object_stream", true, messages::kUnreadable},
         CraftedCase{"bomb_in_object_stream_typed_by_reference", true, messages::kUnreadable},
         CraftedCase{"bomb_in_content_of_cut_file", true, messages::kUnreadable}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) {
@@ -273,10 +278,15 @@ TEST(EncryptedObjectStreamBombTest, IsRefusedInBoundedMemory)
 }
 
 // Saved fuzzer inputs whose memory grew past the decode budget of their
-// size: refused within a small fraction of the general bound.
+// size: refused within a small fraction of the general bound. The second
+// one's object stream does not parse, and the rebuilt table repairs it
+// into its update, where the parser would decode it; the third one's only
+// cross-reference stream is a bomb damaged near its end.
 TEST(FuzzRegressionTest, ObjectStreamBombsStayWithinTheBudget)
 {
-    for (const char* name : {"oom-object-stream-bomb-rebuilt-table"}) {
+    for (const char* name : {"oom-object-stream-bomb-rebuilt-table",
+                             "protect_and_remove_fuzzer-oom-repaired-object-stream-bomb",
+                             "protect_and_remove_fuzzer-slow-spoilt-xref-stream-bomb"}) {
         SCOPED_TRACE(name);
         const fs::path input = fs::path(HESLOVNA_TEST_TOOLS_DIR) / ".." / ".." / "fuzz" / "regressions" / name;
         ASSERT_TRUE(fs::exists(input));

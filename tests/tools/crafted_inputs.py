@@ -538,11 +538,20 @@ def stream_object(number, entries, data):
             data + b"\nendstream\nendobj\n")
 
 
-def xref_stream(rows, number, size_extra=b"", padding=False):
+def spoilt_at_end(data):
+    """`data` with its last few bytes garbled: the Flate stream it ends with
+    fails only there, after a lenient decoder has passed nearly all of it
+    on to the next filter."""
+    return data[:-12] + bytes(b ^ 0x55 for b in data[-12:-4]) + data[-4:]
+
+
+def xref_stream(rows, number, size_extra=b"", padding=False, spoilt=False):
     """A cross-reference stream object over `rows` (type, field 2, field 3)."""
     table = b"".join(struct.pack(">BIH", *row) for row in rows)
     if padding:
         data = chain_bomb(table)
+        if spoilt:
+            data = spoilt_at_end(data)
         return stream_object(number, b"/Type /XRef /Size %d /W [1 4 2] /Root 3 0 R%s" % (len(rows), size_extra), data)
     return (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root 3 0 R /Length %d >>\nstream\n"
             % (number, len(rows), len(table)) + table + b"\nendstream\nendobj\n")
@@ -555,16 +564,21 @@ PAGE_OBJECTS = [
 ]
 
 
-def bomb_in(object_stream_bomb, xref_bomb, stream_type=b"/ObjStm"):
+def bomb_in(object_stream_bomb, xref_bomb, stream_type=b"/ObjStm", spoilt=False):
     """The page objects in an object stream (objects 3 to 5), listed by a
     cross-reference stream; either one may be the bomb. The stream's /Type
-    may be given some other way than by its name."""
+    may be given some other way than by its name. Spoilt, the object
+    stream's dictionary holds a number PoDoFo cannot parse (a rebuilt table
+    repairs it), and the bomb fails to decode at its very end, so that no
+    scan knows its size."""
     header = b" ".join(b"%d %d" % (3 + i, sum(len(o) + 1 for o in PAGE_OBJECTS[:i]))
                        for i in range(len(PAGE_OBJECTS))) + b"\n"
     members = header + b"".join(o + b"\n" for o in PAGE_OBJECTS)
-    entries = b"/Type %s /N %d /First %d" % (stream_type, len(PAGE_OBJECTS), len(header))
+    entries = b"/Type %s /N %d%s /First %d" % (stream_type, len(PAGE_OBJECTS), b"\xff\xff" if spoilt else b"",
+                                              len(header))
     if object_stream_bomb:
-        container = stream_object(1, entries, chain_bomb(members))
+        data = chain_bomb(members)
+        container = stream_object(1, entries, spoilt_at_end(data) if spoilt else data)
     else:
         data = zlib.compress(members)
         container = (b"1 0 obj\n<< %s /Filter /FlateDecode /Length %d >>\nstream\n" % (entries, len(data)) + data +
@@ -574,7 +588,7 @@ def bomb_in(object_stream_bomb, xref_bomb, stream_type=b"/ObjStm"):
     rows += [(2, 1, i) for i in range(len(PAGE_OBJECTS))]
     out += container
     xref_at = len(out)
-    out += xref_stream(rows, 2, padding=xref_bomb)
+    out += xref_stream(rows, 2, padding=xref_bomb, spoilt=spoilt)
     return out + b"startxref\n%d\n%%%%EOF\n" % xref_at
 
 
@@ -638,6 +652,8 @@ KINDS = {
     "bomb_in_object_stream": lambda directory: bomb_in(True, False),
     "bomb_in_object_stream_rebuilt": rebuilt(lambda directory: bomb_in(True, False)),
     "bomb_in_xref_stream": lambda directory: bomb_in(False, True),
+    "bomb_in_spoilt_xref_stream": lambda directory: bomb_in(False, True, spoilt=True),
+    "bomb_in_repaired_object_stream": rebuilt(lambda directory: bomb_in(True, False, spoilt=True)),
     # Named only through a reference: no scan of the bytes knows it for one.
     "bomb_in_object_stream_typed_by_reference": lambda directory: bomb_in(True, False, b"6 0 R"),
     "bomb_in_content_of_cut_file": bomb_in_content_of_cut_file,
