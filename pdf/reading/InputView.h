@@ -3,7 +3,10 @@
 // The file itself is never changed; the extra bytes exist only in memory.
 #pragma once
 
+#include <map>
 #include <string>
+
+#include <podofo/podofo.h>
 
 namespace heslovna {
 
@@ -18,6 +21,15 @@ struct InputView
     {
         return static_cast<long long>(prefix.size()) + fileOffset - fileStart;
     }
+};
+
+// Objects a rebuilt table repaired into its in-memory update are not in
+// its chain: the parser reads them from the view, where each stands at its
+// offset. None for the file's own chain.
+struct RepairedObjects
+{
+    const InputView* view = nullptr;
+    const std::map<PoDoFo::pdf_objnum, long long>* offsets = nullptr;
 };
 
 } // namespace heslovna

@@ -10,18 +10,7 @@
 #include "XrefChain.h"
 #include "decryption/ObjectDecryption.h"
 
-#include <map>
-
 namespace heslovna {
-
-// Objects a rebuilt table repaired into its in-memory update are not in
-// its chain: the parser reads them from the view, where each stands at its
-// offset. None for the file's own chain.
-struct RepairedObjects
-{
-    const InputView* view = nullptr;
-    const std::map<PoDoFo::pdf_objnum, long long>* offsets = nullptr;
-};
 
 // False when one of them decodes to more than the budget allows. Encrypted
 // object streams are left to the reading that decrypts them.

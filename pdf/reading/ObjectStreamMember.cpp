@@ -129,17 +129,32 @@ std::vector<MemberPlace> MemberPlaces(const std::string& data, size_t headerEnd,
     return places;
 }
 
-std::optional<DecodedObjectStream> ReadObjectStream(const InputFile& file, const XrefChain& chain, pdf_objnum number)
+std::optional<DecodedObjectStream> ReadObjectStream(const InputFile& file, const XrefChain& chain, pdf_objnum number,
+                                                    RepairedObjects repaired)
 {
+    // In the file where the chain says, or in the view where the rebuilt
+    // table's update holds it repaired (under whatever generation).
+    std::optional<PdfReference> expected;
+    long long offset = 0;
     const auto container = chain.entries.find(number);
-    if (container == chain.entries.end() || container->second.kind != XrefEntry::Kind::Direct)
-        return std::nullopt;
+    if (container != chain.entries.end()) {
+        if (container->second.kind != XrefEntry::Kind::Direct)
+            return std::nullopt;
+        expected = PdfReference(number, container->second.generation);
+        offset = container->second.offset;
+    } else {
+        const auto at = repaired.view && repaired.offsets ? repaired.offsets->find(number)
+                                                          : std::map<pdf_objnum, long long>::const_iterator{};
+        if (!repaired.view || !repaired.offsets || at == repaired.offsets->end())
+            return std::nullopt;
+        offset = at->second;
+    }
     try {
-        const std::unique_ptr<std::istream> in = file.Open();
+        const std::unique_ptr<std::istream> in = expected ? file.Open() : file.Open(*repaired.view);
         PdfVecObjects scratch;
-        const auto stream = ParseObjectAt(*in, scratch, static_cast<pdf_long>(container->second.offset), false);
-        if (stream->Reference() != PdfReference(number, container->second.generation) || !stream->IsDictionary() ||
-            !stream->HasStream())
+        const auto stream = ParseObjectAt(*in, scratch, static_cast<pdf_long>(offset), false);
+        if ((expected ? stream->Reference() != *expected : stream->Reference().ObjectNumber() != number) ||
+            !stream->IsDictionary() || !stream->HasStream())
             return std::nullopt;
         const PdfDictionary& dictionary = stream->GetDictionary();
         const PdfObject* type = dictionary.GetKey(PdfName::KeyType);

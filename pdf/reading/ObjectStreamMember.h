@@ -6,6 +6,7 @@
 #pragma once
 
 #include "InputFile.h"
+#include "InputView.h"
 #include "ObjectHandover.h"
 #include "XrefChain.h"
 
@@ -43,8 +44,9 @@ struct DecodedObjectStream
 
 // Nothing when the stream is not there, is not stored in the clear (data
 // encrypted does not decode) or is compressed other than by Flate alone.
+// One the rebuilt table `repaired` is read from the view.
 std::optional<DecodedObjectStream> ReadObjectStream(const InputFile& file, const XrefChain& chain,
-                                                    PoDoFo::pdf_objnum number);
+                                                    PoDoFo::pdf_objnum number, RepairedObjects repaired = {});
 
 // The member `reference` of its object stream as the chain names it (its
 // number at its index); nothing when the chain puts it elsewhere, or the

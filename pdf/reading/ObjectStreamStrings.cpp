@@ -20,9 +20,10 @@ bool ReadFromAnObjectStream(const PdfObject* object)
     return object && !dynamic_cast<const PdfParserObject*>(object) && !dynamic_cast<const StoredObject*>(object);
 }
 
-void RelexMembers(PdfVecObjects& objects, const InputFile& file, const XrefChain& chain, pdf_objnum container)
+void RelexMembers(PdfVecObjects& objects, const InputFile& file, const XrefChain& chain, pdf_objnum container,
+                  RepairedObjects repaired)
 {
-    const std::optional<DecodedObjectStream> stream = ReadObjectStream(file, chain, container);
+    const std::optional<DecodedObjectStream> stream = ReadObjectStream(file, chain, container, repaired);
     if (!stream || !MayReadOtherwise(stream->data))
         return;
     const std::vector<MemberPlace> places = MemberPlaces(stream->data, stream->headerEnd, stream->count);
@@ -42,11 +43,12 @@ void RelexMembers(PdfVecObjects& objects, const InputFile& file, const XrefChain
 
 } // namespace
 
-void RelexObjectStreamStrings(PdfVecObjects& objects, const InputFile& file, const XrefChain& chain)
+void RelexObjectStreamStrings(PdfVecObjects& objects, const InputFile& file, const XrefChain& chain,
+                              RepairedObjects repaired)
 {
     for (const pdf_objnum container : ObjectStreamNumbers(chain)) {
         try {
-            RelexMembers(objects, file, chain, container);
+            RelexMembers(objects, file, chain, container, repaired);
         } catch (const PdfError&) {
             // A stream that does not decode keeps PoDoFo's reading.
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InputFile.h"
+#include "InputView.h"
 #include "XrefChain.h"
 
 #include <podofo/podofo.h>
@@ -11,9 +12,11 @@
 namespace heslovna {
 
 // For each member the chain puts in an object stream and that the parser
-// read from there: its strings taken from the stream's decoded data. Only
+// read from there: its strings taken from the stream's decoded data (a
+// stream the rebuilt table repaired, where the parser read it). Only
 // streams stored in the clear (those of an encrypted file keep PoDoFo's
 // reading).
-void RelexObjectStreamStrings(PoDoFo::PdfVecObjects& objects, const InputFile& file, const XrefChain& chain);
+void RelexObjectStreamStrings(PoDoFo::PdfVecObjects& objects, const InputFile& file, const XrefChain& chain,
+                              RepairedObjects repaired = {});
 
 } // namespace heslovna

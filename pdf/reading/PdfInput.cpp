@@ -169,7 +169,8 @@ void PdfInput::AfterObjectsRead()
     if (m_attempt.handover)
         ListObjectsHandedOver();
     if (m_attempt.rebuiltChain)
-        RelexObjectStreamStrings(*m_objects, *m_input, *m_attempt.rebuiltChain);
+        RelexObjectStreamStrings(*m_objects, *m_input, *m_attempt.rebuiltChain,
+                                 RepairedObjects{&m_attempt.view, &m_attempt.repairedInView});
     else if (m_chain && !m_attempt.rebuilt && !ObjectStreamsHandedOver())
         RelexObjectStreamStrings(*m_objects, *m_input, *m_chain);
     RemoveDuplicateObjects(*m_objects);

@@ -240,6 +240,29 @@ INSTANTIATE_TEST_SUITE_P(
                                                    : "");
     });
 
+// An object stream whose dictionary is damaged is repaired into the
+// rebuilt table's update, where the parser reads its members: their
+// strings are still the format's (qpdf gives up on this file).
+TEST(DamagedObjectStreamTest, MembersKeepTheStringsTheFormatReads)
+{
+    TempDir dir;
+    const CommandResult made = RunCommand(std::string("python3 ") + HESLOVNA_TEST_TOOLS_DIR + "/crafted_inputs.py " +
+                                          "string_escapes_in_damaged_object_stream_rebuilt " + Quote(dir.Path()));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    MessageRecorder recorder;
+    {
+        const ScopedMessageReporter reporting(recorder);
+        EncryptPdf(dir / "crafted.pdf", dir / "crafted_enc.pdf", kPassword, kPassword,
+                   PoDoFo::PdfEncrypt::ePdfEncryptAlgorithm_AESV2, 0);
+    }
+    ASSERT_TRUE(recorder.messages.empty()) << recorder.messages.front().first;
+    const std::string copy =
+        RunCommand(std::string("qpdf --qdf --password=") + kPassword + " " + Quote(dir / "crafted_enc.pdf") + " -").output;
+    EXPECT_NE(copy.find("/Title (On markboth % 100%)"), std::string::npos) << copy.substr(0, 2000);
+    EXPECT_NE(copy.find("/Subject (radek jedna\\nradek dva\\ntri)"), std::string::npos);
+    EXPECT_NE(PdfText(dir / "crafted_enc.pdf", kPassword).find("Strana 2, radek 0"), std::string::npos);
+}
+
 // Object streams of an encrypted file are decoded by PoDoFo as soon as
 // it has the password: a bomb among them is refused before that, also
 // where the table is rebuilt (junk before the header). Documents from the

@@ -253,6 +253,15 @@ def damaged_information(build):
     return build_damaged
 
 
+def string_escapes_in_damaged_object_stream(directory):
+    """The escaped document information inside an object stream whose
+    dictionary holds a stray bracket: the rebuilt table repairs it into its
+    update, where the parser reads its members."""
+    data = string_escapes_in_object_stream(directory)
+    at = data.index(b"/Type /ObjStm")
+    return data[:at] + b"/Stray ] " + data[at:]
+
+
 def string_escapes_in_encrypted_object_stream(directory):
     """The escaped document information inside an object stream, the file
     then protected with AES-128 (the stream is encrypted as a whole)."""
@@ -639,6 +648,7 @@ KINDS = {
     "odd_members_in_object_stream": odd_members_in_object_stream,
     "string_escapes_in_object_stream_rebuilt": rebuilt(string_escapes_in_object_stream),
     "string_escapes_in_encrypted_object_stream_rebuilt": rebuilt(string_escapes_in_encrypted_object_stream),
+    "string_escapes_in_damaged_object_stream_rebuilt": rebuilt(string_escapes_in_damaged_object_stream),
     "string_escapes_damaged_rebuilt": rebuilt(damaged_information(string_escapes(False))),
     "string_escapes_rc4_ciphertext_damaged_rebuilt": rebuilt(damaged_information(string_escapes(True))),
     "doubtful_key_annotation_only": doubtful_key("annotation"),
