@@ -94,4 +94,20 @@ std::unique_ptr<PdfObject> TakeLastDictionaryWithKey(std::vector<BoundedValueRea
     return nullptr;
 }
 
+std::optional<ObjectPlace> WhereTheParserReads(const XrefChain& chain, pdf_objnum number, const RepairedObjects& repaired)
+{
+    const auto entry = chain.entries.find(number);
+    if (entry != chain.entries.end()) {
+        if (entry->second.kind != XrefEntry::Kind::Direct)
+            return std::nullopt;
+        return ObjectPlace{false, entry->second.offset, entry->second.generation};
+    }
+    if (!repaired.view || !repaired.offsets)
+        return std::nullopt;
+    const auto at = repaired.offsets->find(number);
+    if (at == repaired.offsets->end())
+        return std::nullopt;
+    return ObjectPlace{true, at->second, std::nullopt};
+}
+
 } // namespace heslovna

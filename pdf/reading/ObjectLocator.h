@@ -1,6 +1,8 @@
 #pragma once
 
 #include "InputFile.h"
+#include "InputView.h"
+#include "XrefChain.h"
 #include "bytes/ObjectSyntax.h"
 
 #include <podofo/podofo.h>
@@ -8,6 +10,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,6 +23,19 @@ namespace heslovna {
 // The object reads from `file`, which must outlive it.
 std::unique_ptr<PoDoFo::PdfParserObject> ParseObjectAt(std::istream& file, PoDoFo::PdfVecObjects& owner,
                                                        PoDoFo::pdf_long offset, bool bareValue);
+
+// Where the parser reads object `number`: at the file offset its chain
+// entry gives (under that generation), or, for one the rebuilt table
+// `repaired` into its update, at its offset in the view (under whatever
+// generation). Nothing for an object in an object stream or not there.
+struct ObjectPlace
+{
+    bool inView = false;
+    long long offset = 0;
+    std::optional<PoDoFo::pdf_gennum> generation;
+};
+std::optional<ObjectPlace> WhereTheParserReads(const XrefChain& chain, PoDoFo::pdf_objnum number,
+                                               const RepairedObjects& repaired);
 
 // Reads values straight from a PDF file, without decryption, each parse
 // kept to the bytes before the next "N G obj" header: a string or a

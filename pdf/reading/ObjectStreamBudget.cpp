@@ -64,22 +64,6 @@ bool DecryptedDecodesWithinBudget(std::istream& file, long long offset, const Ob
     }
 }
 
-// Where the parser reads `container`: in the file, or in the view when it
-// was repaired into the update; nothing when it reads none.
-std::optional<std::pair<std::istream*, long long>> ContainerAt(const XrefChain& chain, pdf_objnum container,
-                                                               std::istream& file, const RepairedObjects& repaired,
-                                                               std::istream* view)
-{
-    const auto entry = chain.entries.find(container);
-    if (entry != chain.entries.end())
-        return entry->second.kind == XrefEntry::Kind::Direct ? std::optional(std::pair(&file, entry->second.offset))
-                                                             : std::nullopt;
-    if (!view)
-        return std::nullopt;
-    const auto at = repaired.offsets->find(container);
-    return at == repaired.offsets->end() ? std::nullopt : std::optional(std::pair(view, at->second));
-}
-
 template <typename WithinBudget>
 bool EveryContainer(const InputFile& file, const XrefChain& chain, const RepairedObjects& repaired,
                     WithinBudget withinBudget)
@@ -89,8 +73,9 @@ bool EveryContainer(const InputFile& file, const XrefChain& chain, const Repaire
         repaired.view && repaired.offsets && !repaired.offsets->empty() ? file.Open(*repaired.view) : nullptr;
     bytes::InflateBudget budget = bytes::InflateBudget::ForInput(file.Size());
     for (const pdf_objnum container : ObjectStreamNumbers(chain)) {
-        const auto at = ContainerAt(chain, container, *stream, repaired, view.get());
-        if (at && !withinBudget(*at->first, at->second, budget))
+        const std::optional<ObjectPlace> place = WhereTheParserReads(chain, container, repaired);
+        std::istream* in = place && place->inView ? view.get() : stream.get();
+        if (place && in && !withinBudget(*in, place->offset, budget))
             return false;
     }
     return true;

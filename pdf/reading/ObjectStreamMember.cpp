@@ -132,29 +132,16 @@ std::vector<MemberPlace> MemberPlaces(const std::string& data, size_t headerEnd,
 std::optional<DecodedObjectStream> ReadObjectStream(const InputFile& file, const XrefChain& chain, pdf_objnum number,
                                                     RepairedObjects repaired)
 {
-    // In the file where the chain says, or in the view where the rebuilt
-    // table's update holds it repaired (under whatever generation).
-    std::optional<PdfReference> expected;
-    long long offset = 0;
-    const auto container = chain.entries.find(number);
-    if (container != chain.entries.end()) {
-        if (container->second.kind != XrefEntry::Kind::Direct)
-            return std::nullopt;
-        expected = PdfReference(number, container->second.generation);
-        offset = container->second.offset;
-    } else {
-        const auto at = repaired.view && repaired.offsets ? repaired.offsets->find(number)
-                                                          : std::map<pdf_objnum, long long>::const_iterator{};
-        if (!repaired.view || !repaired.offsets || at == repaired.offsets->end())
-            return std::nullopt;
-        offset = at->second;
-    }
+    const std::optional<ObjectPlace> place = WhereTheParserReads(chain, number, repaired);
+    if (!place)
+        return std::nullopt;
     try {
-        const std::unique_ptr<std::istream> in = expected ? file.Open() : file.Open(*repaired.view);
+        const std::unique_ptr<std::istream> in = place->inView ? file.Open(*repaired.view) : file.Open();
         PdfVecObjects scratch;
-        const auto stream = ParseObjectAt(*in, scratch, static_cast<pdf_long>(offset), false);
-        if ((expected ? stream->Reference() != *expected : stream->Reference().ObjectNumber() != number) ||
-            !stream->IsDictionary() || !stream->HasStream())
+        const auto stream = ParseObjectAt(*in, scratch, static_cast<pdf_long>(place->offset), false);
+        const bool expected = stream->Reference().ObjectNumber() == number &&
+                              (!place->generation || stream->Reference().GenerationNumber() == *place->generation);
+        if (!expected || !stream->IsDictionary() || !stream->HasStream())
             return std::nullopt;
         const PdfDictionary& dictionary = stream->GetDictionary();
         const PdfObject* type = dictionary.GetKey(PdfName::KeyType);
