@@ -2,6 +2,7 @@
 
 #include "ObjectLocator.h"
 #include "PreflightScan.h"
+#include "security/ExactString.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ bool StringOfAtLeast(const PdfDictionary& dictionary, const char* key, size_t le
 {
     const PdfObject* entry = dictionary.GetKey(PdfName(key));
     return entry && (entry->IsString() || entry->IsHexString()) &&
-           static_cast<size_t>(entry->GetString().GetLength()) >= length;
+           exact_string::BytesOf(entry->GetString(), length).size() >= length; // a value may begin FE FF
 }
 
 } // namespace

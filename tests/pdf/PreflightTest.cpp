@@ -2,6 +2,7 @@
 #include "EncryptPdf.h"
 #include "LastFileFailed.h"
 #include "Messages.h"
+#include "RemoveProtection.h"
 #include "TestSupport.h"
 #include "reading/PreflightCheck.h"
 #include "reading/PreflightScan.h"
@@ -96,6 +97,47 @@ TEST(PreflightTest, Aes256DictionaryWithoutItsKeysIsRefused)
     bytes.replace(bytes.find("endobj", bytes.rfind("endstream")), 6, "stream");
     WriteFile(dir / "hidden.pdf", bytes);
     EXPECT_FALSE(CheckBeforeParsing(InputFile(dir / "hidden.pdf")).safe);
+}
+
+// A binary entry may begin FE FF or FF FE (qpdf writes such a /OE about once
+// in 16 000 files): it is judged by its bytes in the file, not by the length
+// of the text PoDoFo makes of it. A one-byte shorter entry is still refused.
+TEST(PreflightTest, Aes256EntriesThatBeginWithAByteOrderMarkAreWholeKeys)
+{
+    TempDir dir;
+    WriteSamplePdf(dir / "plain.pdf");
+    ASSERT_EQ(RunCommand("qpdf --encrypt heslo vlastnik 256 -- " + Quote(dir / "plain.pdf") + " " +
+                         Quote(dir / "locked.pdf"))
+                  .exitCode,
+              0);
+    const std::string locked = ReadFile(dir / "locked.pdf");
+    const size_t oe = locked.find("/OE <");
+    ASSERT_NE(oe, std::string::npos);
+    const size_t digits = oe + 5;
+    // The user password opens through /U and /UE; /OE only serves the owner.
+    const struct
+    {
+        const char* mark;
+        size_t cut; // hex digits taken off the end
+        bool whole;
+    } cases[] = {{"feff", 0, true}, {"fffe", 0, true}, {"feff", 2, false}, {"fffe", 2, false}};
+    for (const auto& c : cases) {
+        std::string bytes = locked;
+        bytes.replace(digits, 4, c.mark);
+        bytes.replace(digits + 64 - c.cut, c.cut, std::string(c.cut, ' '));
+        const fs::path input = dir / (std::string(c.mark) + std::to_string(c.cut) + ".pdf");
+        const fs::path output = dir / (std::string(c.mark) + std::to_string(c.cut) + "_dec.pdf");
+        WriteFile(input, bytes);
+        EXPECT_EQ(CheckBeforeParsing(InputFile(input)).safe, c.whole) << input;
+        const FileResult removed = RemoveProtection(input, output, "heslo");
+        if (c.whole) {
+            ASSERT_TRUE(removed.IsWritten()) << input;
+            EXPECT_EQ(PdfText(output), PdfText(dir / "plain.pdf"));
+        } else {
+            ASSERT_FALSE(removed.IsWritten());
+            EXPECT_EQ(removed.Reason(), Failure::Unreadable);
+        }
+    }
 }
 
 // Each definition is read only up to the next "N G obj" header, unless its
