@@ -1,5 +1,6 @@
 #include "ObjectStreamMember.h"
 
+#include "MemberTraitsScan.h"
 #include "ObjectLocator.h"
 #include "PackedObject.h"
 #include "StoredObject.h"
@@ -73,6 +74,19 @@ MemberReading DecodeObjectStream(PdfObject& stream, bytes::InflateBudget& budget
     return MemberReading::Read;
 }
 
+// Read by the lexer where it can be; otherwise parsed, as the parser
+// itself would read the member.
+std::optional<MemberTraits> TraitsOfMember(const PackedData& data, size_t from, size_t length)
+{
+    if (std::optional<MemberTraits> scanned = ScanMemberTraits(data.Bytes(from, length)))
+        return scanned;
+    PdfObject value;
+    const std::optional<PackedData::Parsed> parsed = data.Parse(from, length, value);
+    if (!parsed)
+        return std::nullopt;
+    return TraitsOf(value, data.Bytes(from, length), *parsed);
+}
+
 MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHandover::Member*>& wanted,
                             bytes::InflateBudget& budget, std::vector<std::unique_ptr<PdfObject>>& read)
 {
@@ -88,20 +102,18 @@ MemberReading ReadMembersOf(PdfObject& stream, const std::vector<const ObjectHan
         MemberPlaces(decoded.data, decoded.headerEnd, std::min(decoded.count, static_cast<size_t>(highest) + 1));
     const auto data = std::make_shared<PackedData>(std::move(decoded.data));
     decoded.data.clear();
-    PdfObject scratch;
     for (const ObjectHandover::Member* member : wanted) {
         const auto index = static_cast<size_t>(member->index);
         if (index >= places.size() || places[index].number != member->number)
             continue;
         const size_t from = decoded.headerEnd + places[index].offset;
         const size_t to = index + 1 < places.size() ? decoded.headerEnd + places[index + 1].offset : data->Size();
-        // As the parser fails on the whole stream: the file is damaged.
-        const std::optional<PackedData::Parsed> parsed =
-            from < to && to <= data->Size() ? data->Parse(from, to - from, scratch) : std::nullopt;
-        if (!parsed)
+        if (from >= to || to > data->Size())
             return MemberReading::Damaged;
-        const MemberTraits traits = TraitsOf(scratch, data->Bytes(from, to - from), *parsed);
-        read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from, traits));
+        const std::optional<MemberTraits> traits = TraitsOfMember(*data, from, to - from);
+        if (!traits)
+            return MemberReading::Damaged; // as the parser fails on the whole stream
+        read.push_back(std::make_unique<PackedObject>(PdfReference(member->number, 0), data, from, to - from, *traits));
     }
     data->FitReferences();
     return MemberReading::Read;

@@ -7,6 +7,7 @@
 #include "reading/DocumentInspection.h"
 #include "reading/IncrementalUpdate.h"
 #include "reading/LoadedObjectLimit.h"
+#include "reading/MemberTraitsScan.h"
 #include "reading/PdfInput.h"
 #include "reading/SignatureDetection.h"
 #include "reading/StoredObject.h"
@@ -540,4 +541,58 @@ TEST(ObjectListingTest, TheIdentifierReadsAsTheFilesOwn)
                   std::string(own.GetString(), static_cast<size_t>(own.GetLength())))
             << hex;
     }
+}
+
+// A member's traits read by the lexer are those PoDoFo's parse gives; what
+// the two might read otherwise is left to the parse.
+TEST(ObjectListingTest, MemberTraitsReadByTheLexerAreTheParsersOwn)
+{
+    const struct
+    {
+        const char* member;
+        bool scanned;
+    } cases[] = {
+        {"<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] /Annots [7 0 R] /Rotate -90 /UserUnit .5 >>", true},
+        {"<</Kids[3 0 R 4 0 R]/Count 2>>", true},
+        {"<< /FT /Sig /V << /Type /Sig /Contents <00AB cd> /ByteRange [0 1 2 3] >> >>", true},
+        {"<< /Contents <3082> /ByteRange [0 10 20 30] /Name (a (nested) string) >>", true},
+        {"<< /Type /DocTimeStamp /Contents <00> >>", true},
+        {"<< /Type (Sig) /Contents <00> >>", true},
+        {"<< /Contents (00) /ByteRange [] /Open true /Next null >>", true},
+        {"[1 0 R [2 0 R << /A 3 0 R >>] (x) <41> /N 1.5 false] trailing bytes", true},
+        {"12 0 R", true},
+        {"42", true},
+        {"(just a string)", true},
+        {"<< /A 1 0 R /A 2 0 R >>", false},       // a repeated key
+        {"<< /F#54 /Sig >>", false},              // an escaped name
+        {"<< /A (line\\nbreak) >>", false},       // an escape
+        {"<< /A 1 % comment\n >>", false},        // a comment
+        {"<< /A 1 -0 R >>", false},               // a reference the two read otherwise
+        {"<< /A 1 0 obj >>", false},              // an unknown keyword
+        {"<< /A 1e5 >>", false},                  // no PDF number
+        {"<< /A <4G> >>", false},                 // a hex string with a stray byte
+        {"<< /A [1 2 >>", false},                 // cut
+        {"<< /A >>", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string_view member = c.member;
+        const std::optional<MemberTraits> scanned = ScanMemberTraits(member);
+        EXPECT_EQ(scanned.has_value(), c.scanned) << member;
+        if (!scanned)
+            continue;
+        const PackedData data{std::string(member)};
+        PdfObject value;
+        const std::optional<PackedData::Parsed> parsed = data.Parse(0, member.size(), value);
+        ASSERT_TRUE(parsed) << member;
+        const MemberTraits traits = TraitsOf(value, member, *parsed);
+        EXPECT_TRUE(SameTraits(*scanned, traits)) << member;
+        EXPECT_EQ(scanned->references.size(), traits.references.size()) << member;
+    }
+    // The signature and page tree flags are what the walks use most.
+    EXPECT_TRUE(ScanMemberTraits(cases[2].member)->mayBeField);
+    EXPECT_TRUE(ScanMemberTraits("<< /Type /Sig /Contents <00> >>")->signature);
+    EXPECT_FALSE(ScanMemberTraits("<< /Type (Sig) /Contents <00> >>")->signature);
+    EXPECT_FALSE(ScanMemberTraits(cases[1].member)->leaf);
+    EXPECT_TRUE(ScanMemberTraits(cases[0].member)->annotations);
 }
