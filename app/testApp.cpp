@@ -10,6 +10,7 @@
 #include "WxMessageReporter.h"
 
 #include "MessageReporter.h"
+#include "batch/ProcessMemory.h"
 #include "security/CryptoProviders.h"
 
 #include <wx/image.h>
@@ -20,6 +21,7 @@ bool testApp::OnInit()
 {
     // The base class is not called on purpose: its command-line parser
     // would refuse what it does not know. Only a launch request is read.
+    heslovna::batch::ReturnLargeBuffersToTheSystem();
     SetUpToolkitLanguage();
     wxInitAllImageHandlers();
     const DpiAwareness dpi;

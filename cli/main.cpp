@@ -18,6 +18,7 @@
 #include "OutputNaming.h"
 #include "PasswordPolicy.h"
 #include "ProtectFile.h"
+#include "batch/ProcessMemory.h"
 #include "RemoveProtection.h"
 #include "batch/BatchRunner.h"
 #include "security/CryptoProviders.h"
@@ -101,6 +102,7 @@ std::optional<std::string> ReadTypedPassword(const cli::ParsedOptions& options)
 
 int main(int argc, char** argv)
 {
+    heslovna::batch::ReturnLargeBuffersToTheSystem();
     const cli::CommandLine commandLine(argc, argv);
     const cli::ParsedOptions options =
         cli::ParseOptions(commandLine.Count(), commandLine.Arguments(), cli::ConventionalHelpSpelling());

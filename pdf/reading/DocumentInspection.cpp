@@ -29,13 +29,33 @@ const PdfObject* DictionaryEntry(PdfVecObjects& objects, const PdfObject* dictio
 }
 
 bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, ReferenceSet& visited, long& count,
+                 LoadedObjectLimit& limit);
+
+bool CountKids(PdfVecObjects& objects, const std::vector<PdfReference>& kids, int depth, ReferenceSet& visited,
+               long& count, LoadedObjectLimit& limit)
+{
+    for (const PdfReference& kid : kids) {
+        if (!visited.Insert(kid))
+            return false; // a page tree must not loop
+        if (!CountLeaves(objects, objects.GetObject(kid), depth + 1, visited, count, limit))
+            return false;
+    }
+    return true;
+}
+
+bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, ReferenceSet& visited, long& count,
                  LoadedObjectLimit& limit)
 {
-    if (const PackedObject* packed = UnreadPacked(node); packed && packed->IsLeaf()) {
-        if (depth > kMaxTreeDepth)
-            return false;
-        ++count; // a page, known from its first parse
-        return true;
+    if (const PackedObject* packed = UnreadPacked(node)) {
+        if (packed->IsLeaf()) {
+            if (depth > kMaxTreeDepth)
+                return false;
+            ++count; // a page, known from its first parse
+            return true;
+        }
+        // A node's kids from its bytes: a root of 200 000 kids is not parsed.
+        if (const std::optional<std::vector<PdfReference>> kids = packed->KidReferences())
+            return depth <= kMaxTreeDepth && CountKids(objects, *kids, depth, visited, count, limit);
     }
     // Asked before anything reads it (following a reference reads it).
     const bool read = NotReadYet(node);
@@ -67,14 +87,8 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, Refer
         ++count;
         return true;
     }
-    if (!kidsArray)
+    if (!kidsArray || !CountKids(objects, kidReferences, depth, visited, count, limit))
         return false;
-    for (const PdfReference& kid : kidReferences) {
-        if (!visited.Insert(kid))
-            return false; // a page tree must not loop
-        if (!CountLeaves(objects, objects.GetObject(kid), depth + 1, visited, count, limit))
-            return false;
-    }
     if (kids)
         for (const PdfObject& kid : *kids) {
             if (kid.IsReference() && !visited.Insert(kid.GetReference()))
@@ -85,6 +99,7 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, Refer
         }
     return true;
 }
+
 
 // Adds the references in `value` and the arrays and dictionaries it holds
 // directly to `pending`.
@@ -134,6 +149,16 @@ PdfVersionNumber HeaderVersion(const InputFile& file)
 
 } // namespace
 
+const PdfObject* PageTreeRoot(PdfVecObjects& objects, const PdfObject& trailer)
+{
+    const PdfObject* entry = DirectEntry(DictionaryEntry(objects, &trailer, "Root"), "Pages");
+    if (entry && entry->IsReference())
+        if (const PackedObject* packed = UnreadPacked(objects.GetObject(entry->GetReference()));
+            packed && packed->KidReferences())
+            return packed;
+    return Resolve(objects, entry);
+}
+
 void CollectReferences(const PdfObject& value, std::vector<PdfReference>& found)
 {
     CollectReferences(value, 0, found);
@@ -171,10 +196,11 @@ std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer)
 
 std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer, LoadedObjectLimit& limit)
 {
-    const PdfObject* pages = DictionaryEntry(objects, DictionaryEntry(objects, &trailer, "Root"), "Pages");
+    const PdfObject* pages = PageTreeRoot(objects, trailer);
     ReferenceSet visited(DenseNumbers(objects));
     long count = 0;
-    if (!pages || !DictionaryEntry(objects, pages, "Kids") || !CountLeaves(objects, pages, 0, visited, count, limit))
+    const bool hasKids = pages && (UnreadPacked(pages) || DictionaryEntry(objects, pages, "Kids"));
+    if (!hasKids || !CountLeaves(objects, pages, 0, visited, count, limit))
         return std::nullopt;
     return count;
 }

@@ -29,6 +29,11 @@ const PoDoFo::PdfObject* FirstIdentifierIn(const PoDoFo::PdfObject* trailer);
 // Follows references until a direct object; nothing for a dangling one.
 const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject* object);
 
+// The page tree's root (/Pages of /Root), resolved; left unread when it is
+// an object stream's member whose kids its bytes give (PackedObject::
+// KidReferences), so that the root of a large tree is not parsed.
+const PoDoFo::PdfObject* PageTreeRoot(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
+
 // Number of pages in the page tree below the trailer's /Root; nothing when
 // the tree is missing, cyclic or malformed.
 std::optional<long> CountPages(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);

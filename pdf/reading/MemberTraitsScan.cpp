@@ -188,6 +188,57 @@ std::optional<MemberTraits> ScanMemberTraits(std::string_view member)
     return TraitsScanner(member).Scan();
 }
 
+namespace {
+
+// Steps over one value that ScanMemberTraits read through.
+void SkipValue(bytes::Lexer& lexer)
+{
+    const Token token = lexer.Next();
+    if (token.kind == Token::Kind::Word) {
+        static_cast<void>(lexer.ReferenceAfter(token));
+        return;
+    }
+    if (token.kind != Token::Kind::DictionaryOpen && token.kind != Token::Kind::ArrayOpen)
+        return;
+    for (int depth = 1; depth > 0;) {
+        const Token inner = lexer.Next();
+        if (inner.kind == Token::Kind::DictionaryOpen || inner.kind == Token::Kind::ArrayOpen)
+            ++depth;
+        else if (inner.kind == Token::Kind::DictionaryClose || inner.kind == Token::Kind::ArrayClose ||
+                 inner.kind == Token::Kind::End)
+            --depth;
+    }
+}
+
+} // namespace
+
+std::optional<std::vector<PdfReference>> ScanKidReferences(std::string_view member)
+{
+    if (!ScanMemberTraits(member))
+        return std::nullopt; // read otherwise, or not at all
+    bytes::Lexer lexer(member);
+    if (lexer.Next().kind != Token::Kind::DictionaryOpen)
+        return std::nullopt;
+    // Keys and values in turn (the scan above found them so, each key once).
+    for (Token key = lexer.Next(); key.kind == Token::Kind::Name; key = lexer.Next()) {
+        if (key.Inner() != "Kids") {
+            SkipValue(lexer);
+            continue;
+        }
+        if (lexer.Next().kind != Token::Kind::ArrayOpen)
+            return std::nullopt;
+        std::vector<PdfReference> kids;
+        for (Token kid = lexer.Next(); kid.kind != Token::Kind::ArrayClose; kid = lexer.Next()) {
+            const std::optional<PdfReference> reference = lexer.ReferenceAfter(kid);
+            if (!reference)
+                return std::nullopt;
+            kids.push_back(*reference);
+        }
+        return kids;
+    }
+    return std::nullopt; // no /Kids
+}
+
 bool SameTraits(const MemberTraits& one, const MemberTraits& other)
 {
     const auto sorted = [](std::vector<PdfReference> references) {

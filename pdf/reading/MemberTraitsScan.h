@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace heslovna {
 
@@ -16,6 +17,11 @@ namespace heslovna {
 // keyword, an odd number or reference, a comment, an escape, a repeated
 // key, deep nesting, a broken value): PoDoFo then parses it as before.
 std::optional<MemberTraits> ScanMemberTraits(std::string_view member);
+
+// A page tree node's /Kids, when the member is a dictionary whose /Kids is
+// an array of references only and reads as simply as ScanMemberTraits
+// asks: the root of a large tree is then not parsed for its kids.
+std::optional<std::vector<PoDoFo::PdfReference>> ScanKidReferences(std::string_view member);
 
 // Whether two traits tell the walks the same (references in any order).
 bool SameTraits(const MemberTraits& one, const MemberTraits& other);

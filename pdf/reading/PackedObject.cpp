@@ -2,6 +2,7 @@
 
 #include "DocumentInspection.h"
 #include "LoadState.h"
+#include "MemberTraitsScan.h"
 #include "StringRelexing.h"
 #include "security/SignatureContents.h"
 
@@ -159,6 +160,11 @@ void PackedObject::AppendReferences(std::vector<PdfReference>& references) const
     const PackedData::Reference* const first = m_data->References(m_firstReference);
     for (const PackedData::Reference* it = first; it != first + m_references; ++it)
         references.emplace_back(it->number, it->generation);
+}
+
+std::optional<std::vector<PdfReference>> PackedObject::KidReferences() const
+{
+    return ScanKidReferences(m_data->Bytes(m_from, m_length));
 }
 
 std::optional<std::string_view> PackedObject::StoredValue() const

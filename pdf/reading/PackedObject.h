@@ -114,6 +114,8 @@ public:
     bool MayBeField() const { return m_mayBeField; }
     bool IsSignature() const { return m_signature; }
     bool IsLeaf() const { return m_leaf; }
+    // Its /Kids read from its bytes, without parsing it (see ScanKidReferences).
+    std::optional<std::vector<PoDoFo::PdfReference>> KidReferences() const;
     bool HasAnnotations() const { return m_annotations; }
     // Its value's bytes, when it is unchanged and they can be written as
     // they are: the writer need not read it.

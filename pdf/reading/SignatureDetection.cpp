@@ -153,9 +153,18 @@ std::vector<PageAnnotationList> PageAnnotations(PdfVecObjects& objects, const Pd
     while (!pending.empty()) {
         const PdfObject* const held = pending.back();
         pending.pop_back();
-        // A page without annotations, known from its first parse.
-        if (const PackedObject* packed = UnreadPacked(held); packed && packed->IsLeaf() && !packed->HasAnnotations())
-            continue;
+        if (const PackedObject* packed = UnreadPacked(held); packed && !packed->HasAnnotations()) {
+            // A page without annotations, known from its first parse.
+            if (packed->IsLeaf())
+                continue;
+            // A node's kids from its bytes: a root of 200 000 kids is not parsed.
+            if (const std::optional<std::vector<PdfReference>> kids = packed->KidReferences()) {
+                if (seen.insert(held).second)
+                    for (const PdfReference& kid : *kids)
+                        pending.push_back(objects.GetObject(kid));
+                continue;
+            }
+        }
         // Asked before anything reads it (following a reference reads it).
         const bool read = NotReadYet(held);
         const PdfObject* node = Resolve(objects, held);
@@ -189,7 +198,7 @@ bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer, LoadedObje
     if (search.AnySigned())
         return true;
     // Kept until the search ends: it holds widgets written into these arrays.
-    const std::vector<PageAnnotationList> pageAnnotations = PageAnnotations(objects, Entry(objects, root, "Pages"), limit);
+    const std::vector<PageAnnotationList> pageAnnotations = PageAnnotations(objects, PageTreeRoot(objects, trailer), limit);
     // Page by page: what the search reads of one page is let go of before the next.
     for (const PageAnnotationList& annotations : pageAnnotations) {
         if (annotations.array)

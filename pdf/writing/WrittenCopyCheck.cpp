@@ -608,10 +608,10 @@ std::optional<bytes::ParsedValue> ReadNode(WrittenFile& file, const WrittenLayou
 // The value itself, or the object a reference leads to (through at most a
 // few references in a row); nothing when missing.
 std::optional<bytes::ParsedValue> ResolvedNode(WrittenFile& file, const WrittenLayout& layout,
-                                               const ObjectBounds& bounds,
-                                               const bytes::ParsedValue& value)
+                                               const ObjectBounds& bounds, bytes::ParsedValue value)
 {
-    std::optional<bytes::ParsedValue> resolved = value;
+    // Taken, not copied: a node's /Kids may be an array of 200 000 kids.
+    std::optional<bytes::ParsedValue> resolved = std::move(value);
     for (int step = 0; resolved && resolved->kind == bytes::ParsedValue::Kind::Reference; ++step)
         resolved = step < 32 ? ReadNode(file, layout, bounds, resolved->reference) : std::nullopt;
     return resolved;
@@ -628,14 +628,15 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
     const std::optional<bytes::ParsedValue> catalog =
         root && root->IsReference() ? ReadNode(file, layout, bounds, root->GetReference()) : std::nullopt;
     const bytes::ParsedValue* pagesEntry = catalog ? catalog->Entry("Pages") : nullptr;
-    const std::optional<bytes::ParsedValue> pages =
+    std::optional<bytes::ParsedValue> pages =
         pagesEntry ? ResolvedNode(file, layout, bounds, *pagesEntry) : std::nullopt;
     if (!pages || !pages->Entry("Kids"))
         Fail("output page tree does not read back");
     // Kids to read, with their depth: those written into a node as they
     // are written, the rest (nearly all) by reference only, which takes a
     // seventh of the room (a tree of 200 000 pages has as many kids).
-    std::vector<std::pair<bytes::ParsedValue, int>> pending{{*pagesEntry, 0}};
+    std::vector<std::pair<bytes::ParsedValue, int>> pending;
+    pending.emplace_back(std::move(*pages), 0); // the root, read once
     std::vector<std::pair<PdfReference, int>> referenced;
     // By number up to the table's size, unless its numbers are far sparser
     // than a document's.
@@ -652,12 +653,12 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
             std::tie(kid.reference, depth) = referenced.back();
             referenced.pop_back();
         }
-        const std::optional<bytes::ParsedValue> node = ResolvedNode(file, layout, bounds, kid);
+        std::optional<bytes::ParsedValue> node = ResolvedNode(file, layout, bounds, std::move(kid));
         if (!node || node->kind != Kind::Dictionary || depth > 256)
             Fail("output page tree does not read back");
-        const bytes::ParsedValue* kidsEntry = node->Entry("Kids");
-        const std::optional<bytes::ParsedValue> kids =
-            kidsEntry ? ResolvedNode(file, layout, bounds, *kidsEntry) : std::nullopt;
+        bytes::ParsedValue* kidsEntry = node->Entry("Kids");
+        std::optional<bytes::ParsedValue> kids =
+            kidsEntry ? ResolvedNode(file, layout, bounds, std::move(*kidsEntry)) : std::nullopt;
         if (!kids) {
             ++count;
             continue;
@@ -666,7 +667,7 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
             Fail("output page tree does not read back");
         for (auto item = kids->items.rbegin(); item != kids->items.rend(); ++item) {
             if (item->kind != Kind::Reference) {
-                pending.emplace_back(*item, depth + 1);
+                pending.emplace_back(std::move(*item), depth + 1);
                 continue;
             }
             if (!visited.Insert(item->reference))

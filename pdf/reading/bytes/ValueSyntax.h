@@ -26,6 +26,10 @@ struct ParsedValue
 
     // A dictionary's entry; nothing when there is none or this is no dictionary.
     const ParsedValue* Entry(std::string_view key) const;
+    ParsedValue* Entry(std::string_view key)
+    {
+        return const_cast<ParsedValue*>(static_cast<const ParsedValue&>(*this).Entry(key));
+    }
 };
 
 // The value an object's bytes hold after "N G obj" (which must be there,
