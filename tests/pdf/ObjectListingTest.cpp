@@ -361,6 +361,30 @@ TEST(ObjectListingTest, ObjectStreamMembersAreHeldAndTheirStreamIsNotListed)
     EXPECT_NE(Described(*input.Objects().GetObject(PdfReference(4, 0))).find("BT (g) Tj ET"), std::string::npos);
 }
 
+// A page tree whose nodes are packed is walked by the kids their bytes
+// give: after the page count and the signature search the root is still
+// unread (a root of 200 000 kids would be parsed into 40 MB of values).
+TEST(ObjectListingTest, PackedPageTreeNodesAreWalkedUnread)
+{
+    TempDir dir;
+    const fs::path path = dir / "in.pdf";
+    WriteFile(path, DocumentWithObjectStream(
+                        {kPages[0], {4, 0, "<< /Length 12 >>\nstream\nBT (g) Tj ET\nendstream\n"}},
+                        {{2, 0, "<< /Type /Pages /Kids [6 0 R 7 0 R] /Count 3 >>"},
+                         {6, 0, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R] /Count 2 >>"},
+                         {3, 0, "<< /Type /Page /Parent 6 0 R /Contents 4 0 R >>"},
+                         {5, 0, "<< /Type /Page /Parent 6 0 R /Contents 4 0 R >>"},
+                         {7, 0, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [8 0 R] >>"},
+                         {8, 0, "<< /Subtype /Widget /FT /Sig /V << /Type /Sig /Contents <00> >> >>"}}));
+    PdfInput input(path, PdfInput::Recovery::Allowed);
+    ASSERT_EQ(input.Parse(), PdfInput::ReadResult::Read);
+    EXPECT_EQ(CountPages(input.Objects(), input.Trailer()), 3);
+    LoadedObjectLimit limit;
+    EXPECT_TRUE(HasSignedField(input.Objects(), input.Trailer(), limit));
+    for (const int number : {2, 6})
+        EXPECT_TRUE(NotReadYet(input.Objects().GetObject(PdfReference(number, 0)))) << number;
+}
+
 namespace {
 
 class LimitTest : public ::testing::TestWithParam<const char*> // qpdf's encryption, or none
@@ -595,4 +619,27 @@ TEST(ObjectListingTest, MemberTraitsReadByTheLexerAreTheParsersOwn)
     EXPECT_FALSE(ScanMemberTraits("<< /Type (Sig) /Contents <00> >>")->signature);
     EXPECT_FALSE(ScanMemberTraits(cases[1].member)->leaf);
     EXPECT_TRUE(ScanMemberTraits(cases[0].member)->annotations);
+}
+
+// A node's kids read from its bytes are its /Kids and nothing else; what
+// is not an array of references is left to the parse.
+TEST(ObjectListingTest, KidsReadFromAMembersBytes)
+{
+    using Kids = std::optional<std::vector<PdfReference>>;
+    const struct
+    {
+        const char* member;
+        Kids kids;
+    } cases[] = {
+        {"<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>", std::vector<PdfReference>{{4, 0}, {5, 0}}},
+        {"<< /A << /Kids [1 0 R] >> /B [/Kids] /Kids [3 0 R] >>", std::vector<PdfReference>{{3, 0}}},
+        {"<< /Kids [] /Count 0 >>", std::vector<PdfReference>{}},
+        {"<< /Type /Kids /Count 0 >>", std::nullopt},          // a value named so
+        {"<< /Kids 5 0 R >>", std::nullopt},                   // the array elsewhere
+        {"<< /Kids [4 0 R << /Type /Page >>] >>", std::nullopt}, // a kid written in place
+        {"<< /Kids [4 0 R] /Kids [5 0 R] >>", std::nullopt},
+        {"[4 0 R]", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScanKidReferences(c.member), c.kids) << c.member;
 }
