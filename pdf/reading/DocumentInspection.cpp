@@ -2,6 +2,7 @@
 
 #include "ContentCheck.h"
 #include "LoadedObjectLimit.h"
+#include "KnownTraits.h"
 #include "PackedObject.h"
 #include "StoredObject.h"
 #include "bytes/FilterChain.h"
@@ -46,15 +47,15 @@ bool CountKids(PdfVecObjects& objects, const std::vector<PdfReference>& kids, in
 bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, ReferenceSet& visited, long& count,
                  LoadedObjectLimit& limit)
 {
-    if (const PackedObject* packed = UnreadPacked(node)) {
-        if (packed->IsLeaf()) {
+    if (const std::optional<KnownTraits> known = KnownTraits::OfUnread(node)) {
+        if (known->IsLeaf()) {
             if (depth > kMaxTreeDepth)
                 return false;
-            ++count; // a page, known from its first parse
+            ++count; // a page, known from its earlier reading
             return true;
         }
         // A node's kids from its bytes: a root of 200 000 kids is not parsed.
-        if (const std::optional<std::vector<PdfReference>> kids = packed->KidReferences())
+        if (const std::optional<std::vector<PdfReference>> kids = known->KidReferences())
             return depth <= kMaxTreeDepth && CountKids(objects, *kids, depth, visited, count, limit);
     }
     // Asked before anything reads it (following a reference reads it).
@@ -237,8 +238,8 @@ ReachedObjects ReachableFromTrailer(PdfVecObjects& objects, const PdfObject& tra
             ++reached.lost;
             continue;
         }
-        if (const PackedObject* packed = UnreadPacked(target)) {
-            packed->AppendReferences(pending); // known from its first parse
+        if (const std::optional<KnownTraits> known = KnownTraits::OfUnread(target)) {
+            known->AppendReferences(pending); // known from its earlier reading
             continue;
         }
         const bool read = NotReadYet(target);

@@ -31,6 +31,7 @@ size_t ValuesIn(const PdfObject& value, int depth = 0)
 
 void LoadedObjectLimit::Loaded(const PdfObject& object)
 {
+    ++m_reads;
     const size_t values = ValuesIn(object);
     if (m_values + values <= kValuesKept) {
         m_values += values;

@@ -28,9 +28,12 @@ public:
 
     // For an object the walk read (NotReadYet() before it did).
     void Loaded(const PoDoFo::PdfObject& object);
+    // How many objects the walks read so far, each time it was read.
+    size_t Reads() const { return m_reads; }
 
 private:
     size_t m_values = 0;
+    size_t m_reads = 0;
 };
 
 } // namespace heslovna

@@ -94,9 +94,8 @@ uint32_t PackedData::AddReferences(const std::vector<PdfReference>& references)
     return first;
 }
 
-MemberTraits TraitsOf(const PdfObject& value, std::string_view member, const PackedData::Parsed& parsed)
+MemberTraits TraitsOfValue(const PdfObject& value)
 {
-    const size_t valueLength = parsed.valueLength;
     MemberTraits traits;
     CollectReferences(value, traits.references);
     traits.signature = IsSignatureDictionary(value);
@@ -109,6 +108,13 @@ MemberTraits TraitsOf(const PdfObject& value, std::string_view member, const Pac
     } else {
         traits.mayBeField = value.IsReference();
     }
+    return traits;
+}
+
+MemberTraits TraitsOf(const PdfObject& value, std::string_view member, const PackedData::Parsed& parsed)
+{
+    const size_t valueLength = parsed.valueLength;
+    MemberTraits traits = TraitsOfValue(value);
     // A dictionary or array ends with its closing bracket; the parser read
     // nothing beyond it that the member does not hold.
     const bool closed = valueLength > 0 && valueLength <= member.size() &&

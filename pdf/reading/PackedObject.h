@@ -95,6 +95,9 @@ struct MemberTraits
     size_t storedLength = 0;
 };
 
+// The traits of a value wherever it was read, without stored bytes.
+MemberTraits TraitsOfValue(const PoDoFo::PdfObject& value);
+
 // The traits of `value`, parsed from `member` as `parsed` says.
 MemberTraits TraitsOf(const PoDoFo::PdfObject& value, std::string_view member, const PackedData::Parsed& parsed);
 

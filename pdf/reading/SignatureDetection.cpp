@@ -1,6 +1,7 @@
 #include "SignatureDetection.h"
 
 #include "DocumentInspection.h"
+#include "KnownTraits.h"
 #include "PackedObject.h"
 #include "StoredObject.h"
 
@@ -70,7 +71,7 @@ private:
     void Add(const PdfObject* held)
     {
         // Most are links, which no field can be: not read for that.
-        if (const PackedObject* packed = UnreadPacked(held); packed && !packed->MayBeField())
+        if (const std::optional<KnownTraits> known = KnownTraits::OfUnread(held); known && !known->MayBeField())
             return;
         // Asked before anything reads it (following a reference reads it).
         const bool read = NotReadYet(held);
@@ -153,12 +154,12 @@ std::vector<PageAnnotationList> PageAnnotations(PdfVecObjects& objects, const Pd
     while (!pending.empty()) {
         const PdfObject* const held = pending.back();
         pending.pop_back();
-        if (const PackedObject* packed = UnreadPacked(held); packed && !packed->HasAnnotations()) {
-            // A page without annotations, known from its first parse.
-            if (packed->IsLeaf())
+        if (const std::optional<KnownTraits> known = KnownTraits::OfUnread(held); known && !known->HasAnnotations()) {
+            // A page without annotations, known from its earlier reading.
+            if (known->IsLeaf())
                 continue;
             // A node's kids from its bytes: a root of 200 000 kids is not parsed.
-            if (const std::optional<std::vector<PdfReference>> kids = packed->KidReferences()) {
+            if (const std::optional<std::vector<PdfReference>> kids = known->KidReferences()) {
                 if (seen.insert(held).second)
                     for (const PdfReference& kid : *kids)
                         pending.push_back(objects.GetObject(kid));

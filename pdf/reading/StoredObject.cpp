@@ -375,6 +375,11 @@ void StoredObject::Release(bool evenIfChanged)
 {
     if (!LoadState::Done(*this) || (!evenIfChanged && IsDirty()))
         return;
+    // Read again it is what it was, unless it was changed.
+    if (IsDirty())
+        m_traits.reset();
+    else
+        m_traits = TraitsOfValue(*this);
     PdfVariant::Clear();
     delete m_pStream;
     m_pStream = nullptr;

@@ -9,6 +9,7 @@
 // tokenizer for each read, as the parser object it replaces would read it.
 #pragma once
 
+#include "PackedObject.h"
 #include "decryption/ObjectDecryption.h"
 
 #include <podofo/podofo.h>
@@ -52,8 +53,11 @@ public:
     std::string StoredStreamData() const;
 
     // Forgets the value and the stream data; both are read again when
-    // next needed. A changed object is kept unless `evenIfChanged`.
+    // next needed. A changed object is kept unless `evenIfChanged`; one let
+    // go of unchanged keeps the traits the walks ask of it.
     void Release(bool evenIfChanged);
+    // Known while it is not read, when it was let go of unchanged.
+    const MemberTraits* TraitsWhileUnread() const { return m_traits ? &*m_traits : nullptr; }
 
     // Replaces, in place (the list's order is kept), each parser object
     // not read yet and each whose stream data is not read yet (PoDoFo
@@ -97,6 +101,7 @@ private:
     // Nothing: the data is stored in the clear.
     std::optional<CryptMethod> m_streamMethod;
     bool m_streamDamaged = false;
+    std::optional<MemberTraits> m_traits;
 };
 
 // Whether `object` is read from the input on demand and is not read now.

@@ -451,6 +451,14 @@ TEST_P(LimitTest, WalksHoldNoMoreThanTheirLimit)
     // it was before encryption (without AES-256's padding).
     PdfObject* last = input.Objects().GetObject(pages->GetDictionary().GetKey(PdfName("Kids"))->GetArray().back().GetReference());
     ASSERT_TRUE(NotReadYet(last));
+    // Walked again, what was let go of unchanged is known without reading
+    // it again (only the signed widget's chain is read for its values).
+    const size_t reads = limit.Reads();
+    EXPECT_EQ(ReachableFromTrailer(input.Objects(), input.Trailer(), limit).references.Size(), kPageCount + 6u);
+    EXPECT_EQ(CountPages(input.Objects(), input.Trailer(), limit), kPageCount);
+    EXPECT_TRUE(HasSignedField(input.Objects(), input.Trailer(), limit));
+    EXPECT_LE(limit.Reads() - reads, 3u);
+    EXPECT_TRUE(NotReadYet(last));
     const PdfString& text = last->GetDictionary().GetKey(PdfName("PieceInfo"))->GetString();
     EXPECT_EQ(std::string(text.GetString(), static_cast<size_t>(text.GetLength())), "posledni strana");
 }
