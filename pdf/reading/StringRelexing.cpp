@@ -8,7 +8,8 @@ using namespace PoDoFo;
 
 bool MayReadOtherwise(std::string_view valueBytes)
 {
-    return valueBytes.find_first_of("\\\r") != std::string_view::npos;
+    // Two scans for one byte each (memchr) rather than one for either.
+    return valueBytes.find('\\') != std::string_view::npos || valueBytes.find('\r') != std::string_view::npos;
 }
 
 PdfString StringOfBytes(const std::string& bytes, bool hex)

@@ -56,21 +56,6 @@ constexpr size_t kMaxGenerationDigits = 5;
 
 } // namespace
 
-bool IsWhitespace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool IsDelimiterOrWhitespace(char c)
-{
-    switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-        return true;
-    default:
-        return IsWhitespace(c);
-    }
-}
-
 std::optional<PdfReference> ParseReference(std::string_view text)
 {
     size_t at = 0;

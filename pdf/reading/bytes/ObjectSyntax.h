@@ -7,14 +7,41 @@
 
 #include <podofo/podofo.h>
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace heslovna::bytes {
 
-bool IsWhitespace(char c);
-bool IsDelimiterOrWhitespace(char c);
+namespace syntax_detail {
+
+enum : unsigned char { kWhitespace = 1, kDelimiter = 2 };
+
+// One lookup per byte: the lexers ask this of every byte they read.
+constexpr std::array<unsigned char, 256> CharacterClasses()
+{
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+        classes[c] = kWhitespace;
+    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        classes[c] = kDelimiter;
+    return classes;
+}
+
+inline constexpr std::array<unsigned char, 256> kCharacterClasses = CharacterClasses();
+
+} // namespace syntax_detail
+
+inline bool IsWhitespace(char c)
+{
+    return syntax_detail::kCharacterClasses[static_cast<unsigned char>(c)] == syntax_detail::kWhitespace;
+}
+
+inline bool IsDelimiterOrWhitespace(char c)
+{
+    return syntax_detail::kCharacterClasses[static_cast<unsigned char>(c)] != 0;
+}
 
 // A hex digit's value; -1 for any other character.
 inline int HexValue(char c)
