@@ -40,6 +40,14 @@ bool IsPlainName(const Token& token)
     return token.Inner().find('#') == std::string_view::npos;
 }
 
+// What PoDoFo's tokenizer takes for an integer: digits and signs only.
+bool IsIntegerToTheParser(std::string_view word)
+{
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '+' || c == '-';
+    });
+}
+
 class TraitsScanner
 {
 public:
@@ -54,6 +62,11 @@ public:
                 return std::nullopt;
         } else {
             traits.mayBeField = first.kind == Token::Kind::Word && IsReferenceAt(first);
+            // An integer alone: the parser looks at the two tokens after it,
+            // past the member's end too, for a reference by rules laxer than
+            // the format's ("8 0x R" is one to it).
+            if (first.kind == Token::Kind::Word && !traits.mayBeField && IsIntegerToTheParser(first.text))
+                return std::nullopt;
             m_lexer.MoveTo(first.offset);
             if (!Value(m_lexer.Next(), 0, traits.references))
                 return std::nullopt;

@@ -593,7 +593,9 @@ TEST(ObjectListingTest, MemberTraitsReadByTheLexerAreTheParsersOwn)
         {"<< /Contents (00) /ByteRange [] /Open true /Next null >>", true},
         {"[1 0 R [2 0 R << /A 3 0 R >>] (x) <41> /N 1.5 false] trailing bytes", true},
         {"12 0 R", true},
-        {"42", true},
+        {"4.2", true},
+        {"42", false},     // the parser looks past an integer for "G R"
+        {"8 0\xEF R", false}, // which it finds here (the format does not)
         {"(just a string)", true},
         {"<< /A 1 0 R /A 2 0 R >>", false},       // a repeated key
         {"<< /F#54 /Sig >>", false},              // an escaped name
