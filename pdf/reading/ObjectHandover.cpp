@@ -100,11 +100,13 @@ std::optional<std::vector<ObjectHandover::Member>> HandedOverMembers(const XrefC
     return members;
 }
 
-// "xref", one subsection per run of consecutive numbers, all free.
-std::string FreeSection(const std::vector<pdf_objnum>& numbers)
+// After a line break, "xref", one subsection per run of consecutive
+// numbers, all free; then `tail`. Built in place: it is kept for the whole
+// reading, 20 bytes for each object.
+std::string UpdateMarkingFree(const std::vector<pdf_objnum>& numbers, const std::string& tail)
 {
-    std::string section = "xref\n";
-    section.reserve(section.size() + numbers.size() * 20); // kept for the whole reading
+    std::string section = "\nxref\n";
+    section.reserve(section.size() + numbers.size() * 20 + 64 + tail.size());
     for (size_t start = 0; start < numbers.size();) {
         size_t end = start + 1;
         while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1)
@@ -114,6 +116,7 @@ std::string FreeSection(const std::vector<pdf_objnum>& numbers)
             section += "0000000000 00001 f \n";
         start = end;
     }
+    section += tail;
     return section;
 }
 
@@ -187,7 +190,7 @@ std::optional<ObjectHandover> PlanObjectHandover(const InputFile& input, const X
     const std::string tail = trailer + "startxref\n" + std::to_string(sectionOffset) + "\n%%EOF\n";
     if (tail.size() > kTrailerRoom)
         return std::nullopt; // an identifier too long to stay in the parser's view
-    handover.update = "\n" + FreeSection(numbers) + tail;
+    handover.update = UpdateMarkingFree(numbers, tail);
     return handover;
 }
 

@@ -786,7 +786,7 @@ void PdfInput::HandOverObjects()
     if (!handover)
         return;
     m_asStored.view.suffix = std::move(handover->update);
-    handover->update.clear();
+    handover->update = std::string();
     m_asStored.handover = std::make_shared<const ObjectHandover>(std::move(*handover));
     Open(m_asStored);
 }

@@ -1017,8 +1017,7 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
         view.fileStart = scan.pdfHeader;
     else
         view.prefix = "%PDF-1.4\n";
-    std::string& suffix = view.suffix;
-    suffix = "\n";
+    std::string suffix = "\n";
     const long long suffixStart = view.ToView(fileSize);
     pdf_objnum size = table.empty() ? 1 : table.rbegin()->first + 1;
     PdfDictionary newTrailer;
@@ -1086,6 +1085,7 @@ ReconstructedXref BuildUpdate(const ScanResult& scan, long long fileSize, const 
     }
     suffix += "trailer\n" + Serialized(PdfObject(newTrailer)) + "\nstartxref\n" + std::to_string(xrefOffset) +
               "\n%%EOF\n";
+    view.suffix = std::move(suffix);
     result.trailerSurvived = roots.rootFromTrailer;
     return result;
 }

@@ -94,7 +94,7 @@ TEST(XrefReconstructionTest, KeepsWhatTheTableListsOverLaterDefinitions)
     const auto contentOffset = [&](const ReconstructionOptions& options) {
         const std::optional<ReconstructedXref> rebuilt = ReconstructXref(file, options);
         EXPECT_TRUE(rebuilt);
-        const std::string& suffix = rebuilt->view.suffix;
+        const std::string suffix(rebuilt->view.suffix.View());
         const size_t row = suffix.find("\n", suffix.find("xref\n0 1\n") + 9) + 1; // "1 4" subsection header
         return std::stoll(suffix.substr(suffix.find('\n', row) + 1 + 3 * 20, 10));
     };
