@@ -2,7 +2,9 @@
 # Times heslovna-cli against qpdf and mutool on the same inputs, alternating
 # the tools, median of N runs (default 3) of wall time and peak memory
 # (GNU time). Prints a table with the ratios ours/peer: the 96 MB file, the
-# 100-file batch with 1, 2 and all cores (-j), and once a 400 MB file; then
+# 100-file batch with 1, 2 and all cores (-j; the peers one after another,
+# and through xargs -P with all cores), a 1 000-file batch (peers through
+# xargs -P), and once a 400 MB file; then
 # the real documents (Debian's TeX Live documentation, installed if missing):
 # source3.pdf (about 126 000 objects) on one core and a batch of
 # REAL_COUNT documents (default 300) on REAL_CPUS (default 0-1; the peers
@@ -63,7 +65,22 @@ rm -f ./*.times
 cp large_enc.pdf protected.pdf
 
 small=(small/doc-???.pdf)
+# A thousand small files: the hundred, ten times over.
+mkdir -p thousand
+for ((copy = 0; copy < 10; copy++)); do
+  for f in "${small[@]}"; do
+    name=${f#small/}
+    [ -f "thousand/${copy}${name}" ] || cp "$f" "thousand/${copy}${name}"
+  done
+done
+thousand=(thousand/?doc-???.pdf)
+cores=$(nproc)
 mkdir -p out-qpdf out-mutool
+# parallel NAME DIR PEER-COMMAND: the peer on every PDF of DIR (not our
+# copies), through xargs -P with as many processes as there are cores.
+parallel() {
+  measure "$1" sh -c "cd '$2' && ls | grep -v '_enc.pdf\$' | xargs -P $cores -I{} sh -c '$3'"
+}
 for ((i = 1; i <= runs; i++)); do
   measure enc_ours sh -c "'$cli' encrypt --aes256 --force large.pdf < password.txt"
   measure enc_qpdf qpdf --encrypt heslo heslo 256 -- large.pdf large_qpdf.pdf
@@ -76,6 +93,11 @@ for ((i = 1; i <= runs; i++)); do
   measure batch2_ours sh -c "'$cli' encrypt -j 2 --aes256 --force ${small[*]} < password.txt"
   measure batch_qpdf sh -c "for f in ${small[*]}; do qpdf --encrypt heslo heslo 256 -- \$f out-qpdf/\${f#small/}; done"
   measure batch_mutool sh -c "for f in ${small[*]}; do mutool clean -E aes-256 -U heslo -O heslo \$f out-mutool/\${f#small/}; done"
+  parallel batchp_qpdf small "qpdf --encrypt heslo heslo 256 -- {} ../out-qpdf/{}"
+  parallel batchp_mutool small "mutool clean -E aes-256 -U heslo -O heslo {} ../out-mutool/{}"
+  measure thousand_ours sh -c "'$cli' encrypt --aes256 --force ${thousand[*]} < password.txt"
+  parallel thousand_qpdf thousand "qpdf --encrypt heslo heslo 256 -- {} ../out-qpdf/{}"
+  parallel thousand_mutool thousand "mutool clean -E aes-256 -U heslo -O heslo {} ../out-mutool/{}"
 done
 
 # The 400 MB file once per tool: its memory is the point.
@@ -109,9 +131,11 @@ row() { # row LABEL OURS PEER-TASK
 }
 row "protect the large file" enc_ours enc
 row "remove its protection" dec_ours dec
-row "100 small files, all $(nproc) cores" batch_ours batch
+row "100 small files, all $(nproc) cores (peers one after another)" batch_ours batch
 row "100 small files, -j 1" batch1_ours batch
 row "100 small files, -j 2" batch2_ours batch
+row "100 small files, all $(nproc) cores (peers: xargs -P $(nproc))" batch_ours batchp
+row "1 000 small files, all $(nproc) cores (peers: xargs -P $(nproc))" thousand_ours thousand
 row "protect 400 MB (one run)" huge_enc_ours huge_enc
 row "remove its protection (one run)" huge_dec_ours huge_dec
 printf '\nMemory goal: 32 MiB (33.6 MB) whatever the size of the input\n'
