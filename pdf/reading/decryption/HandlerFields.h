@@ -1,6 +1,6 @@
 // Reaches the entries PoDoFo's security handlers keep protected: /O and /U
-// (48 bytes each, 32 used before revision 5), and for AES-256 /OE, /UE
-// and /Perms. Never instantiated.
+// (48 bytes each, 32 used before revision 5), the revision, and for AES-256
+// /OE, /UE and /Perms. Never instantiated.
 #pragma once
 
 #include <podofo/podofo.h>
@@ -12,6 +12,7 @@ class StandardFields : public PoDoFo::PdfEncrypt
 public:
     static constexpr unsigned char (PoDoFo::PdfEncrypt::*kO)[48] = &StandardFields::m_oValue;
     static constexpr unsigned char (PoDoFo::PdfEncrypt::*kU)[48] = &StandardFields::m_uValue;
+    static constexpr int PoDoFo::PdfEncrypt::*kRevision = &StandardFields::m_rValue;
 };
 
 class Aes256Fields : public PoDoFo::PdfEncryptSHABase

@@ -68,10 +68,16 @@ StandInPassword::StandInPassword(PdfEncrypt& handler, const std::string& passwor
     unsigned char* userKey = static_cast<PdfEncryptSHABase&>(handler).*Aes256Fields::kUE;
     std::memcpy(m_user, user, sizeof m_user);
     std::memcpy(m_userKey, userKey, sizeof m_userKey);
-    const int revision = handler.GetRevision();
+    // The stand-in's entries are made by revision 5's hash (one SHA-256),
+    // and the handler counts as revision 5 while it stands in: PoDoFo's
+    // own revision-6 hash runs AES without the processor's instructions,
+    // about a millisecond each time it authenticates. Both revisions
+    // unwrap the same file key from /UE.
+    m_revision = handler.GetRevision();
+    handler.*StandardFields::kRevision = 5;
     const Bytes standIn(kStandIn, kStandIn + std::strlen(kStandIn));
-    const Bytes hash = Hash(revision, standIn, Part(user, 32, 8), {});
-    const Bytes key = Hash(revision, standIn, Part(user, 40, 8), {});
+    const Bytes hash = Hash(5, standIn, Part(user, 32, 8), {});
+    const Bytes key = Hash(5, standIn, Part(user, 40, 8), {});
     const Bytes zeroIv(16, 0);
     const Bytes wrapped = standard_cipher::AesCbcEncrypt(key.data(), 32, zeroIv.data(), fileKey->data(), 32, false);
     std::memcpy(user, hash.data(), 32);
@@ -86,6 +92,7 @@ StandInPassword::~StandInPassword()
         return;
     std::memcpy(m_handler.*StandardFields::kU, m_user, sizeof m_user);
     std::memcpy(static_cast<PdfEncryptSHABase&>(m_handler).*Aes256Fields::kUE, m_userKey, sizeof m_userKey);
+    m_handler.*StandardFields::kRevision = m_revision;
 }
 
 } // namespace heslovna

@@ -28,6 +28,7 @@ private:
     PoDoFo::PdfEncrypt& m_handler;
     std::string m_password;
     bool m_standingIn = false;
+    int m_revision = 0;
     unsigned char m_user[48] = {};
     unsigned char m_userKey[32] = {};
 };
