@@ -67,31 +67,18 @@ bool CountLeaves(PdfVecObjects& objects, const PdfObject* node, int depth, Refer
     const PdfObject* kidsValue = DictionaryEntry(objects, node, "Kids");
     const bool leaf = !kidsValue;
     const bool kidsArray = kidsValue && kidsValue->IsArray();
-    // Copied: the node may be freed while its kids are counted. Only their
-    // references where that is all they are (the root of a large tree
-    // holds hundreds of thousands).
-    std::vector<PdfReference> kidReferences;
-    std::optional<PdfArray> kids;
-    if (kidsArray) {
-        const PdfArray& array = kidsValue->GetArray();
-        if (std::all_of(array.begin(), array.end(), [](const PdfObject& kid) { return kid.IsReference(); })) {
-            kidReferences.reserve(array.size());
-            for (const PdfObject& kid : array)
-                kidReferences.push_back(kid.GetReference());
-        } else {
-            kids = array;
-        }
-    }
+    // The node may be let go of while its kids are counted.
+    const HeldItems kids = kidsArray ? HoldItems(kidsValue->GetArray()) : HeldItems();
     if (read)
         limit.Loaded(*held);
     if (leaf) {
         ++count;
         return true;
     }
-    if (!kidsArray || !CountKids(objects, kidReferences, depth, visited, count, limit))
+    if (!kidsArray || !CountKids(objects, kids.references, depth, visited, count, limit))
         return false;
-    if (kids)
-        for (const PdfObject& kid : *kids) {
+    if (kids.copy)
+        for (const PdfObject& kid : *kids.copy) {
             if (kid.IsReference() && !visited.Insert(kid.GetReference()))
                 return false;
             const PdfObject* target = kid.IsReference() ? objects.GetObject(kid.GetReference()) : &kid;
@@ -119,14 +106,13 @@ void CollectReferences(const PdfObject& value, int depth, std::vector<PdfReferen
     }
 }
 
-// The numbers a set of the document's references keeps in its array: up
-// to the highest, unless the numbers are far sparser than a document's.
+// The numbers a set of the document's references keeps in its array.
 size_t DenseNumbers(const PdfVecObjects& objects)
 {
     pdf_objnum highest = 0;
     for (const PdfObject* object : objects)
         highest = std::max(highest, object->Reference().ObjectNumber());
-    return std::min<size_t>(static_cast<size_t>(highest) + 1, 4 * objects.GetSize() + 1024);
+    return ReferenceSet::DenseNumbersFor(static_cast<size_t>(highest) + 1, objects.GetSize());
 }
 
 PdfVersionNumber ParseVersion(const std::string& text)
@@ -150,13 +136,25 @@ PdfVersionNumber HeaderVersion(const InputFile& file)
 
 } // namespace
 
+HeldItems HoldItems(const PdfArray& array)
+{
+    HeldItems held;
+    if (!std::all_of(array.begin(), array.end(), [](const PdfObject& item) { return item.IsReference(); })) {
+        held.copy = array;
+        return held;
+    }
+    held.references.reserve(array.size());
+    for (const PdfObject& item : array)
+        held.references.push_back(item.GetReference());
+    return held;
+}
+
 const PdfObject* PageTreeRoot(PdfVecObjects& objects, const PdfObject& trailer)
 {
     const PdfObject* entry = DirectEntry(DictionaryEntry(objects, &trailer, "Root"), "Pages");
     if (entry && entry->IsReference())
-        if (const PackedObject* packed = UnreadPacked(objects.GetObject(entry->GetReference()));
-            packed && packed->KidReferences())
-            return packed;
+        if (const PackedObject* packed = UnreadPacked(objects.GetObject(entry->GetReference())))
+            return packed; // the walks read it only if its bytes do not give its kids
     return Resolve(objects, entry);
 }
 
@@ -200,7 +198,8 @@ std::optional<long> CountPages(PdfVecObjects& objects, const PdfObject& trailer,
     const PdfObject* pages = PageTreeRoot(objects, trailer);
     ReferenceSet visited(DenseNumbers(objects));
     long count = 0;
-    const bool hasKids = pages && (UnreadPacked(pages) || DictionaryEntry(objects, pages, "Kids"));
+    const PackedObject* unread = UnreadPacked(pages);
+    const bool hasKids = unread ? !unread->IsLeaf() : pages && DictionaryEntry(objects, pages, "Kids");
     if (!hasKids || !CountLeaves(objects, pages, 0, visited, count, limit))
         return std::nullopt;
     return count;

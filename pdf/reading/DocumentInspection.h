@@ -29,9 +29,20 @@ const PoDoFo::PdfObject* FirstIdentifierIn(const PoDoFo::PdfObject* trailer);
 // Follows references until a direct object; nothing for a dangling one.
 const PoDoFo::PdfObject* Resolve(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject* object);
 
+// An array's items held so that they outlive the object holding them,
+// which the walks' limit may let go of: only their references where that
+// is all they are (a page tree's root may have 200 000 kids), otherwise
+// the whole array copied.
+struct HeldItems
+{
+    std::vector<PoDoFo::PdfReference> references;
+    std::optional<PoDoFo::PdfArray> copy;
+};
+HeldItems HoldItems(const PoDoFo::PdfArray& array);
+
 // The page tree's root (/Pages of /Root), resolved; left unread when it is
-// an object stream's member whose kids its bytes give (PackedObject::
-// KidReferences), so that the root of a large tree is not parsed.
+// an object stream's member, so that the walks can take a large tree's
+// root's kids from its bytes (PackedObject::KidReferences) unparsed.
 const PoDoFo::PdfObject* PageTreeRoot(PoDoFo::PdfVecObjects& objects, const PoDoFo::PdfObject& trailer);
 
 // Number of pages in the page tree below the trailer's /Root; nothing when

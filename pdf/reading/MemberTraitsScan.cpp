@@ -2,6 +2,7 @@
 
 #include "StringRelexing.h"
 #include "bytes/Lexer.h"
+#include "bytes/ObjectSyntax.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,20 +18,12 @@ namespace {
 // Well within the depth the walks follow references to (CollectReferences).
 constexpr int kMaxDepth = 200;
 
-bool IsHexDigitOrBlank(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ' ' || c == '\n' ||
-           c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
 bool IsPlainHexString(const Token& token)
 {
-    if (!token.closed)
-        return false;
-    for (const char c : token.Inner())
-        if (!IsHexDigitOrBlank(c))
-            return false;
-    return true;
+    const std::string_view inner = token.Inner();
+    return token.closed && std::all_of(inner.begin(), inner.end(), [](char c) {
+               return bytes::HexValue(c) >= 0 || bytes::IsWhitespace(c);
+           });
 }
 
 // A name as PoDoFo keeps it: only names without escapes are compared
@@ -79,6 +72,15 @@ public:
         return traits;
     }
 
+    // Where the references of the top level's /Kids stand among the
+    // traits' references, when /Kids is an array of references only.
+    struct KidsRange
+    {
+        size_t from = 0;
+        size_t to = 0;
+    };
+    const std::optional<KidsRange>& Kids() const { return m_kids; }
+
 private:
     bool IsReferenceAt(const Token& word)
     {
@@ -96,13 +98,7 @@ private:
         case Token::Kind::DictionaryOpen:
             return Dictionary(depth, references, nullptr);
         case Token::Kind::ArrayOpen:
-            for (;;) {
-                const Token item = m_lexer.Next();
-                if (item.kind == Token::Kind::ArrayClose)
-                    return true;
-                if (!Value(item, depth + 1, references))
-                    return false;
-            }
+            return Array(depth, references, nullptr);
         case Token::Kind::LiteralString:
             return token.closed;
         case Token::Kind::HexString:
@@ -113,6 +109,21 @@ private:
             return Word(token, references);
         default:
             return false;
+        }
+    }
+
+    // `onlyReferences`, when given, tells whether each item was "N G R".
+    bool Array(int depth, std::vector<PdfReference>& references, bool* onlyReferences)
+    {
+        for (;;) {
+            const Token item = m_lexer.Next();
+            if (item.kind == Token::Kind::ArrayClose)
+                return true;
+            const size_t before = references.size();
+            if (!Value(item, depth + 1, references))
+                return false;
+            if (onlyReferences && !(item.kind == Token::Kind::Word && references.size() == before + 1))
+                *onlyReferences = false;
         }
     }
 
@@ -148,8 +159,16 @@ private:
                     return false; // which one a reader keeps is its own choice
             seen.push_back(name);
             const Token value = m_lexer.Next();
-            if (!Value(value, depth + 1, references))
+            const size_t before = references.size();
+            if (keys && name == "Kids" && value.kind == Token::Kind::ArrayOpen) {
+                bool onlyReferences = true;
+                if (!Array(depth + 1, references, &onlyReferences))
+                    return false;
+                if (onlyReferences)
+                    m_kids = KidsRange{before, references.size()};
+            } else if (!Value(value, depth + 1, references)) {
                 return false;
+            }
             if (keys)
                 Note(name, value, *keys);
         }
@@ -188,68 +207,36 @@ private:
     }
 
     bytes::Lexer m_lexer;
+    std::optional<KidsRange> m_kids;
 };
+
+// Comments, escapes and carriage returns are left to the parser's reading
+// (strings read as the format reads them are put in there).
+bool LeftToTheParser(std::string_view member)
+{
+    return MayReadOtherwise(member) || member.find('%') != std::string_view::npos;
+}
 
 } // namespace
 
 std::optional<MemberTraits> ScanMemberTraits(std::string_view member)
 {
-    // Comments, escapes and carriage returns are left to the parser's
-    // reading (strings read as the format reads them are put in there).
-    if (MayReadOtherwise(member) || member.find('%') != std::string_view::npos)
+    if (LeftToTheParser(member))
         return std::nullopt;
     return TraitsScanner(member).Scan();
 }
 
-namespace {
-
-// Steps over one value that ScanMemberTraits read through.
-void SkipValue(bytes::Lexer& lexer)
-{
-    const Token token = lexer.Next();
-    if (token.kind == Token::Kind::Word) {
-        static_cast<void>(lexer.ReferenceAfter(token));
-        return;
-    }
-    if (token.kind != Token::Kind::DictionaryOpen && token.kind != Token::Kind::ArrayOpen)
-        return;
-    for (int depth = 1; depth > 0;) {
-        const Token inner = lexer.Next();
-        if (inner.kind == Token::Kind::DictionaryOpen || inner.kind == Token::Kind::ArrayOpen)
-            ++depth;
-        else if (inner.kind == Token::Kind::DictionaryClose || inner.kind == Token::Kind::ArrayClose ||
-                 inner.kind == Token::Kind::End)
-            --depth;
-    }
-}
-
-} // namespace
-
 std::optional<std::vector<PdfReference>> ScanKidReferences(std::string_view member)
 {
-    if (!ScanMemberTraits(member))
-        return std::nullopt; // read otherwise, or not at all
-    bytes::Lexer lexer(member);
-    if (lexer.Next().kind != Token::Kind::DictionaryOpen)
+    if (LeftToTheParser(member))
         return std::nullopt;
-    // Keys and values in turn (the scan above found them so, each key once).
-    for (Token key = lexer.Next(); key.kind == Token::Kind::Name; key = lexer.Next()) {
-        if (key.Inner() != "Kids") {
-            SkipValue(lexer);
-            continue;
-        }
-        if (lexer.Next().kind != Token::Kind::ArrayOpen)
-            return std::nullopt;
-        std::vector<PdfReference> kids;
-        for (Token kid = lexer.Next(); kid.kind != Token::Kind::ArrayClose; kid = lexer.Next()) {
-            const std::optional<PdfReference> reference = lexer.ReferenceAfter(kid);
-            if (!reference)
-                return std::nullopt;
-            kids.push_back(*reference);
-        }
-        return kids;
-    }
-    return std::nullopt; // no /Kids
+    TraitsScanner scanner(member);
+    const std::optional<MemberTraits> traits = scanner.Scan();
+    if (!traits || !scanner.Kids())
+        return std::nullopt; // read otherwise, no /Kids, or not references only
+    const auto first = traits->references.begin();
+    return std::vector<PdfReference>(first + static_cast<long>(scanner.Kids()->from),
+                                     first + static_cast<long>(scanner.Kids()->to));
 }
 
 bool SameTraits(const MemberTraits& one, const MemberTraits& other)

@@ -7,6 +7,7 @@
 
 #include <podofo/podofo.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -20,6 +21,12 @@ public:
     ReferenceSet() = default;
     // Numbers below `denseNumbers` take their place in the array.
     explicit ReferenceSet(size_t denseNumbers);
+    // For a document of `objects` objects numbered below `numbersEnd`: all
+    // its numbers, unless they are far sparser than a document's.
+    static size_t DenseNumbersFor(size_t numbersEnd, size_t objects)
+    {
+        return std::min(numbersEnd, 4 * objects + 1024);
+    }
 
     // False when it was there already.
     bool Insert(const PoDoFo::PdfReference& reference);

@@ -5,7 +5,6 @@
 #include "PackedObject.h"
 #include "StoredObject.h"
 
-#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -36,9 +35,13 @@ public:
     // Queues every item of `array` (references or direct dictionaries).
     void AddAll(const PdfObject* array)
     {
-        if (!array || !array->IsArray())
-            return;
-        for (const PdfObject& item : array->GetArray())
+        if (array && array->IsArray())
+            AddAll(array->GetArray());
+    }
+
+    void AddAll(const PdfArray& items)
+    {
+        for (const PdfObject& item : items)
             Add(item.IsReference() ? m_objects.GetObject(item.GetReference()) : &item);
     }
 
@@ -118,35 +121,11 @@ private:
     std::map<const PdfObject*, const PdfObject*> m_values;
 };
 
-// A page's /Annots: the references it holds, or the whole array copied
-// when an annotation is written into it (the page holding it may be let
-// go of by the limit).
-struct PageAnnotationList
+// Every page's /Annots (a widget may be on a page only, in no field list),
+// held beyond the page, which the limit may let go of.
+std::vector<HeldItems> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages, LoadedObjectLimit& limit)
 {
-    std::vector<PdfReference> references;
-    std::optional<PdfObject> array;
-};
-
-PageAnnotationList AnnotationListOf(const PdfObject& annotations)
-{
-    PageAnnotationList list;
-    if (!annotations.IsArray())
-        return list;
-    const PdfArray& items = annotations.GetArray();
-    if (!std::all_of(items.begin(), items.end(), [](const PdfObject& item) { return item.IsReference(); })) {
-        list.array = annotations;
-        return list;
-    }
-    list.references.reserve(items.size());
-    for (const PdfObject& item : items)
-        list.references.push_back(item.GetReference());
-    return list;
-}
-
-// Every page's /Annots (a widget may be on a page only, in no field list).
-std::vector<PageAnnotationList> PageAnnotations(PdfVecObjects& objects, const PdfObject* pages, LoadedObjectLimit& limit)
-{
-    std::vector<PageAnnotationList> annotations;
+    std::vector<HeldItems> annotations;
     std::set<const PdfObject*> seen;
     // Kids written into a node rather than referenced, copied for the same reason.
     std::deque<PdfObject> directKids;
@@ -171,8 +150,8 @@ std::vector<PageAnnotationList> PageAnnotations(PdfVecObjects& objects, const Pd
         const PdfObject* node = Resolve(objects, held);
         if (!node || !node->IsDictionary() || !seen.insert(node).second)
             continue;
-        if (const PdfObject* annots = Entry(objects, node, "Annots"))
-            annotations.push_back(AnnotationListOf(*annots));
+        if (const PdfObject* annots = Entry(objects, node, "Annots"); annots && annots->IsArray())
+            annotations.push_back(HoldItems(annots->GetArray()));
         if (const PdfObject* kids = Entry(objects, node, "Kids"); kids && kids->IsArray()) {
             for (const PdfObject& kid : kids->GetArray()) {
                 if (kid.IsReference()) {
@@ -199,11 +178,11 @@ bool HasSignedField(PdfVecObjects& objects, const PdfObject& trailer, LoadedObje
     if (search.AnySigned())
         return true;
     // Kept until the search ends: it holds widgets written into these arrays.
-    const std::vector<PageAnnotationList> pageAnnotations = PageAnnotations(objects, PageTreeRoot(objects, trailer), limit);
+    const std::vector<HeldItems> pageAnnotations = PageAnnotations(objects, PageTreeRoot(objects, trailer), limit);
     // Page by page: what the search reads of one page is let go of before the next.
-    for (const PageAnnotationList& annotations : pageAnnotations) {
-        if (annotations.array)
-            search.AddAll(&*annotations.array);
+    for (const HeldItems& annotations : pageAnnotations) {
+        if (annotations.copy)
+            search.AddAll(*annotations.copy);
         else
             search.AddAll(annotations.references);
         if (search.AnySigned())

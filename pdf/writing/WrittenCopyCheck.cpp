@@ -638,9 +638,7 @@ long CountWrittenPages(WrittenFile& file, const WrittenLayout& layout, const Obj
     std::vector<std::pair<bytes::ParsedValue, int>> pending;
     pending.emplace_back(std::move(*pages), 0); // the root, read once
     std::vector<std::pair<PdfReference, int>> referenced;
-    // By number up to the table's size, unless its numbers are far sparser
-    // than a document's.
-    ReferenceSet visited(std::min<size_t>(layout.size, 4 * layout.objects.size() + 1024));
+    ReferenceSet visited(ReferenceSet::DenseNumbersFor(layout.size, layout.objects.size()));
     long count = 0;
     while (!pending.empty() || !referenced.empty()) {
         bytes::ParsedValue kid;
