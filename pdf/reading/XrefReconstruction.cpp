@@ -186,6 +186,15 @@ std::string ReadBytes(std::istream& in, long long offset, size_t length)
     return bytes;
 }
 
+// Where the data before "endstream" at `endstream` ends: before its end of
+// line, never before `dataStart`.
+long long DataEndBeforeKeyword(std::istream& in, long long dataStart, long long endstream)
+{
+    const std::string before =
+        ReadBytes(in, std::max(dataStart, endstream - 2), static_cast<size_t>(std::min(2LL, endstream - dataStart)));
+    return endstream - static_cast<long long>(bytes::EndOfLineBefore(before));
+}
+
 // Finds "endstream" at or after `from`; remembers the last answer, because
 // many broken streams in a row would otherwise each read to the end.
 class EndstreamFinder
@@ -340,9 +349,7 @@ std::optional<StreamExtent> LocateStreamData(std::istream& in, const PdfObject& 
         lengthWrong = !(length && length->IsNumber() && length->GetNumber() == end - dataStart);
         return StreamExtent{dataStart, end, end};
     }
-    const std::string before =
-        ReadBytes(in, std::max(dataStart, endstream - 2), static_cast<size_t>(std::min(2LL, endstream - dataStart)));
-    const long long end = endstream - static_cast<long long>(bytes::EndOfLineBefore(before));
+    const long long end = DataEndBeforeKeyword(in, dataStart, endstream);
     lengthWrong = !(length && length->IsReference());
     if (length && length->IsNumber() && length->GetNumber() == end - dataStart)
         lengthWrong = false;
@@ -455,9 +462,7 @@ bool RepairDirect(std::istream& in, long long fileSize, const Header& header, lo
         } else {
             if (endstream < 0 || endstream - dataStart > kMaxRepairedStream)
                 return false;
-            const std::string before = ReadBytes(in, std::max(dataStart, dataEnd - 2),
-                                                 static_cast<size_t>(std::min(2LL, dataEnd - dataStart)));
-            dataEnd -= static_cast<long long>(bytes::EndOfLineBefore(before));
+            dataEnd = DataEndBeforeKeyword(in, dataStart, endstream);
         }
         if (dataEnd - dataStart > kMaxRepairedStream)
             return false;
@@ -1115,7 +1120,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
     std::vector<ObjectHandover::Entry> handedOver;
     if (encrypted)
         handedOver = HandOverEntries(file, table, ToHandOver(table, encryption, found));
-    const std::vector<ObjectHandover::Member> members = HandOverMembers(table, handedOver);
+    std::vector<ObjectHandover::Member> members = HandOverMembers(table, handedOver);
     std::set<pdf_objnum> freeForTheParser;
     for (const ObjectHandover::Entry& entry : handedOver)
         freeForTheParser.insert(entry.reference.ObjectNumber());
@@ -1129,7 +1134,7 @@ std::optional<ReconstructedXref> ReconstructXref(const InputFile& file, Reconstr
         entry.extentEnd = result.view.ToView(entry.extentEnd);
     }
     result.handedOver = std::move(handedOver);
-    result.handedOverMembers = members;
+    result.handedOverMembers = std::move(members);
     return result;
 }
 
