@@ -25,6 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<heslovna::PackedData::Parsed> parsed = packed.Parse(0, bytes.size(), value);
         if (!parsed || !heslovna::SameTraits(*scanned, heslovna::TraitsOf(value, bytes, *parsed)))
             std::abort(); // the lexer read what the parser reads otherwise
+        // Kids from the bytes are the parsed /Kids, reference by reference.
+        if (const auto kids = heslovna::ScanKidReferences(bytes)) {
+            const PoDoFo::PdfObject* parsedKids =
+                value.IsDictionary() ? value.GetDictionary().GetKey(PoDoFo::PdfName("Kids")) : nullptr;
+            if (!parsedKids || !parsedKids->IsArray() || parsedKids->GetArray().size() != kids->size())
+                std::abort();
+            for (size_t i = 0; i < kids->size(); ++i)
+                if (!parsedKids->GetArray()[i].IsReference() || parsedKids->GetArray()[i].GetReference() != (*kids)[i])
+                    std::abort();
+        }
     }
     return 0;
 }
